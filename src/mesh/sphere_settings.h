@@ -1,0 +1,16 @@
+#pragma once
+
+namespace orbiform {
+
+// The four values that shape the sphere, as entered, each held as a 32-bit float.
+struct SphereSettings {
+  float precision = 127.0f;      // the radius in output units, greater than 0
+  float longitudeLines = 30.0f;  // meridians, whole, at least 3
+  float latitudeLines = 15.0f;   // bands from pole to pole, whole, at least 1
+  float outputType = 1.0f;       // 1 whole numbers, 2 float, 3 double, 4 long double
+  double halfBands = 7.5;        // latitudeLines / 2; ends in .5 when latitudeLines is odd
+
+  friend bool operator==(const SphereSettings&, const SphereSettings&) = default;
+};
+
+}  // namespace orbiform

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "mesh/polygon_kind.h"
+#include "mesh/vertex.h"
+#include "mesh/whole_count.h"
+#include "platform/byte_sink.h"
+
+namespace orbiform {
+
+inline constexpr std::string_view worldFileName = "DAZAZOVO.WLD";
+
+// Writes the world file line by line into one fixed-size buffer that flushes to its sink,
+// so memory does not grow with the mesh. Every line ends with CR LF. Failures of the sink
+// come out as FileError; an unclosed writer leaves nothing behind.
+class WorldFileWriter {
+ public:
+  static constexpr std::size_t defaultBufferSize = std::size_t{1} << 18;
+
+  explicit WorldFileWriter(std::unique_ptr<ByteSink> sink,
+                           std::size_t bufferSize = defaultBufferSize);
+  // Creates DAZAZOVO.WLD in the current directory (shown under its name at close).
+  static WorldFileWriter create();
+
+  WorldFileWriter(WorldFileWriter&&) noexcept;
+  WorldFileWriter& operator=(WorldFileWriter&&) noexcept;
+  ~WorldFileWriter();
+
+  // " 422 ,"
+  void writeCountLine(const WholeCount& count);
+  // " 26 , 123 ,-13 ,"
+  void writeVertexLine(const Vertex& vertex);
+  // "3,0, 2 , 1 ,0," / "4, 1 , 2 , 32 , 31 ,0," / "3, 391 , 392 , 421 ,0,"
+  // corners: three for the caps (the first being 0 for southCap), four for a band.
+  void writePolygonLine(PolygonKind kind, std::span<const Index> corners);
+  // Flushes and commits; nothing may be written afterwards.
+  void close();
+
+ private:
+  // Makes room for one more line of at most `length` characters.
+  void reserve(std::size_t length);
+  void flush();
+
+  std::unique_ptr<ByteSink> m_sink;
+  std::unique_ptr<char[]> m_buffer;
+  std::size_t m_capacity = 0;
+  std::size_t m_used = 0;
+};
+
+}  // namespace orbiform
