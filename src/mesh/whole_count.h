@@ -19,8 +19,7 @@ class WholeCount {
 
   constexpr WholeCount() = default;
   constexpr explicit WholeCount(Index value)
-      : m_limbs{static_cast<std::uint64_t>(value), static_cast<std::uint64_t>(value >> 64), 0,
-                0} {}
+      : m_limbs{static_cast<std::uint64_t>(value), static_cast<std::uint64_t>(value >> 64), 0, 0} {}
   // value must be whole and not negative.
   static WholeCount fromWholeFloat(float value);
 

@@ -7,26 +7,38 @@
 
 namespace orbiform {
 
-// A file in the current directory that appears under its name only when committed: the bytes
-// go to an unnamed (or uniquely named) temporary file beside it, which commit flushes, syncs
-// and renames over the name, then syncs the directory. Destroyed uncommitted, it leaves the
+// A file that appears under its name only when committed: the bytes go to an unnamed (or
+// uniquely named) temporary file in the same directory, which commit flushes, syncs and
+// renames over the name, then syncs the directory. Destroyed uncommitted, it leaves the
 // directory exactly as it was.
 class OutputFile final : public ByteSink {
  public:
+  // How the temporary file is made. The unnamed kind falls back to the named one on file
+  // systems without unnamed files; asking for the named kind lets tests reach that path.
+  enum class TemporaryKind { unnamedWhereSupported, named };
+
   // Throws FileError ("Cannot create NAME: reason").
-  static std::unique_ptr<OutputFile> create(const std::string& name);
+  static std::unique_ptr<OutputFile> create(
+      const std::string& name, TemporaryKind kind = TemporaryKind::unnamedWhereSupported);
   ~OutputFile() override;
 
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
   void write(std::span<const char> bytes) override;  // "Cannot write NAME: reason"
-  void commit() override;                            // "Cannot save NAME: reason"
+  // Nothing may be written afterwards, whether it succeeds or throws.
+  void commit() override;  // "Cannot save NAME: reason"
 
   int descriptor() const { return m_fd; }
 
  private:
   OutputFile(std::string name, int fd, std::string tempName);
+
+  // Gives the unnamed temporary file a unique hidden name beside the target.
+  void linkUnnamed();
+  // Closes the descriptor and removes the temporary name, if still there.
+  void discard() noexcept;
+  [[noreturn]] void failSave(int error);
 
   std::string m_name;
   int m_fd = -1;

@@ -54,8 +54,10 @@ class Screen {
 
   // Row and column count from 1 and are kept inside the grid.
   void placeCursor(int row, int column);
-  // Each character replaces its whole cell: glyph in the text colour, the rest in colour 0.
-  // Past column 80 the text goes on at the next row; a line end below the last row scrolls.
+  // Each character (a byte, read as Latin-1) replaces its whole cell: glyph in the text colour,
+  // the rest in colour 0. After column 80 the cursor waits there, and the next character goes
+  // on at column 1 of the next row, so 80 characters and a line end make one line, not two.
+  // Going below the last row scrolls the grid up by one row.
   void write(std::string_view text, LineEnd end = LineEnd::stay);
 
   // Outline one pixel wide, corners included; corners are rounded to the nearest pixel.
@@ -87,7 +89,8 @@ class Screen {
   CursorPosition m_cursor{1, 1};
   TextGrid m_grid = TextGrid::rows60;
   std::uint8_t m_textColour = 7;
-  bool m_flowing = true;
+  bool m_wrapPending = false;  // the last character filled column 80
+  bool m_flowing = true;       // no cursor placed since the last clear
   ScreenObserver* m_observer = nullptr;
 };
 

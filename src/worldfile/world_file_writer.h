@@ -21,10 +21,9 @@ class WorldFileWriter {
  public:
   static constexpr std::size_t defaultBufferSize = std::size_t{1} << 18;
 
+  // A bufferSize too small for the longest line (under 1 KB) is raised to it.
   explicit WorldFileWriter(std::unique_ptr<ByteSink> sink,
                            std::size_t bufferSize = defaultBufferSize);
-  // Creates DAZAZOVO.WLD in the current directory (shown under its name at close).
-  static WorldFileWriter create();
 
   WorldFileWriter(WorldFileWriter&&) noexcept;
   WorldFileWriter& operator=(WorldFileWriter&&) noexcept;
@@ -37,7 +36,8 @@ class WorldFileWriter {
   // "3,0, 2 , 1 ,0," / "4, 1 , 2 , 32 , 31 ,0," / "3, 391 , 392 , 421 ,0,"
   // corners: three for the caps (the first being 0 for southCap), four for a band.
   void writePolygonLine(PolygonKind kind, std::span<const Index> corners);
-  // Flushes and commits; nothing may be written afterwards.
+  // Flushes and commits; nothing may be written afterwards. After a FileError from any call
+  // the writer may only be destroyed, which discards the file.
   void close();
 
  private:

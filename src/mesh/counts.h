@@ -1,0 +1,24 @@
+#pragma once
+
+#include "mesh/sphere_settings.h"
+#include "mesh/whole_count.h"
+
+namespace orbiform {
+
+// The value of the first count line: (latitudeLines - 1) x longitudeLines + 2.
+inline WholeCount vertexCount(const SphereSettings& settings) {
+  const WholeCount rings = WholeCount::fromWholeFloat(settings.latitudeLines) - WholeCount(1);
+  return rings * WholeCount::fromWholeFloat(settings.longitudeLines) + WholeCount(2);
+}
+
+// longitudeLines x latitudeLines: the polygon count line and the totals' polygon field.
+// A single line of latitude leaves no ring between the poles, and so no polygon.
+inline WholeCount polygonTotal(const SphereSettings& settings) {
+  if (settings.latitudeLines < 2.0f) {
+    return WholeCount(0);
+  }
+  return WholeCount::fromWholeFloat(settings.longitudeLines) *
+         WholeCount::fromWholeFloat(settings.latitudeLines);
+}
+
+}  // namespace orbiform

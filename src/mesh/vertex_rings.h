@@ -1,0 +1,72 @@
+#pragma once
+
+#include <concepts>
+
+#include "mesh/counts.h"
+#include "mesh/sphere_settings.h"
+#include "mesh/vertex.h"
+#include "mesh/whole_count.h"
+#include "platform/numbers.h"
+
+namespace orbiform {
+
+// Ten significant digits, on purpose not 2 pi: every stored mesh was made with it.
+inline constexpr double fullTurn = 6.283185307;
+
+template <typename Writer>
+concept VertexWriter = requires(Writer& writer, const Vertex& vertex) {
+  writer.writeVertexLine(vertex);
+};
+
+template <typename Preview>
+concept VertexPreview = requires(Preview& preview, const Vertex& vertex, SignedIndex count,
+                                 const WholeCount& total) {
+  preview.showVertexStatus(vertex);
+  preview.showTotals(count, total);
+  preview.plotVertex(vertex);
+};
+
+// Runs the vertex pass from the south pole ring to the north pole ring, meridian by meridian,
+// and returns the final running vertex count. Every point goes to the preview; every point
+// goes to the writer but the repeats of the two poles, so that each pole is written once.
+template <VertexWriter Writer, VertexPreview Preview>
+SignedIndex generateVertices(const SphereSettings& settings, Writer& writer, Preview& preview) {
+  const double halfBands = settings.halfBands;
+  const double meridians = static_cast<double>(settings.longitudeLines);
+  const double precision = static_cast<double>(settings.precision);
+  const bool wholeNumbers = settings.outputType == 1.0f;
+  const WholeCount polygons = polygonTotal(settings);
+
+  // 2 - 2 x longitudeLines, exactly; for absurd counts it is held at a floor so far below
+  // zero that no pass could ever bring it back up, and the totals line simply never shows.
+  const SignedIndex lowestStart = -(SignedIndex{1} << 100);
+  SignedIndex runningVertexCount =
+      meridians > 0x1p99 ? lowestStart : 2 - 2 * static_cast<SignedIndex>(meridians);
+
+  for (double i = -halfBands; i <= halfBands; i += 1.0) {
+    const bool poleRing = i == -halfBands || i == halfBands;
+    // The ring's angle, radius and height; each is the same for every point of the ring.
+    const double theta = (i / (halfBands * 4.0)) * fullTurn;
+    const double ringRadius = precision * cosine(theta);
+    const double height = precision * sine(theta);
+    for (double j = 1.0; j <= meridians; j += 1.0) {
+      ++runningVertexCount;
+      const double phi = (j * fullTurn) / meridians;
+      Vertex vertex{sine(phi) * ringRadius, cosine(phi) * ringRadius, height};
+      if (wholeNumbers) {
+        vertex = {wholePart(vertex.x), wholePart(vertex.y), wholePart(vertex.z)};
+      }
+      if (!poleRing || j == 1.0) {
+        writer.writeVertexLine(vertex);
+      }
+      preview.showVertexStatus(vertex);
+      if (runningVertexCount >= 0) {
+        preview.showTotals(runningVertexCount, polygons);
+      }
+      preview.plotVertex(vertex);
+    }
+  }
+  return runningVertexCount;
+}
+
+}  // namespace orbiform

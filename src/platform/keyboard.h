@@ -1,0 +1,18 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace orbiform {
+
+class Screen;
+
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+  // Reads one line typed at the cursor, echoed on the screen in the text colour, and moves
+  // to the next line when it is ended. No value: no line could be read (end of input).
+  virtual std::optional<std::string> readLine(Screen& screen) = 0;
+};
+
+}  // namespace orbiform

@@ -1,0 +1,268 @@
+#include "platform/png_image.h"
+
+#include <png.h>
+
+#include <array>
+#include <cassert>
+#include <cerrno>
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/file_error.h"
+#include "platform/palette.h"
+
+namespace orbiform {
+
+namespace {
+
+constexpr auto imageWidth = static_cast<std::size_t>(Canvas::width);
+constexpr auto imageHeight = static_cast<std::size_t>(Canvas::height);
+constexpr auto pixelCount = imageWidth * imageHeight;
+constexpr std::uint8_t maxColour = paletteSize - 1;
+
+// Shared with libpng's callbacks: the open file and what went wrong, if anything.
+struct PngSession {
+  std::FILE* file = nullptr;
+  int error = 0;                       // errno of a failed read or write
+  std::array<char, 200> message = {};  // libpng's own reason otherwise
+};
+
+[[noreturn]] void onPngError(png_structp png, png_const_charp message) {
+  auto* session = static_cast<PngSession*>(png_get_error_ptr(png));
+  std::snprintf(session->message.data(), session->message.size(), "%s", message);
+  png_longjmp(png, 1);
+}
+
+void onPngWarning(png_structp, png_const_charp) {}
+
+void writeBytes(png_structp png, png_bytep data, std::size_t length) {
+  auto* session = static_cast<PngSession*>(png_get_io_ptr(png));
+  if (std::fwrite(data, 1, length, session->file) != length) {
+    session->error = errno;
+    png_error(png, "write failed");
+  }
+}
+
+void flushBytes(png_structp png) {
+  auto* session = static_cast<PngSession*>(png_get_io_ptr(png));
+  if (std::fflush(session->file) != 0) {
+    session->error = errno;
+    png_error(png, "flush failed");
+  }
+}
+
+void readBytes(png_structp png, png_bytep data, std::size_t length) {
+  auto* session = static_cast<PngSession*>(png_get_io_ptr(png));
+  if (std::fread(data, 1, length, session->file) != length) {
+    if (std::ferror(session->file) != 0) {
+      session->error = errno;
+      png_error(png, "read failed");
+    }
+    png_error(png, "the file ends too early");
+  }
+}
+
+FileError sessionError(const char* action, const std::string& path, const PngSession& session) {
+  if (session.error != 0) {
+    return FileError::fromErrno(action, path, session.error);
+  }
+  return FileError{std::string{action} + ' ' + path + ": " + session.message.data()};
+}
+
+// The file being written; destroyed before close() succeeded, it removes what it wrote.
+class PartialFile {
+ public:
+  explicit PartialFile(const std::string& path)
+      : m_path(path), m_file(std::fopen(path.c_str(), "wb")) {
+    if (m_file == nullptr) {
+      throw FileError::fromErrno("Cannot create", path, errno);
+    }
+  }
+  ~PartialFile() {
+    if (m_file != nullptr) {
+      std::fclose(m_file);
+      std::remove(m_path.c_str());
+    }
+  }
+  PartialFile(const PartialFile&) = delete;
+  PartialFile& operator=(const PartialFile&) = delete;
+
+  std::FILE* get() const { return m_file; }
+
+  void close() {
+    if (std::fclose(std::exchange(m_file, nullptr)) != 0) {
+      const int error = errno;
+      std::remove(m_path.c_str());
+      throw FileError::fromErrno("Cannot write", m_path, error);
+    }
+  }
+
+ private:
+  std::string m_path;
+  std::FILE* m_file;
+};
+
+class InputFile {
+ public:
+  explicit InputFile(const std::string& path) : m_file(std::fopen(path.c_str(), "rb")) {
+    if (m_file == nullptr) {
+      throw FileError::fromErrno("Cannot open", path, errno);
+    }
+  }
+  ~InputFile() { std::fclose(m_file); }
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  std::FILE* get() const { return m_file; }
+
+ private:
+  std::FILE* m_file;
+};
+
+class PngWriteStructs {
+ public:
+  explicit PngWriteStructs(PngSession& session)
+      : m_png(png_create_write_struct(PNG_LIBPNG_VER_STRING, &session, onPngError, onPngWarning)),
+        m_info(m_png != nullptr ? png_create_info_struct(m_png) : nullptr) {}
+  ~PngWriteStructs() { png_destroy_write_struct(&m_png, &m_info); }
+  PngWriteStructs(const PngWriteStructs&) = delete;
+  PngWriteStructs& operator=(const PngWriteStructs&) = delete;
+
+  bool valid() const { return m_info != nullptr; }
+  png_structp png() const { return m_png; }
+  png_infop info() const { return m_info; }
+
+ private:
+  png_structp m_png;
+  png_infop m_info;
+};
+
+class PngReadStructs {
+ public:
+  explicit PngReadStructs(PngSession& session)
+      : m_png(png_create_read_struct(PNG_LIBPNG_VER_STRING, &session, onPngError, onPngWarning)),
+        m_info(m_png != nullptr ? png_create_info_struct(m_png) : nullptr) {}
+  ~PngReadStructs() { png_destroy_read_struct(&m_png, &m_info, nullptr); }
+  PngReadStructs(const PngReadStructs&) = delete;
+  PngReadStructs& operator=(const PngReadStructs&) = delete;
+
+  bool valid() const { return m_info != nullptr; }
+  png_structp png() const { return m_png; }
+  png_infop info() const { return m_info; }
+
+ private:
+  png_structp m_png;
+  png_infop m_info;
+};
+
+// libpng reports an error by a long jump back into the setjmp of these two functions, so they
+// hold nothing that has a destructor, and nothing they set is read after the jump.
+bool encodePng(png_structp png, png_infop info, const png_color* palette, png_bytepp rows) {
+  if (setjmp(png_jmpbuf(png)) != 0) {
+    return false;
+  }
+  png_set_IHDR(png, info, Canvas::width, Canvas::height, 4, PNG_COLOR_TYPE_PALETTE,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_PLTE(png, info, palette, paletteSize);
+  png_write_info(png, info);
+  png_write_image(png, rows);
+  png_write_end(png, info);
+  return true;
+}
+
+// Reads a 640x480 palette image of bit depth 4 or 8 as one byte per pixel.
+bool decodePng(png_structp png, png_infop info, png_bytepp rows) {
+  if (setjmp(png_jmpbuf(png)) != 0) {
+    return false;
+  }
+  png_read_info(png, info);
+  const auto bitDepth = png_get_bit_depth(png, info);
+  if (png_get_image_width(png, info) != imageWidth ||
+      png_get_image_height(png, info) != imageHeight ||
+      png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE || (bitDepth != 4 && bitDepth != 8)) {
+    png_error(png, "not a 640x480 palette image of bit depth 4 or 8");
+  }
+  png_set_packing(png);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != imageWidth) {
+    png_error(png, "unexpected row layout");
+  }
+  png_read_image(png, rows);
+  png_read_end(png, nullptr);
+  return true;
+}
+
+}  // namespace
+
+void savePng(const Canvas& canvas, const std::string& path) {
+  // Two pixels a byte, the left one in the high nibble.
+  constexpr std::size_t rowBytes = imageWidth / 2;
+  std::vector<png_byte> packed(rowBytes * imageHeight);
+  const auto pixels = canvas.pixels();
+  for (std::size_t i = 0; i < packed.size(); ++i) {
+    assert(pixels[2 * i] <= maxColour && pixels[2 * i + 1] <= maxColour);
+    packed[i] = static_cast<png_byte>((pixels[2 * i] << 4) | pixels[2 * i + 1]);
+  }
+  std::vector<png_bytep> rows(imageHeight);
+  for (std::size_t y = 0; y < imageHeight; ++y) {
+    rows[y] = packed.data() + y * rowBytes;
+  }
+  std::array<png_color, paletteSize> palette{};
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    palette[i] = {pcPalette[i].red, pcPalette[i].green, pcPalette[i].blue};
+  }
+
+  PartialFile file{path};
+  PngSession session;
+  session.file = file.get();
+  {
+    PngWriteStructs structs{session};
+    if (!structs.valid()) {
+      throw FileError{"Cannot write " + path + ": out of memory"};
+    }
+    png_set_write_fn(structs.png(), &session, writeBytes, flushBytes);
+    if (!encodePng(structs.png(), structs.info(), palette.data(), rows.data())) {
+      throw sessionError("Cannot write", path, session);
+    }
+  }
+  file.close();
+}
+
+Canvas loadPng(const std::string& path) {
+  std::vector<png_byte> pixels(pixelCount);
+  std::vector<png_bytep> rows(imageHeight);
+  for (std::size_t y = 0; y < imageHeight; ++y) {
+    rows[y] = pixels.data() + y * imageWidth;
+  }
+
+  InputFile file{path};
+  PngSession session;
+  session.file = file.get();
+  {
+    PngReadStructs structs{session};
+    if (!structs.valid()) {
+      throw FileError{"Cannot read " + path + ": out of memory"};
+    }
+    png_set_read_fn(structs.png(), &session, readBytes);
+    if (!decodePng(structs.png(), structs.info(), rows.data())) {
+      throw sessionError("Cannot read", path, session);
+    }
+  }
+
+  Canvas canvas;
+  const auto target = canvas.pixels();
+  for (std::size_t i = 0; i < pixelCount; ++i) {
+    if (pixels[i] > maxColour) {
+      throw FileError{"Cannot read " + path + ": a colour index above 15"};
+    }
+    target[i] = pixels[i];
+  }
+  return canvas;
+}
+
+}  // namespace orbiform

@@ -1,0 +1,93 @@
+#include "run/run_program.h"
+
+#include <cstdint>
+
+#include "mesh/counts.h"
+#include "mesh/polygon_faces.h"
+#include "mesh/vertex_rings.h"
+#include "platform/file_error.h"
+#include "platform/random_source.h"
+#include "platform/screen.h"
+#include "preview/preview_screen.h"
+#include "run/parameter_entry.h"
+#include "worldfile/totals_line.h"
+#include "worldfile/world_file_writer.h"
+
+namespace orbiform {
+
+namespace {
+
+constexpr std::uint8_t bannerColour = 14;
+constexpr std::uint8_t endScreenColour = 7;
+constexpr std::uint8_t fileErrorColour = 12;
+
+// Shown where the end screen would be, so that it reads the same on every front end.
+void showFileError(Screen& screen, const FileError& error) {
+  screen.setTextGrid(TextGrid::rows25);
+  screen.setTextColour(fileErrorColour);
+  screen.write(error.what(), LineEnd::end);
+  screen.write("", LineEnd::end);
+}
+
+}  // namespace
+
+void showStartScreen(Screen& screen) {
+  screen.setGraphicsMode();
+  screen.setTextGrid(TextGrid::rows60);
+  screen.clear();
+  screen.setTextColour(bannerColour);
+  screen.write("Orbiform - v1.0 / August 1997 - Written by Tallowmere", LineEnd::end);
+  screen.write("", LineEnd::end);
+}
+
+void showEndScreen(Screen& screen, const WholeCount& vertexTotal, const WholeCount& polygonTotal) {
+  screen.setTextGrid(TextGrid::rows25);
+  screen.setTextColour(endScreenColour);
+  screen.write(formatTotalsLine(vertexTotal, polygonTotal), LineEnd::end);
+  screen.write("", LineEnd::end);
+  screen.write("    File saved as DAZAZOVO.WLD!", LineEnd::end);
+  screen.write("", LineEnd::end);
+  screen.write("", LineEnd::end);
+}
+
+RunOutcome runProgram(Screen& screen, Keyboard& keyboard, const WorldFileOpener& openWorldFile) {
+  showStartScreen(screen);
+  const std::optional<SphereSettings> settings = readSettings(screen, keyboard);
+  if (!settings) {
+    return RunOutcome::aborted;
+  }
+
+  PreviewScreen preview(screen, *settings);
+  preview.drawViewFrames();
+  try {
+    WorldFileWriter writer(openWorldFile());
+    writer.writeCountLine(vertexCount(*settings));
+    RandomSource random;
+    preview.choosePreviewColour(random);
+    const SignedIndex vertexTotal = generateVertices(*settings, writer, preview);
+    preview.finishPass();
+    generatePolygons(*settings, writer);
+    // Saved before the end screen says so: a file that fails at its last step must not be
+    // reported as saved.
+    writer.close();
+    showEndScreen(screen, WholeCount(static_cast<Index>(vertexTotal)), polygonTotal(*settings));
+  } catch (const FileError& error) {
+    showFileError(screen, error);
+    return RunOutcome::fileError;
+  }
+  return RunOutcome::saved;
+}
+
+int exitStatus(RunOutcome outcome) {
+  switch (outcome) {
+    case RunOutcome::saved:
+      return 0;
+    case RunOutcome::aborted:
+      return 1;
+    case RunOutcome::fileError:
+      return 2;
+  }
+  return 2;
+}
+
+}  // namespace orbiform

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "mesh/whole_count.h"
+#include "platform/byte_sink.h"
+
+namespace orbiform {
+
+class Screen;
+class Keyboard;
+
+enum class RunOutcome { saved, aborted, fileError };
+
+// Opens the sink of the world file; the program's opens DAZAZOVO.WLD in the current directory.
+using WorldFileOpener = std::function<std::unique_ptr<ByteSink>()>;
+
+// The whole run, phase after phase: start screen, entry, frames, vertex pass, polygons,
+// end screen. Returns how it ended; the exit status follows from it.
+RunOutcome runProgram(Screen& screen, Keyboard& keyboard, const WorldFileOpener& openWorldFile);
+
+void showStartScreen(Screen& screen);
+void showEndScreen(Screen& screen, const WholeCount& vertexTotal, const WholeCount& polygonTotal);
+
+int exitStatus(RunOutcome outcome);
+
+}  // namespace orbiform

@@ -1,0 +1,192 @@
+#include "worldfile/number_text.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cassert>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace orbiform {
+namespace {
+
+// The largest magnitude text: the 309 digits of the largest whole 64-bit float.
+constexpr std::size_t maxMagnitudeLength = maxListNumberLength - 2;
+// The most decimal digits a WholeCount can have (2^256 - 1 has 78).
+constexpr std::size_t maxWholeCountDigits = 78;
+
+constexpr std::uint64_t tenToThe19 = 10'000'000'000'000'000'000u;
+
+constexpr std::array<std::uint64_t, 20> powersOfTen = [] {
+  std::array<std::uint64_t, 20> powers{};
+  std::uint64_t power = 1;
+  for (auto& entry : powers) {
+    entry = power;
+    power *= 10;
+  }
+  return powers;
+}();
+
+constexpr char digitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+std::size_t digitCount(std::uint64_t value) {
+  // value | 1 has the same digit count (10^k - 1 is odd) and is never 0.
+  const std::uint64_t nonZero = value | 1;
+  // bit_width * 1233 / 4096 is floor(log10) of the width's power of two, or one less.
+  const auto estimate = static_cast<std::size_t>((std::bit_width(nonZero) * 1233) >> 12);
+  return estimate + (nonZero >= powersOfTen[estimate] ? 1 : 0);
+}
+
+// Writes exactly `count` digits of value (below 10^count) ending at end, zeros in front.
+void writeDigitsBackward(char* end, std::uint64_t value, std::size_t count) {
+  while (count >= 2) {
+    end -= 2;
+    std::memcpy(end, digitPairs + (value % 100) * 2, 2);
+    value /= 100;
+    count -= 2;
+  }
+  if (count == 1) {
+    end[-1] = static_cast<char>('0' + value);
+  }
+}
+
+char* appendDigits(char* out, std::uint64_t value) {
+  const std::size_t count = digitCount(value);
+  writeDigitsBackward(out + count, value, count);
+  return out + count;
+}
+
+// A 19-digit group of a wider number, zeros in front.
+char* appendDigitGroup(char* out, std::uint64_t group) {
+  writeDigitsBackward(out + 19, group, 19);
+  return out + 19;
+}
+
+char* appendDigits(char* out, Index value) {
+  if ((value >> 64) == 0) {
+    return appendDigits(out, static_cast<std::uint64_t>(value));
+  }
+  const auto low = static_cast<std::uint64_t>(value % tenToThe19);
+  const Index rest = value / tenToThe19;
+  if ((rest >> 64) == 0) {
+    out = appendDigits(out, static_cast<std::uint64_t>(rest));
+  } else {
+    // 2^128 is below 10^39: the top group is a single digit.
+    out = appendDigits(out, static_cast<std::uint64_t>(rest / tenToThe19));
+    out = appendDigitGroup(out, static_cast<std::uint64_t>(rest % tenToThe19));
+  }
+  return appendDigitGroup(out, low);
+}
+
+char* appendDigits(char* out, const WholeCount& value) {
+  if (value.fitsInIndex()) {
+    return appendDigits(out, value.toIndex());
+  }
+  std::array<std::uint64_t, (maxWholeCountDigits + 18) / 19> groups{};
+  std::size_t groupCount = 0;
+  for (WholeCount rest = value; !rest.isZero(); ++groupCount) {
+    groups[groupCount] = rest.divideBy(tenToThe19);
+  }
+  out = appendDigits(out, groups[groupCount - 1]);
+  for (std::size_t i = groupCount - 1; i-- > 0;) {
+    out = appendDigitGroup(out, groups[i]);
+  }
+  return out;
+}
+
+char* appendMagnitude(char* out, double magnitude) {
+  char* const last = out + maxMagnitudeLength;
+  if (magnitude < 0x1p63) {
+    const auto whole = static_cast<std::uint64_t>(magnitude);
+    if (static_cast<double>(whole) == magnitude) {
+      return appendDigits(out, whole);
+    }
+    const auto result = std::to_chars(out, last, magnitude);
+    assert(result.ec == std::errc{});
+    return result.ptr;
+  }
+  // From 2^63 up every finite value is whole; fixed with no decimals gives its exact digits.
+  const auto result = std::to_chars(out, last, magnitude, std::chars_format::fixed, 0);
+  assert(result.ec == std::errc{});
+  return result.ptr;
+}
+
+}  // namespace
+
+char* appendPlainNumber(char* out, double value) {
+  *out++ = value < 0.0 ? '-' : ' ';
+  return appendMagnitude(out, std::fabs(value));
+}
+
+char* appendListNumber(char* out, double value) {
+  out = appendPlainNumber(out, value);
+  *out++ = ' ';
+  return out;
+}
+
+char* appendListNumber(char* out, Index value) {
+  *out++ = ' ';
+  out = appendDigits(out, value);
+  *out++ = ' ';
+  return out;
+}
+
+char* appendListNumber(char* out, const WholeCount& value) {
+  *out++ = ' ';
+  out = appendDigits(out, value);
+  *out++ = ' ';
+  return out;
+}
+
+std::string formatListNumber(double value) {
+  char text[maxListNumberLength];
+  return std::string(text, appendListNumber(text, value));
+}
+
+std::string formatListNumber(const WholeCount& value) {
+  char text[maxListNumberLength];
+  return std::string(text, appendListNumber(text, value));
+}
+
+std::string formatPlainNumber(double value) {
+  char text[maxListNumberLength];
+  return std::string(text, appendPlainNumber(text, value));
+}
+
+std::string formatFieldNumber(const WholeCount& value, std::size_t width) {
+  char digits[maxWholeCountDigits];
+  const std::size_t length = static_cast<std::size_t>(appendDigits(digits, value) - digits);
+  std::string text(width > length ? width - length : 0, ' ');
+  text.append(digits, length);
+  return text;
+}
+
+std::string fillTemplate(std::string_view lineTemplate, const WholeCount* values,
+                         std::size_t valueCount) {
+  std::string line;
+  line.reserve(lineTemplate.size());
+  std::size_t valueIndex = 0;
+  for (std::size_t i = 0; i < lineTemplate.size();) {
+    if (lineTemplate[i] != '#') {
+      line += lineTemplate[i++];
+      continue;
+    }
+    const std::size_t runEnd =
+        std::min(lineTemplate.find_first_not_of('#', i), lineTemplate.size());
+    assert(valueIndex < valueCount);
+    if (valueIndex < valueCount) {
+      line += formatFieldNumber(values[valueIndex++], runEnd - i);
+    } else {
+      line.append(runEnd - i, '#');
+    }
+    i = runEnd;
+  }
+  return line;
+}
+
+}  // namespace orbiform

@@ -1,0 +1,173 @@
+#include "run/parameter_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/screen.h"
+#include "support/scripted_console.h"
+
+namespace orbiform {
+namespace {
+
+using testing::ScriptedKeyboard;
+using testing::Transcript;
+
+struct Entry {
+  std::optional<SphereSettings> settings;
+  std::string transcript;
+  int promptsAnswered = 0;
+};
+
+Entry enter(std::vector<std::string> answers) {
+  Screen screen;
+  Transcript transcript;
+  screen.setObserver(&transcript);
+  ScriptedKeyboard keyboard(std::move(answers));
+  Entry entry;
+  entry.settings = readSettings(screen, keyboard);
+  entry.transcript = transcript.text();
+  entry.promptsAnswered = keyboard.linesRead();
+  return entry;
+}
+
+const std::string precisionPrompt = "Enter precision value [ 127 ] (Positive, non-zero value): ";
+const std::string longitudePrompt =
+    "Enter lines of longitude [ 30 ] (Positive number, minimum of 3): ";
+
+TEST(ParameterEntry, EmptyAnswersTakeTheDefaults) {
+  const Entry entry = enter({"", "", "", ""});
+  ASSERT_TRUE(entry.settings);
+  EXPECT_EQ(*entry.settings, (SphereSettings{127, 30, 15, 1, 7.5}));
+  EXPECT_EQ(entry.transcript,
+            precisionPrompt + "\n\n" + longitudePrompt +
+                "\n\n"
+                "Enter lines of latitude [ 15 ] (Positive number, minimum of 1): \n\n"
+                "Enter output type [ 1 ] (1=char/int/long 2=float 3=double 4=long double): "
+                "\n\n");
+}
+
+TEST(ParameterEntry, PromptsShowTheirPiecesInTheirColours) {
+  Screen screen;
+  ScriptedKeyboard keyboard({"", "", "", ""});
+  readSettings(screen, keyboard);
+  EXPECT_EQ(screen.textColour(), 11) << "the pass writes in the colour the entry leaves";
+  EXPECT_EQ(screen.rowText(1), precisionPrompt);
+  EXPECT_EQ(screen.rowText(3), longitudePrompt);
+}
+
+TEST(ParameterEntry, OddLongitudeOffersAHalfLatitude) {
+  const Entry rejected = enter({"", "31", "", ""});
+  EXPECT_FALSE(rejected.settings);
+  EXPECT_NE(rejected.transcript.find("Enter lines of latitude [ 15.5 ] ("), std::string::npos);
+  EXPECT_EQ(rejected.transcript.substr(rejected.transcript.size() - 19), "\n\nProgram aborted!\n");
+
+  const Entry accepted = enter({"", "31", "15", ""});
+  ASSERT_TRUE(accepted.settings);
+  EXPECT_EQ(accepted.settings->halfBands, 7.5);
+}
+
+TEST(ParameterEntry, LatitudeDefaultIsHalfTheLongitude) {
+  const Entry entry = enter({"", "40", "", ""});
+  ASSERT_TRUE(entry.settings);
+  EXPECT_EQ(entry.settings->latitudeLines, 20.0f);
+  EXPECT_EQ(entry.settings->halfBands, 10.0);
+}
+
+struct AnswerCase {
+  int prompt;  // 0 precision, 1 longitude, 2 latitude, 3 output type
+  std::string answer;
+  std::optional<float> value;  // no value: rejected
+};
+
+// Puts `answer` at one prompt and accepted answers at the others (the latitude is typed,
+// since an odd longitude makes its default a half).
+std::vector<std::string> answersWith(int prompt, const std::string& answer) {
+  std::vector<std::string> answers{"", "", "2", ""};
+  answers[static_cast<std::size_t>(prompt)] = answer;
+  return answers;
+}
+
+float fieldOf(const SphereSettings& settings, int prompt) {
+  switch (prompt) {
+    case 0:
+      return settings.precision;
+    case 1:
+      return settings.longitudeLines;
+    case 2:
+      return settings.latitudeLines;
+    default:
+      return settings.outputType;
+  }
+}
+
+TEST(ParameterEntry, EachAnswerIsCheckedAsItComes) {
+  const AnswerCase cases[] = {
+      {0, "0", std::nullopt},
+      {0, "-1", std::nullopt},
+      {0, "0.1", 0.1f},
+      {0, "1e-50", std::nullopt},  // rounds to a 32-bit zero
+      {0, "  127.5\t", 127.5f},
+      {0, "+3", 3.0f},
+      {0, "3.4e38", 3.4e38f},
+      {0, "1e39", std::nullopt},
+      {0, "1e400", std::nullopt},
+      {0, "inf", std::nullopt},
+      {0, "nan", std::nullopt},
+      {0, "0x10", std::nullopt},
+      {0, "1,5", std::nullopt},
+      {0, "12abc", std::nullopt},
+      {0, "abc", std::nullopt},
+      {0, ".5", 0.5f},
+      {0, "5.", 5.0f},
+      {0, "1e", std::nullopt},
+      {0, std::string("1\0", 2), std::nullopt},
+      {0, std::string(5000, '1'), std::nullopt},
+      {0, " ", std::nullopt},
+      {1, "2", std::nullopt},
+      {1, "3.5", std::nullopt},
+      {1, "3", 3.0f},
+      {1, "2.99999999", 3.0f},  // its nearest 32-bit float is 3
+      {1, "1e6", 1e6f},
+      {2, "0", std::nullopt},
+      {2, "2.5", std::nullopt},
+      {2, "1", 1.0f},
+      {2, "2", 2.0f},
+      {3, "1", 1.0f},
+      {3, "2", 2.0f},
+      {3, "3", 3.0f},
+      {3, "4", 4.0f},
+      {3, "2.0", 2.0f},
+      {3, "0", std::nullopt},
+      {3, "5", std::nullopt},
+      {3, "2.5", std::nullopt},
+  };
+  for (const AnswerCase& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << "prompt " << c.prompt << " answer '" << c.answer.substr(0, 20) << "'");
+    const Entry entry = enter(answersWith(c.prompt, c.answer));
+    if (c.value) {
+      ASSERT_TRUE(entry.settings);
+      EXPECT_EQ(fieldOf(*entry.settings, c.prompt), *c.value);
+      EXPECT_EQ(entry.transcript.find("Program aborted!"), std::string::npos);
+    } else {
+      EXPECT_FALSE(entry.settings);
+      EXPECT_EQ(entry.promptsAnswered, c.prompt + 1) << "no later prompt is shown";
+      EXPECT_EQ(entry.transcript.substr(entry.transcript.size() - 18), "\nProgram aborted!\n");
+    }
+  }
+}
+
+TEST(ParameterEntry, EndOfInputEndsTheRunLikeARejection) {
+  for (int answered = 0; answered < 4; ++answered) {
+    SCOPED_TRACE(::testing::Message() << answered << " answers before the end of input");
+    const Entry entry = enter(std::vector<std::string>(static_cast<std::size_t>(answered), ""));
+    EXPECT_FALSE(entry.settings);
+    EXPECT_EQ(entry.transcript.substr(entry.transcript.size() - 22), "): \n\nProgram aborted!\n");
+  }
+}
+
+}  // namespace
+}  // namespace orbiform

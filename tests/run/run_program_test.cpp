@@ -1,0 +1,157 @@
+#include "run/run_program.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/byte_sink.h"
+#include "platform/file_error.h"
+#include "platform/screen.h"
+#include "support/program_runner.h"
+#include "support/scripted_console.h"
+
+namespace orbiform {
+namespace {
+
+using testing::ScriptedKeyboard;
+using testing::Transcript;
+
+// Keeps the bytes in memory; can be told to fail once a number of bytes has gone through.
+struct MemoryFile {
+  std::string bytes;
+  bool committed = false;
+  bool opened = false;
+  std::size_t failAfter = std::string::npos;
+};
+
+class MemorySink final : public ByteSink {
+ public:
+  explicit MemorySink(MemoryFile& file) : m_file(file) {}
+  void write(std::span<const char> bytes) override {
+    if (m_file.bytes.size() + bytes.size() > m_file.failAfter) {
+      throw FileError("Cannot write DAZAZOVO.WLD: No space left on device");
+    }
+    m_file.bytes.append(bytes.data(), bytes.size());
+  }
+  void commit() override { m_file.committed = true; }
+
+ private:
+  MemoryFile& m_file;
+};
+
+struct Run {
+  RunOutcome outcome;
+  std::string transcript;
+  Screen screen;
+};
+
+std::unique_ptr<Run> run(std::vector<std::string> answers, MemoryFile& file) {
+  auto result = std::make_unique<Run>();
+  Transcript transcript;
+  result->screen.setObserver(&transcript);
+  ScriptedKeyboard keyboard(std::move(answers));
+  result->outcome = runProgram(result->screen, keyboard, [&file] {
+    file.opened = true;
+    return std::make_unique<MemorySink>(file);
+  });
+  result->screen.setObserver(nullptr);
+  result->transcript = transcript.text();
+  return result;
+}
+
+const std::string defaultTranscriptEnd =
+    "    Total vertices saved:        422        Total polygons saved:        450\n"
+    "\n"
+    "    File saved as DAZAZOVO.WLD!\n"
+    "\n"
+    "\n";
+
+TEST(RunProgram, DefaultRunWritesTheGoldenFile) {
+  MemoryFile file;
+  const auto result = run({"", "", "", ""}, file);
+  EXPECT_EQ(result->outcome, RunOutcome::saved);
+  EXPECT_TRUE(file.committed);
+  EXPECT_EQ(file.bytes, testing::readFile(testing::goldenPath("default.wld")));
+  EXPECT_EQ(result->transcript.substr(0, 56),
+            "Orbiform - v1.0 / August 1997 - Written by Tallowmere\n\nE");
+  EXPECT_EQ(result->transcript.substr(result->transcript.size() - defaultTranscriptEnd.size()),
+            defaultTranscriptEnd);
+}
+
+TEST(RunProgram, DefaultFileLandmarks) {
+  MemoryFile file;
+  run({"", "", "", ""}, file);
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < file.bytes.size();) {
+    const std::size_t end = file.bytes.find("\r\n", start);
+    ASSERT_NE(end, std::string::npos);
+    lines.push_back(file.bytes.substr(start, end - start));
+    start = end + 2;
+  }
+  ASSERT_EQ(lines.size(), 874u);
+  EXPECT_EQ(lines[0], " 422 ,");
+  EXPECT_EQ(lines[1], " 0 , 0 ,-127 ,");
+  EXPECT_EQ(lines[2], " 5 , 25 ,-125 ,");
+  EXPECT_EQ(lines[212], " 26 , 123 , 13 ,");
+  EXPECT_EQ(lines[422], " 0 , 0 , 127 ,");
+  EXPECT_EQ(lines[423], " 450 ,");
+  EXPECT_EQ(lines[424], "3,0, 2 , 1 ,0,");
+  EXPECT_EQ(lines[454], "4, 1 , 2 , 32 , 31 ,0,");
+  EXPECT_EQ(lines[844], "3, 391 , 392 , 421 ,0,");
+  EXPECT_EQ(lines[873], "3, 420 , 391 , 421 ,0,");
+}
+
+TEST(RunProgram, RejectedValueTouchesNoFile) {
+  for (const auto& answers : std::vector<std::vector<std::string>>{{"0"}, {"", "", "", "5"}}) {
+    MemoryFile file;
+    const auto result = run(answers, file);
+    EXPECT_EQ(result->outcome, RunOutcome::aborted);
+    EXPECT_FALSE(file.opened);
+    EXPECT_EQ(exitStatus(result->outcome), 1);
+  }
+}
+
+TEST(RunProgram, RejectionAtTheFirstPromptLeavesOnlyTheEntry) {
+  MemoryFile file;
+  const auto result = run({"-1"}, file);
+  EXPECT_EQ(result->transcript,
+            "Orbiform - v1.0 / August 1997 - Written by Tallowmere\n\n"
+            "Enter precision value [ 127 ] (Positive, non-zero value): -1\n\n"
+            "Program aborted!\n");
+  EXPECT_EQ(result->screen.rowText(5), "Program aborted!");
+  EXPECT_EQ(result->screen.textColour(), 13);
+}
+
+TEST(RunProgram, FailedWriteIsReportedAndNothingIsSaved) {
+  for (const std::size_t failAfter : {std::size_t{0}, std::size_t{5000}, std::size_t{20000}}) {
+    SCOPED_TRACE(::testing::Message() << "fails after " << failAfter << " bytes");
+    MemoryFile file;
+    file.failAfter = failAfter;
+    const auto result = run({"", "", "", ""}, file);
+    EXPECT_EQ(result->outcome, RunOutcome::fileError);
+    EXPECT_EQ(exitStatus(result->outcome), 2);
+    EXPECT_FALSE(file.committed);
+    EXPECT_EQ(result->transcript.find("File saved"), std::string::npos);
+    EXPECT_NE(result->transcript.find("Cannot write DAZAZOVO.WLD: No space left on device\n"),
+              std::string::npos);
+  }
+}
+
+TEST(RunProgram, UnopenableFileIsReported) {
+  Screen screen;
+  Transcript transcript;
+  screen.setObserver(&transcript);
+  ScriptedKeyboard keyboard({"", "", "", ""});
+  const RunOutcome outcome = runProgram(screen, keyboard, []() -> std::unique_ptr<ByteSink> {
+    throw FileError("Cannot create DAZAZOVO.WLD: Permission denied");
+  });
+  screen.setObserver(nullptr);
+  EXPECT_EQ(outcome, RunOutcome::fileError);
+  EXPECT_EQ(screen.textColour(), 12);
+  EXPECT_NE(transcript.text().find("Cannot create DAZAZOVO.WLD: Permission denied"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace orbiform

@@ -1,0 +1,146 @@
+#include "support/program_runner.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+namespace orbiform::testing {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    throw std::runtime_error("cannot read " + path.string());
+  }
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const fs::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) {
+    throw std::runtime_error("cannot write " + path.string());
+  }
+}
+
+fs::path goldenPath(std::string_view name) {
+  return fs::path(ORBIFORM_GOLDEN_DIR) / name;
+}
+
+ScratchDirectory::ScratchDirectory() {
+  std::random_device seed;
+  const fs::path base = fs::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    fs::path candidate = base / ("orbiform-test-" + std::to_string(seed()));
+    if (fs::create_directory(candidate)) {
+      m_path = candidate;
+      return;
+    }
+  }
+  throw std::runtime_error("cannot make a scratch directory");
+}
+
+ScratchDirectory::~ScratchDirectory() {
+  std::error_code ignored;
+  fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, ignored);
+  fs::remove_all(m_path, ignored);
+}
+
+std::string ScratchDirectory::listing() const {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(m_path)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  std::string joined;
+  for (const auto& name : names) {
+    joined += name + "\n";
+  }
+  return joined;
+}
+
+ProgramRun runProgramIn(const fs::path& directory, const ProgramOptions& options) {
+  // Input, output and errors go through files: no pipe can fill up and stall either side.
+  char inputName[] = "/tmp/orbiform-io-XXXXXX";
+  const int inputFd = ::mkstemp(inputName);
+  char outputName[] = "/tmp/orbiform-io-XXXXXX";
+  const int outputFd = ::mkstemp(outputName);
+  char errorName[] = "/tmp/orbiform-io-XXXXXX";
+  const int errorFd = ::mkstemp(errorName);
+  if (inputFd < 0 || outputFd < 0 || errorFd < 0) {
+    throw std::runtime_error("cannot make the program's input and output files");
+  }
+  writeFile(inputName, options.input);
+
+  // The unprivileged user may not reach the build tree: it runs a copy from the temp folder.
+  std::string binary = ORBIFORM_BINARY;
+  std::optional<ScratchDirectory> binaryCopy;
+  if (options.asNobody) {
+    binaryCopy.emplace();
+    fs::permissions(binaryCopy->path(), fs::perms(0755));
+    const fs::path copy = binaryCopy->path() / "orbiform";
+    fs::copy_file(binary, copy);
+    binary = copy.string();
+  }
+
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::lseek(inputFd, 0, SEEK_SET);
+    ::dup2(inputFd, STDIN_FILENO);
+    ::dup2(outputFd, STDOUT_FILENO);
+    ::dup2(errorFd, STDERR_FILENO);
+    if (::chdir(directory.c_str()) != 0) {
+      ::_exit(127);
+    }
+    if (options.fileSizeLimit) {
+      const auto limit = static_cast<rlim_t>(*options.fileSizeLimit);
+      const rlimit fileSize{limit, limit};
+      ::setrlimit(RLIMIT_FSIZE, &fileSize);
+    }
+    if (options.asNobody && ::geteuid() == 0) {
+      constexpr uid_t nobody = 65534;
+      if (::setgid(nobody) != 0 || ::setuid(nobody) != 0) {
+        ::_exit(127);
+      }
+    }
+    if (!options.withDisplay) {
+      ::unsetenv("DISPLAY");
+      ::unsetenv("WAYLAND_DISPLAY");
+    }
+    ::execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  ProgramRun run;
+  run.output = readFile(outputName);
+  run.errors = readFile(errorName);
+  if (WIFEXITED(status)) {
+    run.exitStatus = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    run.signalNumber = WTERMSIG(status);
+  }
+  for (const char* name : {inputName, outputName, errorName}) {
+    ::unlink(name);
+  }
+  ::close(inputFd);
+  ::close(outputFd);
+  ::close(errorFd);
+  return run;
+}
+
+}  // namespace orbiform::testing

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace orbiform::testing {
+
+struct ProgramRun {
+  std::string output;    // standard output
+  std::string errors;    // standard error
+  int exitStatus = -1;   // set when the program exited
+  int signalNumber = 0;  // set when a signal ended it
+};
+
+struct ProgramOptions {
+  std::string input;                  // standard input, then end of input
+  std::optional<long> fileSizeLimit;  // bytes, as ulimit -f would set
+  bool withDisplay = false;           // keep DISPLAY and WAYLAND_DISPLAY
+  bool asNobody = false;              // drop to the unprivileged user nobody, when run as root
+};
+
+// Runs the built program in `directory` with `input` on standard input and no display.
+ProgramRun runProgramIn(const std::filesystem::path& directory, const ProgramOptions& options);
+
+// A fresh empty directory under the test temp folder, removed with the object.
+class ScratchDirectory {
+ public:
+  ScratchDirectory();
+  ~ScratchDirectory();
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+  const std::filesystem::path& path() const { return m_path; }
+  // The names of the directory's entries, sorted.
+  std::string listing() const;
+
+ private:
+  std::filesystem::path m_path;
+};
+
+std::string readFile(const std::filesystem::path& path);
+void writeFile(const std::filesystem::path& path, std::string_view bytes);
+std::filesystem::path goldenPath(std::string_view name);
+
+}  // namespace orbiform::testing

@@ -1,0 +1,196 @@
+#include "worldfile/world_file_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/file_error.h"
+#include "platform/output_file.h"
+#include "support/recording_sinks.h"
+#include "support/scratch_working_directory.h"
+
+namespace orbiform {
+namespace {
+
+using testing::FailingSink;
+using testing::SinkRecord;
+using testing::StringSink;
+
+constexpr Index tenTo19 = 10'000'000'000'000'000'000u;
+
+void writeSouthCap(WorldFileWriter& writer, Index second, Index third) {
+  const Index corners[] = {0, second, third};
+  writer.writePolygonLine(PolygonKind::southCap, corners);
+}
+void writeBand(WorldFileWriter& writer, Index a, Index b, Index c, Index d) {
+  const Index corners[] = {a, b, c, d};
+  writer.writePolygonLine(PolygonKind::band, corners);
+}
+void writeNorthCap(WorldFileWriter& writer, Index a, Index b, Index c) {
+  const Index corners[] = {a, b, c};
+  writer.writePolygonLine(PolygonKind::northCap, corners);
+}
+
+TEST(WorldFileWriter, EachLineLayoutByteForByte) {
+  struct Case {
+    const char* name;
+    std::function<void(WorldFileWriter&)> write;
+    std::string_view bytes;
+  };
+  const Case cases[] = {
+      {"vertex count 422", [](auto& w) { w.writeCountLine(WholeCount(Index{422})); }, " 422 ,\r\n"},
+      {"vertex (26, 123, 13)",
+       [](auto& w) {
+         w.writeVertexLine({26, 123, 13});
+       },
+       " 26 , 123 , 13 ,\r\n"},
+      // A minus sign takes the sign position, right after the comma.
+      {"vertex (-26, 123, -13)",
+       [](auto& w) {
+         w.writeVertexLine({-26, 123, -13});
+       },
+       "-26 , 123 ,-13 ,\r\n"},
+      {"south pole",
+       [](auto& w) {
+         w.writeVertexLine({0, 0, -127});
+       },
+       " 0 , 0 ,-127 ,\r\n"},
+      {"vertex not whole",
+       [](auto& w) {
+         w.writeVertexLine({0.5, -124.22, 1e-9});
+       },
+       " 0.5 ,-124.22 , 1e-09 ,\r\n"},
+      {"polygon count 450", [](auto& w) { w.writeCountLine(WholeCount(Index{450})); },
+       " 450 ,\r\n"},
+      // The south pole is the bare 0 of "3,0,"; the north pole's index is in list form.
+      {"southCap 0 2 1", [](auto& w) { writeSouthCap(w, 2, 1); }, "3,0, 2 , 1 ,0,\r\n"},
+      {"band 1 2 32 31", [](auto& w) { writeBand(w, 1, 2, 32, 31); }, "4, 1 , 2 , 32 , 31 ,0,\r\n"},
+      {"northCap 391 392 421", [](auto& w) { writeNorthCap(w, 391, 392, 421); },
+       "3, 391 , 392 , 421 ,0,\r\n"},
+      {"northCap 420 391 421", [](auto& w) { writeNorthCap(w, 420, 391, 421); },
+       "3, 420 , 391 , 421 ,0,\r\n"},
+      {"band past 64 bits", [](auto& w) { writeBand(w, tenTo19 * 2, 0, ~Index{0}, 1); },
+       "4, 20000000000000000000 , 0 , 340282366920938463463374607431768211455 , 1 ,0,\r\n"},
+      {"count past 128 bits",
+       [](auto& w) {
+         const WholeCount big = WholeCount::fromWholeFloat(3.0e38f);
+         w.writeCountLine(big * big);
+       },
+       " 90000000329865345768935580290503064154605758764342277102584795732315926953984 ,\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SinkRecord record;
+    WorldFileWriter writer(std::make_unique<StringSink>(record));
+    c.write(writer);
+    writer.close();
+    EXPECT_EQ(record.bytes, c.bytes);
+    EXPECT_TRUE(record.committed);
+  }
+}
+
+// A small mesh-like file: counts, vertices of every kind of text, polygons of every kind.
+void writeSampleFile(WorldFileWriter& writer, int lines) {
+  writer.writeCountLine(WholeCount(Index(lines)));
+  for (int i = 0; i < lines; ++i) {
+    const double d = i;
+    switch (i % 4) {
+      case 0:
+        writer.writeVertexLine({d, -d, d * 1e300});
+        break;
+      case 1:
+        writer.writeVertexLine({d / 7, -d / 3, 0.0});
+        break;
+      case 2:
+        writeBand(writer, Index(i), Index(i) + 1, Index(i) << 70, Index(i) + 30);
+        break;
+      default:
+        writeSouthCap(writer, Index(i), Index(i) + 1);
+        writeNorthCap(writer, Index(i), Index(i) + 1, Index(i) * 9);
+    }
+  }
+}
+
+std::string sampleFileBytes(int lines) {
+  SinkRecord record;
+  WorldFileWriter writer(std::make_unique<StringSink>(record));
+  writeSampleFile(writer, lines);
+  writer.close();
+  return record.bytes;
+}
+
+TEST(WorldFileWriter, TinyBufferGivesTheSameBytesInWholeLines) {
+  const std::string expected = sampleFileBytes(400);
+  SinkRecord record;
+  WorldFileWriter writer(std::make_unique<StringSink>(record), 1);
+  writeSampleFile(writer, 400);
+  // Lines go out while the file is being written, not only at close.
+  ASSERT_GT(record.writes.size(), 10u);
+  writer.close();
+  EXPECT_EQ(record.bytes, expected);
+  EXPECT_TRUE(record.committed);
+  // A line is never split between two writes.
+  for (const std::string& chunk : record.writes) {
+    ASSERT_TRUE(chunk.ends_with("\r\n")) << chunk;
+  }
+}
+
+// Every byte count at which the disk can fill up, across several flushes of a small buffer:
+// the error comes out as it is, and the file is never committed.
+TEST(WorldFileWriter, SinkFailingAtAnyByteIsNeverCommitted) {
+  const int lines = 60;
+  const std::string expected = sampleFileBytes(lines);
+  ASSERT_GT(expected.size(), 3000u);  // several flushes of the smallest buffer
+  for (std::size_t limit = 0; limit <= expected.size(); ++limit) {
+    SCOPED_TRACE(limit);
+    SinkRecord record;
+    std::string message;
+    try {
+      WorldFileWriter writer(std::make_unique<FailingSink>(record, limit), 1);
+      writeSampleFile(writer, lines);
+      writer.close();
+    } catch (const FileError& error) {
+      message = error.what();
+    }
+    ASSERT_TRUE(record.destroyed);
+    if (limit < expected.size()) {
+      ASSERT_EQ(message, "Cannot write DAZAZOVO.WLD: No space left on device");
+      ASSERT_FALSE(record.committed);
+    } else {
+      ASSERT_EQ(message, "");
+      ASSERT_TRUE(record.committed);
+      ASSERT_EQ(record.bytes, expected);
+    }
+  }
+}
+
+TEST(WorldFileWriter, UnclosedWriterCommitsNothing) {
+  SinkRecord record;
+  {
+    WorldFileWriter writer(std::make_unique<StringSink>(record));
+    writer.writeCountLine(WholeCount(Index{1}));
+  }
+  EXPECT_TRUE(record.destroyed);
+  EXPECT_FALSE(record.committed);
+}
+
+TEST(WorldFileWriter, OutputFileShowsUnderItsNameAtClose) {
+  testing::ScratchWorkingDirectory directory;
+  WorldFileWriter writer(OutputFile::create(std::string(worldFileName)));
+  writer.writeCountLine(WholeCount(Index{2}));
+  writer.writeVertexLine({0, 0, -1});
+  EXPECT_FALSE(std::filesystem::exists("DAZAZOVO.WLD"));
+  writer.close();
+  std::ifstream file("DAZAZOVO.WLD", std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(file), {}};
+  EXPECT_EQ(bytes, " 2 ,\r\n 0 , 0 ,-1 ,\r\n");
+}
+
+}  // namespace
+}  // namespace orbiform
