@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/interrupts.h"
 #include "platform/output_file.h"
 #include "platform/screen.h"
 #include "platform/text_stream.h"
@@ -15,6 +16,7 @@ int main() {
   // A write past the file size limit must fail with an error we can report, not kill us.
   std::signal(SIGXFSZ, SIG_IGN);
 
+  const orbiform::InterruptHandlers interrupts;
   orbiform::Screen screen;
   orbiform::TextStream stream(STDIN_FILENO, stdout, ::isatty(STDIN_FILENO) == 1);
   screen.setObserver(&stream);
@@ -24,5 +26,5 @@ int main() {
   });
   screen.setObserver(nullptr);
   stream.flush();
-  return orbiform::exitStatus(outcome);
+  return orbiform::exitStatus(outcome, orbiform::pendingInterrupt());
 }

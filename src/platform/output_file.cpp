@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "platform/file_error.h"
+#include "platform/interrupts.h"
 
 namespace orbiform {
 namespace {
@@ -152,19 +153,25 @@ void OutputFile::commit() {
   if (syncData(m_fd) != 0) {
     failSave(errno);
   }
-  if (m_tempName.empty()) {
-    linkUnnamed();
+  {
+    // From here to the rename the file is named whole or not at all: an interrupt either
+    // came before (the run ends and the temporary goes) or waits until the file is saved.
+    const DeferredInterrupts deferred;
+    throwIfInterrupted();
+    if (m_tempName.empty()) {
+      linkUnnamed();
+    }
+    // Close before the rename: a late write error must stop the file from replacing the old
+    // one. EINTR from close still closes the descriptor, and the data is already synced.
+    if (::close(std::exchange(m_fd, -1)) != 0 && errno != EINTR) {
+      failSave(errno);
+    }
+    if (::rename(m_tempName.c_str(), m_name.c_str()) != 0) {
+      failSave(errno);
+    }
+    m_tempName.clear();  // the name now belongs to the saved file
+    m_committed = true;
   }
-  // Close before the rename: a late write error must stop the file from replacing the old one.
-  // EINTR from close still closes the descriptor, and the data is already synced.
-  if (::close(std::exchange(m_fd, -1)) != 0 && errno != EINTR) {
-    failSave(errno);
-  }
-  if (::rename(m_tempName.c_str(), m_name.c_str()) != 0) {
-    failSave(errno);
-  }
-  m_tempName.clear();  // the name now belongs to the saved file
-  m_committed = true;
   // Make the rename itself durable.
   if (const int error = syncDirectory(directoryOf(m_name)); error != 0) {
     throw FileError::fromErrno("Cannot save", m_name, error);

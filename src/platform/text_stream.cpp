@@ -1,9 +1,11 @@
 #include "platform/text_stream.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "platform/interrupts.h"
 #include "platform/numbers.h"
 
 namespace orbiform {
@@ -44,9 +46,12 @@ void TextStream::rowPublished(std::string_view text) {
 
 std::optional<char> TextStream::nextByte() {
   if (m_inputStart == m_inputEnd) {
+    waitForInput();
     ssize_t count = 0;
     do {
       count = ::read(m_inputFd, m_input.data(), m_input.size());
+      // An interrupt that broke off the read, or came while it returned, ends the run here.
+      throwIfInterrupted();
     } while (count < 0 && errno == EINTR);
     if (count <= 0) {
       return std::nullopt;
@@ -57,10 +62,23 @@ std::optional<char> TextStream::nextByte() {
   return m_input[m_inputStart++];
 }
 
+void TextStream::waitForInput() {
+  // Checking for an interrupt and then blocking in read() would miss one that lands in
+  // between; ppoll lets the signals through only while it waits.
+  const DeferredInterrupts deferred;
+  throwIfInterrupted();
+  pollfd input{m_inputFd, POLLIN, 0};
+  while (::ppoll(&input, 1, nullptr, &deferred.waitMask()) < 0 && errno == EINTR) {
+    throwIfInterrupted();
+  }
+  // Ready, at its end, or failing: read() tells which.
+}
+
 std::optional<std::string> TextStream::readLine(Screen& screen) {
   flush();
   std::string line;
   bool anything = false;
+  bool cut = false;
   while (const std::optional<char> byte = nextByte()) {
     anything = true;
     if (*byte == '\n') {
@@ -70,12 +88,15 @@ std::optional<std::string> TextStream::readLine(Screen& screen) {
     // long to hold a number.
     if (line.size() <= maxAnswerLength) {
       line.push_back(*byte);
+    } else {
+      cut = true;
     }
   }
   if (!anything) {
     return std::nullopt;
   }
-  if (!line.empty() && line.back() == '\r') {
+  // A line ended CR LF; a cut line keeps its CR so that it stays too long.
+  if (!cut && !line.empty() && line.back() == '\r') {
     line.pop_back();
   }
   m_echoing = true;

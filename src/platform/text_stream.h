@@ -31,7 +31,10 @@ class TextStream final : public ScreenObserver, public Keyboard {
  private:
   void print(std::string_view text);
   // The next byte of the input; no value at its end (or on a read error).
+  // Throws Interrupted when an interrupt comes while it waits or reads.
   std::optional<char> nextByte();
+  // Returns once the input can be read without blocking.
+  void waitForInput();
 
   int m_inputFd;
   std::FILE* m_output;

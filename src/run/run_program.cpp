@@ -6,9 +6,11 @@
 #include "mesh/polygon_faces.h"
 #include "mesh/vertex_rings.h"
 #include "platform/file_error.h"
+#include "platform/interrupts.h"
 #include "platform/random_source.h"
 #include "platform/screen.h"
 #include "preview/preview_screen.h"
+#include "run/interrupt_checks.h"
 #include "run/parameter_entry.h"
 #include "worldfile/totals_line.h"
 #include "worldfile/world_file_writer.h"
@@ -51,34 +53,42 @@ void showEndScreen(Screen& screen, const WholeCount& vertexTotal, const WholeCou
 }
 
 RunOutcome runProgram(Screen& screen, Keyboard& keyboard, const WorldFileOpener& openWorldFile) {
-  showStartScreen(screen);
-  const std::optional<SphereSettings> settings = readSettings(screen, keyboard);
-  if (!settings) {
-    return RunOutcome::aborted;
-  }
-
-  PreviewScreen preview(screen, *settings);
-  preview.drawViewFrames();
+  // An interrupt unwinds the run from wherever it lands: the writer, destroyed unclosed, takes
+  // its unfinished file with it, and the screen stays as it was.
   try {
-    WorldFileWriter writer(openWorldFile());
-    writer.writeCountLine(vertexCount(*settings));
-    RandomSource random;
-    preview.choosePreviewColour(random);
-    const SignedIndex vertexTotal = generateVertices(*settings, writer, preview);
-    preview.finishPass();
-    generatePolygons(*settings, writer);
-    // Saved before the end screen says so: a file that fails at its last step must not be
-    // reported as saved.
-    writer.close();
-    showEndScreen(screen, WholeCount(static_cast<Index>(vertexTotal)), polygonTotal(*settings));
-  } catch (const FileError& error) {
-    showFileError(screen, error);
-    return RunOutcome::fileError;
+    showStartScreen(screen);
+    const std::optional<SphereSettings> settings = readSettings(screen, keyboard);
+    if (!settings) {
+      return RunOutcome::aborted;
+    }
+
+    PreviewScreen preview(screen, *settings);
+    preview.drawViewFrames();
+    try {
+      WorldFileWriter writer(openWorldFile());
+      InterruptCheckingWriter checkedWriter(writer);
+      checkedWriter.writeCountLine(vertexCount(*settings));
+      RandomSource random;
+      preview.choosePreviewColour(random);
+      InterruptCheckingPreview checkedPreview(preview);
+      const SignedIndex vertexTotal = generateVertices(*settings, checkedWriter, checkedPreview);
+      preview.finishPass();
+      generatePolygons(*settings, checkedWriter);
+      // Saved before the end screen says so: a file that fails at its last step must not be
+      // reported as saved. Once it has its name, an interrupt is too late to undo that.
+      writer.close();
+      showEndScreen(screen, WholeCount(static_cast<Index>(vertexTotal)), polygonTotal(*settings));
+    } catch (const FileError& error) {
+      showFileError(screen, error);
+      return RunOutcome::fileError;
+    }
+  } catch (const Interrupted&) {
+    return RunOutcome::interrupted;
   }
   return RunOutcome::saved;
 }
 
-int exitStatus(RunOutcome outcome) {
+int exitStatus(RunOutcome outcome, int interruptSignal) {
   switch (outcome) {
     case RunOutcome::saved:
       return 0;
@@ -86,6 +96,8 @@ int exitStatus(RunOutcome outcome) {
       return 1;
     case RunOutcome::fileError:
       return 2;
+    case RunOutcome::interrupted:
+      return 128 + interruptSignal;
   }
   return 2;
 }

@@ -11,7 +11,9 @@ namespace orbiform {
 class Screen;
 class Keyboard;
 
-enum class RunOutcome { saved, aborted, fileError };
+// interrupted: SIGINT, SIGTERM or SIGHUP (or a front end's request) ended the run; the world
+// file was left as it was.
+enum class RunOutcome { saved, aborted, fileError, interrupted };
 
 // Opens the sink of the world file; the program's opens DAZAZOVO.WLD in the current directory.
 using WorldFileOpener = std::function<std::unique_ptr<ByteSink>()>;
@@ -23,6 +25,7 @@ RunOutcome runProgram(Screen& screen, Keyboard& keyboard, const WorldFileOpener&
 void showStartScreen(Screen& screen);
 void showEndScreen(Screen& screen, const WholeCount& vertexTotal, const WholeCount& polygonTotal);
 
-int exitStatus(RunOutcome outcome);
+// 0 saved, 1 aborted, 2 file error, 128 + the signal number when interrupted.
+int exitStatus(RunOutcome outcome, int interruptSignal = 0);
 
 }  // namespace orbiform

@@ -7,9 +7,11 @@
 
 #include "platform/byte_sink.h"
 #include "platform/file_error.h"
+#include "platform/interrupts.h"
 #include "platform/screen.h"
 #include "support/program_runner.h"
 #include "support/scripted_console.h"
+#include "worldfile/world_file_writer.h"
 
 namespace orbiform {
 namespace {
@@ -23,6 +25,7 @@ struct MemoryFile {
   bool committed = false;
   bool opened = false;
   std::size_t failAfter = std::string::npos;
+  std::size_t interruptAfter = std::string::npos;  // a signal comes once this much went through
 };
 
 class MemorySink final : public ByteSink {
@@ -33,6 +36,9 @@ class MemorySink final : public ByteSink {
       throw FileError("Cannot write DAZAZOVO.WLD: No space left on device");
     }
     m_file.bytes.append(bytes.data(), bytes.size());
+    if (m_file.bytes.size() >= m_file.interruptAfter) {
+      requestInterrupt(SIGTERM);
+    }
   }
   void commit() override { m_file.committed = true; }
 
@@ -151,6 +157,49 @@ TEST(RunProgram, UnopenableFileIsReported) {
   EXPECT_EQ(screen.textColour(), 12);
   EXPECT_NE(transcript.text().find("Cannot create DAZAZOVO.WLD: Permission denied"),
             std::string::npos);
+}
+
+// Large enough that the writer's buffer flushes many times in each pass.
+const std::vector<std::string> largeMesh = {"", "200", "200", ""};
+constexpr std::size_t largeVertexSection = 600'000;  // a little less than it is
+
+TEST(RunProgram, InterruptEndsTheRunAtOnceAndSavesNothing) {
+  for (const std::size_t interruptAfter :
+       {std::size_t{1}, largeVertexSection / 2, largeVertexSection * 2}) {
+    SCOPED_TRACE(::testing::Message() << "interrupted after " << interruptAfter << " bytes");
+    const InterruptHandlers handlers;
+    MemoryFile file;
+    file.interruptAfter = interruptAfter;
+    const auto result = run(largeMesh, file);
+    EXPECT_EQ(result->outcome, RunOutcome::interrupted);
+    EXPECT_EQ(exitStatus(result->outcome, SIGTERM), 128 + SIGTERM);
+    EXPECT_FALSE(file.committed);
+    // The pass stops at the next point: at most one more buffer goes out.
+    EXPECT_LE(file.bytes.size(), interruptAfter + WorldFileWriter::defaultBufferSize);
+    EXPECT_EQ(result->transcript.find("File saved"), std::string::npos);
+  }
+}
+
+// A key press that lands as the answer is typed: the run goes no further than the next check.
+class InterruptingKeyboard final : public Keyboard {
+ public:
+  std::optional<std::string> readLine(Screen& screen) override {
+    requestInterrupt(SIGINT);
+    screen.write("", LineEnd::end);
+    return std::string();
+  }
+};
+
+TEST(RunProgram, InterruptDuringTheEntryOpensNoFileForSaving) {
+  const InterruptHandlers handlers;
+  Screen screen;
+  InterruptingKeyboard keyboard;
+  MemoryFile file;
+  const RunOutcome outcome =
+      runProgram(screen, keyboard, [&file] { return std::make_unique<MemorySink>(file); });
+  EXPECT_EQ(outcome, RunOutcome::interrupted);
+  EXPECT_FALSE(file.committed);
+  EXPECT_EQ(exitStatus(outcome, SIGINT), 130);
 }
 
 }  // namespace
