@@ -2,50 +2,54 @@
 
 #include <string>
 
-#include "platform/numbers.h"
-#include "platform/random_source.h"
 #include "platform/screen.h"
 #include "worldfile/number_text.h"
 #include "worldfile/totals_line.h"
 
 namespace orbiform {
 
-PreviewScreen::PreviewScreen(Screen& screen, const SphereSettings& settings)
-    : m_screen(screen), m_precision(static_cast<double>(settings.precision)) {}
+PreviewScreen::PreviewScreen(Screen& screen, const SphereSettings& settings, Presenter* presenter)
+    : m_screen(screen),
+      m_presenter(presenter),
+      m_precision(static_cast<double>(settings.precision)) {}
 
 void PreviewScreen::drawViewFrames() {
   m_screen.drawRectangle(32, 112, 288, 368, frameColour);
   m_screen.drawRectangle(352, 112, 608, 368, frameColour);
 }
 
-void PreviewScreen::choosePreviewColour(RandomSource& random) {
-  m_previewColour = static_cast<std::uint8_t>(wholePart(16.0 * random.next()));
+void PreviewScreen::setPixel(float x, float y) {
+  m_screen.setPixel(x, y, m_previewColour);
 }
 
-void PreviewScreen::showVertexStatus(const Vertex& vertex) {
-  std::string text = "    Vertex:  X " + formatPlainNumber(vertex.x) + "  Y " +
-                     formatPlainNumber(vertex.y) + "  Z " + formatPlainNumber(vertex.z);
-  text.resize(statusLength, ' ');
-  m_screen.placeCursor(statusRow, 1);
-  m_screen.write(text, LineEnd::end);
+// The status line first, then the totals line, as the pass calls them.
+void PreviewScreen::drawPendingLines() {
+  if (m_statusPending) {
+    m_statusPending = false;
+    std::string text = "    Vertex:  X " + formatPlainNumber(m_statusVertex.x) + "  Y " +
+                       formatPlainNumber(m_statusVertex.y) + "  Z " +
+                       formatPlainNumber(m_statusVertex.z);
+    text.resize(statusLength, ' ');
+    m_screen.placeCursor(statusRow, 1);
+    m_screen.write(text, LineEnd::end);
+  }
+  if (m_totalsPending) {
+    m_totalsPending = false;
+    m_totalsShown = true;
+    m_screen.placeCursor(totalsRow, 1);
+    m_screen.write(
+        formatTotalsLine(WholeCount(static_cast<Index>(m_runningVertexCount)), m_polygonTotal),
+        LineEnd::end);
+  }
 }
 
-void PreviewScreen::showTotals(SignedIndex runningVertexCount, const WholeCount& polygonTotal) {
-  m_screen.placeCursor(totalsRow, 1);
-  m_screen.write(formatTotalsLine(WholeCount(static_cast<Index>(runningVertexCount)), polygonTotal),
-                 LineEnd::end);
-  m_totalsShown = true;
-}
-
-void PreviewScreen::plotVertex(const Vertex& vertex) {
-  const auto position = [this](double coordinate, double centre) {
-    return nearestFloat(coordinate / m_precision * 100.0 + centre);
-  };
-  m_screen.setPixel(position(vertex.x, 160), position(vertex.y, 240), m_previewColour);
-  m_screen.setPixel(position(vertex.y, 480), position(vertex.z, 240), m_previewColour);
+void PreviewScreen::showFrame() {
+  drawPendingLines();
+  m_presenter->present(m_screen);
 }
 
 void PreviewScreen::finishPass() {
+  drawPendingLines();
   m_screen.publishRow(statusRow);
   if (m_totalsShown) {
     m_screen.publishRow(totalsRow);

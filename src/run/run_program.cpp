@@ -52,7 +52,8 @@ void showEndScreen(Screen& screen, const WholeCount& vertexTotal, const WholeCou
   screen.write("", LineEnd::end);
 }
 
-RunOutcome runProgram(Screen& screen, Keyboard& keyboard, const WorldFileOpener& openWorldFile) {
+RunOutcome runProgram(Screen& screen, Keyboard& keyboard, const WorldFileOpener& openWorldFile,
+                      const RunFrontEnd& frontEnd) {
   // An interrupt unwinds the run from wherever it lands: the writer, destroyed unclosed, takes
   // its unfinished file with it, and the screen stays as it was.
   try {
@@ -62,7 +63,7 @@ RunOutcome runProgram(Screen& screen, Keyboard& keyboard, const WorldFileOpener&
       return RunOutcome::aborted;
     }
 
-    PreviewScreen preview(screen, *settings);
+    PreviewScreen preview(screen, *settings, frontEnd.presenter);
     preview.drawViewFrames();
     try {
       WorldFileWriter writer(openWorldFile());

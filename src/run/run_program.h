@@ -10,6 +10,7 @@ namespace orbiform {
 
 class Screen;
 class Keyboard;
+class Presenter;
 
 // interrupted: SIGINT, SIGTERM or SIGHUP (or a front end's request) ended the run; the world
 // file was left as it was.
@@ -18,9 +19,16 @@ enum class RunOutcome { saved, aborted, fileError, interrupted };
 // Opens the sink of the world file; the program's opens DAZAZOVO.WLD in the current directory.
 using WorldFileOpener = std::function<std::unique_ptr<ByteSink>()>;
 
+// What a front end adds to the run; each part may be missing, and must outlive the run.
+struct RunFrontEnd {
+  // Shows the screen during the vertex pass, whenever it says a frame is due.
+  Presenter* presenter = nullptr;
+};
+
 // The whole run, phase after phase: start screen, entry, frames, vertex pass, polygons,
 // end screen. Returns how it ended; the exit status follows from it.
-RunOutcome runProgram(Screen& screen, Keyboard& keyboard, const WorldFileOpener& openWorldFile);
+RunOutcome runProgram(Screen& screen, Keyboard& keyboard, const WorldFileOpener& openWorldFile,
+                      const RunFrontEnd& frontEnd = {});
 
 void showStartScreen(Screen& screen);
 void showEndScreen(Screen& screen, const WholeCount& vertexTotal, const WholeCount& polygonTotal);
