@@ -145,6 +145,26 @@ void OutputFile::write(std::span<const char> bytes) {
     }
     data += written;
     remaining -= static_cast<std::size_t>(written);
+    m_written += written;
+  }
+  pushWriteback();
+}
+
+void OutputFile::pushWriteback() {
+  // Writeback is a hint: where the file system cannot take it, commit's sync does it all.
+  constexpr off_t startStep = off_t{1} << 20;
+  constexpr off_t waitDistance = off_t{16} << 20;
+  if (m_written - m_writebackStarted >= startStep) {
+    ::sync_file_range(m_fd, m_writebackStarted, m_written - m_writebackStarted,
+                      SYNC_FILE_RANGE_WRITE);
+    m_writebackStarted = m_written;
+  }
+  if (m_writebackStarted - m_writebackWaited >= waitDistance + startStep) {
+    const off_t until = m_writebackStarted - waitDistance;
+    ::sync_file_range(
+        m_fd, m_writebackWaited, until - m_writebackWaited,
+        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+    m_writebackWaited = until;
   }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
 
@@ -36,6 +38,9 @@ class OutputFile final : public ByteSink {
 
   // Gives the unnamed temporary file a unique hidden name beside the target.
   void linkUnnamed();
+  // Starts the disk on what was written since the last start, and waits for what lies far
+  // enough behind, so that dirty pages stay few and the commit's sync has little left.
+  void pushWriteback();
   // Closes the descriptor and removes the temporary name, if still there.
   void discard() noexcept;
   [[noreturn]] void failSave(int error);
@@ -44,6 +49,9 @@ class OutputFile final : public ByteSink {
   int m_fd = -1;
   std::string m_tempName;  // empty while the temporary file has no name
   bool m_committed = false;
+  off_t m_written = 0;           // bytes written so far
+  off_t m_writebackStarted = 0;  // bytes the disk has been asked to write
+  off_t m_writebackWaited = 0;   // bytes the disk has been waited for
 };
 
 }  // namespace orbiform

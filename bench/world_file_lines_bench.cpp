@@ -1,0 +1,63 @@
+// One world file line at a time through the writer, into a sink that drops the bytes.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <memory>
+#include <span>
+
+#include "mesh/polygon_kind.h"
+#include "mesh/vertex.h"
+#include "platform/byte_sink.h"
+#include "worldfile/world_file_writer.h"
+
+namespace {
+
+using orbiform::Index;
+using orbiform::Vertex;
+
+class DroppingSink final : public orbiform::ByteSink {
+ public:
+  void write(std::span<const char> bytes) override { benchmark::DoNotOptimize(bytes.data()); }
+  void commit() override {}
+};
+
+orbiform::WorldFileWriter makeWriter() {
+  return orbiform::WorldFileWriter(std::make_unique<DroppingSink>());
+}
+
+// A ring of output type 1 (whole) or type 2 (fractions) vertices of radius 127.
+void vertexLine(benchmark::State& state) {
+  const bool whole = state.range(0) == 1;
+  std::array<Vertex, 64> ring{};
+  for (std::size_t i = 0; i < ring.size(); ++i) {
+    const double angle = static_cast<double>(i) * 0.0981747704;
+    ring[i] = {127.0 * __builtin_sin(angle) * 0.93, 127.0 * __builtin_cos(angle) * 0.93, -46.54321};
+    if (whole) {
+      ring[i] = {__builtin_floor(ring[i].x), __builtin_floor(ring[i].y),
+                 __builtin_floor(ring[i].z)};
+    }
+  }
+  auto writer = makeWriter();
+  std::size_t at = 0;
+  for (auto _ : state) {
+    writer.writeVertexLine(ring[at++ & 63]);
+  }
+}
+BENCHMARK(vertexLine)->Arg(1)->Arg(2);
+
+// A band polygon of a mesh with millions of vertices.
+void polygonLine(benchmark::State& state) {
+  auto writer = makeWriter();
+  Index lower = 8'000'001;
+  const Index n = 4000;
+  for (auto _ : state) {
+    const std::array<Index, 4> corners{lower, lower + 1, lower + n + 1, lower + n};
+    writer.writePolygonLine(orbiform::PolygonKind::band, corners);
+    ++lower;
+  }
+}
+BENCHMARK(polygonLine);
+
+}  // namespace
+
+BENCHMARK_MAIN();
