@@ -55,10 +55,57 @@ void writeDigitsBackward(char* end, std::uint64_t value, std::size_t count) {
   }
 }
 
+// The eight decimal digits of value (below 10^8), zeros in front, one digit (0 to 9, not yet
+// a character) per byte in memory order: four lanes of two digits, then eight of one.
+std::uint64_t eightDigitBytes(std::uint32_t value) {
+  std::uint64_t lanes = (value / 10000) | (std::uint64_t{value % 10000} << 32);
+  // x * 10486 >> 20 is x / 100 for every x below 10^4, and x * 103 >> 10 is x / 10 below 100.
+  const std::uint64_t hundreds = ((lanes * 10486) >> 20) & 0x0000'007F'0000'007F;
+  lanes = hundreds | ((lanes - hundreds * 100) << 16);
+  const std::uint64_t tens = ((lanes * 103) >> 10) & 0x000F'000F'000F'000F;
+  return tens | ((lanes - tens * 10) << 8);
+}
+
+constexpr std::uint64_t eightZeros = 0x3030'3030'3030'3030;
+
+// Exactly eight digits, zeros in front.
+char* appendEightDigits(char* out, std::uint32_t value) {
+  const std::uint64_t text = eightDigitBytes(value) + eightZeros;
+  std::memcpy(out, &text, 8);
+  return out + 8;
+}
+
+// The digits of value (below 10^8) without leading zeros. Stores eight bytes at out.
+char* appendShortDigits(char* out, std::uint32_t value) {
+  const std::uint64_t digits = eightDigitBytes(value);
+  // The first non-zero digit is the lowest set byte; the last digit always counts, for 0.
+  const auto leadingZeros = static_cast<unsigned>(std::countr_zero(digits | (1ULL << 56)) >> 3);
+  const std::uint64_t text = (digits + eightZeros) >> (leadingZeros * 8);
+  std::memcpy(out, &text, 8);
+  return out + (8 - leadingZeros);
+}
+
+constexpr std::uint64_t tenToThe8 = 100'000'000;
+constexpr std::uint64_t tenToThe16 = tenToThe8 * tenToThe8;
+
 char* appendDigits(char* out, std::uint64_t value) {
-  const std::size_t count = digitCount(value);
-  writeDigitsBackward(out + count, value, count);
-  return out + count;
+  if constexpr (std::endian::native == std::endian::little) {
+    if (value < tenToThe8) {
+      return appendShortDigits(out, static_cast<std::uint32_t>(value));
+    }
+    if (value < tenToThe16) {
+      out = appendShortDigits(out, static_cast<std::uint32_t>(value / tenToThe8));
+      return appendEightDigits(out, static_cast<std::uint32_t>(value % tenToThe8));
+    }
+    out = appendShortDigits(out, static_cast<std::uint32_t>(value / tenToThe16));
+    value %= tenToThe16;
+    out = appendEightDigits(out, static_cast<std::uint32_t>(value / tenToThe8));
+    return appendEightDigits(out, static_cast<std::uint32_t>(value % tenToThe8));
+  } else {
+    const std::size_t count = digitCount(value);
+    writeDigitsBackward(out + count, value, count);
+    return out + count;
+  }
 }
 
 // A 19-digit group of a wider number, zeros in front.

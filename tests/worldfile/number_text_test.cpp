@@ -103,6 +103,30 @@ TEST(NumberText, ListFormOfWholeNumbers) {
   }
 }
 
+// Digits go out in groups of eight: every count of digits, and zeros on either side of each
+// group boundary, for indices and for whole doubles alike.
+TEST(NumberText, WholeNumbersOfEveryLength) {
+  std::uint64_t power = 1;
+  for (int digits = 1; digits <= 20; ++digits) {
+    const std::uint64_t candidates[] = {power, power + 1, power * 9 + (power - 1) / 9 * 7,
+                                        power == 1 ? 0 : power - 1, power * 3 / 2};
+    for (const std::uint64_t value : candidates) {
+      const std::string expected = " " + std::to_string(value) + " ";
+      SCOPED_TRACE(expected);
+      char buffer[maxListNumberLength];
+      EXPECT_EQ(std::string_view(buffer, appendListNumber(buffer, Index{value})), expected);
+      if (value < (std::uint64_t{1} << 53)) {
+        EXPECT_EQ(formatListNumber(static_cast<double>(value)), expected);
+        EXPECT_EQ(formatListNumber(-static_cast<double>(value)),
+                  (value == 0 ? " " : "-") + expected.substr(1));
+      }
+    }
+    if (digits < 20) {
+      power *= 10;
+    }
+  }
+}
+
 TEST(NumberText, ListFormOfCountsBeyond128Bits) {
   const WholeCount largestFloat = WholeCount::fromWholeFloat(FLT_MAX);
   const WholeCount threeE38 = WholeCount::fromWholeFloat(3.0e38f);
