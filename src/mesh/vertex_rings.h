@@ -1,6 +1,8 @@
 #pragma once
 
 #include <concepts>
+#include <cstddef>
+#include <memory>
 
 #include "mesh/counts.h"
 #include "mesh/sphere_settings.h"
@@ -12,6 +14,10 @@ namespace orbiform {
 
 // Ten significant digits, on purpose not 2 pi: every stored mesh was made with it.
 inline constexpr double fullTurn = 6.283185307;
+
+// Up to this many lines of longitude, the sine and cosine of each meridian's angle are kept
+// from the first ring for the others (two doubles each); beyond it they are worked out anew.
+inline constexpr std::size_t maxKeptMeridians = 16384;
 
 template <typename Writer>
 concept VertexWriter = requires(Writer& writer, const Vertex& vertex) {
@@ -43,16 +49,37 @@ SignedIndex generateVertices(const SphereSettings& settings, Writer& writer, Pre
   SignedIndex runningVertexCount =
       meridians > 0x1p99 ? lowestStart : 2 - 2 * static_cast<SignedIndex>(meridians);
 
+  // Every ring has the same longitude angles, so their sines and cosines are the same too.
+  const bool keepAngles = meridians <= static_cast<double>(maxKeptMeridians);
+  const std::unique_ptr<double[]> keptAngles =
+      keepAngles ? std::make_unique_for_overwrite<double[]>(2 * static_cast<std::size_t>(meridians))
+                 : nullptr;
+  bool anglesKept = false;
+
   for (double i = -halfBands; i <= halfBands; i += 1.0) {
     const bool poleRing = i == -halfBands || i == halfBands;
     // The ring's angle, radius and height; each is the same for every point of the ring.
     const double theta = (i / (halfBands * 4.0)) * fullTurn;
     const double ringRadius = precision * cosine(theta);
     const double height = precision * sine(theta);
-    for (double j = 1.0; j <= meridians; j += 1.0) {
+    std::size_t meridian = 0;
+    for (double j = 1.0; j <= meridians; j += 1.0, ++meridian) {
       ++runningVertexCount;
-      const double phi = (j * fullTurn) / meridians;
-      Vertex vertex{sine(phi) * ringRadius, cosine(phi) * ringRadius, height};
+      double sinePhi;
+      double cosinePhi;
+      if (anglesKept) {
+        sinePhi = keptAngles[2 * meridian];
+        cosinePhi = keptAngles[2 * meridian + 1];
+      } else {
+        const double phi = (j * fullTurn) / meridians;
+        sinePhi = sine(phi);
+        cosinePhi = cosine(phi);
+        if (keepAngles) {
+          keptAngles[2 * meridian] = sinePhi;
+          keptAngles[2 * meridian + 1] = cosinePhi;
+        }
+      }
+      Vertex vertex{sinePhi * ringRadius, cosinePhi * ringRadius, height};
       if (wholeNumbers) {
         vertex = {wholePart(vertex.x), wholePart(vertex.y), wholePart(vertex.z)};
       }
@@ -65,6 +92,7 @@ SignedIndex generateVertices(const SphereSettings& settings, Writer& writer, Pre
       }
       preview.plotVertex(vertex);
     }
+    anglesKept = keepAngles;
   }
   return runningVertexCount;
 }

@@ -77,6 +77,28 @@ TEST(VertexRings, OutputTypesTwoToFourComputeTheSameNumbers) {
   }
 }
 
+// The angles of the first ring are kept for the others up to a number of meridians; every
+// point must still get exactly its own meridian's values, on either side of that number.
+TEST(VertexRings, EveryPointGetsItsOwnMeridiansAngle) {
+  for (const float longitude : {30.0f, static_cast<float>(maxKeptMeridians) + 1.0f}) {
+    SCOPED_TRACE(longitude);
+    const SphereSettings settings = settingsOf(127, longitude, 3, 2);
+    const Pass pass = runPass(settings);
+    std::size_t point = 0;
+    for (double i = -1.5; i <= 1.5; i += 1.0) {
+      const double theta = (i / 6.0) * fullTurn;
+      const double ringRadius = 127.0 * std::cos(theta);
+      for (double j = 1.0; j <= longitude; j += 1.0, ++point) {
+        const double phi = (j * fullTurn) / longitude;
+        const Vertex expected{std::sin(phi) * ringRadius, std::cos(phi) * ringRadius,
+                              127.0 * std::sin(theta)};
+        ASSERT_EQ(pass.preview.points[point].vertex, expected) << "i " << i << " j " << j;
+      }
+    }
+    EXPECT_EQ(point, pass.preview.points.size());
+  }
+}
+
 TEST(VertexRings, LastMeridianLiesJustOffThePlusYAxis) {
   const Pass pass = runPass(settingsOf(127, 30, 15, 2));
   // Ring 1 holds vertices 1 to 30; its last meridian is vertex 30.
