@@ -25,6 +25,34 @@ concept PolygonWriter = requires(Writer& writer, const WholeCount& count,
 // n = 4, L = 3:        ring 2:  5  6  7  8      north pole 9
 //                      ring 1:  1  2  3  4      south pole 0
 // south cap (0,2,1) ... (0,1,4); bands (1,2,6,5) ... (4,1,5,8); north cap (5,6,9) ... (8,5,9).
+// The corners of one polygon, by index arithmetic alone. No value on the way exceeds the
+// largest corner returned, so nothing overflows while the vertex indices fit in an Index. They
+// always do where a pass gets to: every corner is at most twice the number of polygons written
+// before it, plus one, and 2^127 polygons are far beyond any disk.
+
+// Polygon j (1 ... n) of the south cap: the pole, then ring 1 at meridians j + 1 and j.
+constexpr std::array<Index, 3> southCapCorners(Index j, Index n) {
+  return {0, j == n ? 1 : j + 1, j};
+}
+
+// Polygon step (0 ... n - 1) of band b (0 ... L - 3), which joins ring b + 1 to ring b + 2:
+// meridians step + 1 and step + 2 of the lower ring, then the same two of the upper ring
+// backwards. The last step wraps to the first meridian.
+constexpr std::array<Index, 4> bandCorners(Index b, Index step, Index n) {
+  const Index lower = b * n + 1 + step;
+  const Index lowerNext = step + 1 == n ? b * n + 1 : lower + 1;
+  return {lower, lowerNext, lowerNext + n, lower + n};
+}
+
+// Polygon step (0 ... n - 1) of the north cap around pole (L - 1) x n + 1: meridians
+// step + 1 and step + 2 of ring L - 1, then the pole.
+constexpr std::array<Index, 3> northCapCorners(Index step, Index n, Index lines) {
+  const Index ringStart = (lines - 2) * n + 1;
+  const Index first = ringStart + step;
+  const Index next = step + 1 == n ? ringStart : first + 1;
+  return {first, next, ringStart + n};
+}
+
 template <PolygonWriter Writer>
 void generatePolygons(const SphereSettings& settings, Writer& writer) {
   const Index n = static_cast<Index>(settings.longitudeLines);
@@ -36,46 +64,16 @@ void generatePolygons(const SphereSettings& settings, Writer& writer) {
     return;
   }
 
-  Index second = 2;
   for (Index j = 1; j <= n; ++j) {
-    const std::array<Index, 3> corners{0, second, j};
-    writer.writePolygonLine(PolygonKind::southCap, corners);
-    if (++second > n) {
-      second -= n;
-    }
+    writer.writePolygonLine(PolygonKind::southCap, southCapCorners(j, n));
   }
-
   for (Index b = 0; b + 3 <= lines; ++b) {
-    Index lower = b * n + 1;
-    Index lowerNext = b * n + 2;
-    Index upper = (b + 1) * n + 1;
-    Index upperNext = (b + 1) * n + 2;
     for (Index step = 0; step < n; ++step) {
-      if (lowerNext > (b + 1) * n) {
-        lowerNext -= n;
-      }
-      if (upperNext > (b + 2) * n) {
-        upperNext -= n;
-      }
-      const std::array<Index, 4> corners{lower, lowerNext, upperNext, upper};
-      writer.writePolygonLine(PolygonKind::band, corners);
-      ++lower;
-      ++lowerNext;
-      ++upper;
-      ++upperNext;
+      writer.writePolygonLine(PolygonKind::band, bandCorners(b, step, n));
     }
   }
-
-  const Index northPole = (lines - 1) * n + 1;
-  Index first = (lines - 2) * n + 1;
-  Index next = (lines - 2) * n + 2;
   for (Index step = 0; step < n; ++step) {
-    const std::array<Index, 3> corners{first, next, northPole};
-    writer.writePolygonLine(PolygonKind::northCap, corners);
-    ++first;
-    if (++next > (lines - 1) * n) {
-      next -= n;
-    }
+    writer.writePolygonLine(PolygonKind::northCap, northCapCorners(step, n, lines));
   }
 }
 

@@ -35,6 +35,13 @@ concept VertexPreview = requires(Preview& preview, const Vertex& vertex, SignedI
 // Runs the vertex pass from the south pole ring to the north pole ring, meridian by meridian,
 // and returns the final running vertex count. Every point goes to the preview; every point
 // goes to the writer but the repeats of the two poles, so that each pole is written once.
+// 2 - 2 x longitudeLines, exactly; for absurd counts it is held at a floor so far below zero
+// that no pass could ever bring it back up, and the totals line simply never shows.
+constexpr SignedIndex runningVertexCountStart(double meridians) {
+  const SignedIndex lowestStart = -(SignedIndex{1} << 100);
+  return meridians > 0x1p99 ? lowestStart : 2 - 2 * static_cast<SignedIndex>(meridians);
+}
+
 template <VertexWriter Writer, VertexPreview Preview>
 SignedIndex generateVertices(const SphereSettings& settings, Writer& writer, Preview& preview) {
   const double halfBands = settings.halfBands;
@@ -43,11 +50,7 @@ SignedIndex generateVertices(const SphereSettings& settings, Writer& writer, Pre
   const bool wholeNumbers = settings.outputType == 1.0f;
   const WholeCount polygons = polygonTotal(settings);
 
-  // 2 - 2 x longitudeLines, exactly; for absurd counts it is held at a floor so far below
-  // zero that no pass could ever bring it back up, and the totals line simply never shows.
-  const SignedIndex lowestStart = -(SignedIndex{1} << 100);
-  SignedIndex runningVertexCount =
-      meridians > 0x1p99 ? lowestStart : 2 - 2 * static_cast<SignedIndex>(meridians);
+  SignedIndex runningVertexCount = runningVertexCountStart(meridians);
 
   // Every ring has the same longitude angles, so their sines and cosines are the same too.
   const bool keepAngles = meridians <= static_cast<double>(maxKeptMeridians);
