@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -72,6 +73,59 @@ std::string ScratchDirectory::listing() const {
   return joined;
 }
 
+namespace {
+
+// A process that has ended but was not waited for yet is a zombie: it holds no files.
+bool hasEnded(pid_t child) {
+  std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const auto close = text.rfind(')');
+  return close == std::string::npos || close + 2 >= text.size() || text[close + 2] == 'Z';
+}
+
+bool isWritingIn(pid_t child, const std::string& prefix) {
+  std::error_code error;
+  for (const auto& entry :
+       fs::directory_iterator("/proc/" + std::to_string(child) + "/fd", error)) {
+    std::error_code readError;
+    const fs::path target = fs::read_symlink(entry.path(), readError);
+    if (!readError && target.string().starts_with(prefix)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool waitUntilWritingIn(pid_t child, const fs::path& directory) {
+  const std::string prefix = fs::canonical(directory).string() + "/";
+  while (!isWritingIn(child, prefix)) {
+    if (hasEnded(child)) {
+      return false;
+    }
+    ::usleep(200);  // polling a condition, not waiting for a time
+  }
+  return true;
+}
+
+bool waitUntilCatching(pid_t child, int signalNumber) {
+  const auto bit = std::uint64_t{1} << (signalNumber - 1);
+  for (;;) {
+    std::ifstream status("/proc/" + std::to_string(child) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.starts_with("SigCgt:") && (std::stoull(line.substr(7), nullptr, 16) & bit) != 0) {
+        return true;
+      }
+    }
+    if (hasEnded(child)) {
+      return false;
+    }
+    ::usleep(200);
+  }
+}
+
 ProgramRun runProgramIn(const fs::path& directory, const ProgramOptions& options) {
   // Input, output and errors go through files: no pipe can fill up and stall either side.
   char inputName[] = "/tmp/orbiform-io-XXXXXX";
@@ -84,6 +138,15 @@ ProgramRun runProgramIn(const fs::path& directory, const ProgramOptions& options
     throw std::runtime_error("cannot make the program's input and output files");
   }
   writeFile(inputName, options.input);
+  // An input that stays open is a pipe holding the answers, its writing end kept by the runner.
+  int inputPipe[2] = {-1, -1};
+  if (options.inputStaysOpen) {
+    if (::pipe(inputPipe) != 0 ||
+        ::write(inputPipe[1], options.input.data(), options.input.size()) !=
+            static_cast<ssize_t>(options.input.size())) {
+      throw std::runtime_error("cannot make the program's input pipe");
+    }
+  }
 
   // The unprivileged user may not reach the build tree: it runs a copy from the temp folder.
   std::string binary = ORBIFORM_BINARY;
@@ -99,7 +162,7 @@ ProgramRun runProgramIn(const fs::path& directory, const ProgramOptions& options
   const pid_t child = ::fork();
   if (child == 0) {
     ::lseek(inputFd, 0, SEEK_SET);
-    ::dup2(inputFd, STDIN_FILENO);
+    ::dup2(options.inputStaysOpen ? inputPipe[0] : inputFd, STDIN_FILENO);
     ::dup2(outputFd, STDOUT_FILENO);
     ::dup2(errorFd, STDERR_FILENO);
     if (::chdir(directory.c_str()) != 0) {
@@ -123,8 +186,16 @@ ProgramRun runProgramIn(const fs::path& directory, const ProgramOptions& options
     ::execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
+  if (options.whileRunning) {
+    options.whileRunning(child);
+  }
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  for (const int fd : inputPipe) {
+    if (fd >= 0) {
+      ::close(fd);
+    }
   }
   ProgramRun run;
   run.output = readFile(outputName);

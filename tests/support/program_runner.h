@@ -1,6 +1,9 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -18,10 +21,21 @@ struct ProgramOptions {
   std::optional<long> fileSizeLimit;  // bytes, as ulimit -f would set
   bool withDisplay = false;           // keep DISPLAY and WAYLAND_DISPLAY
   bool asNobody = false;              // drop to the unprivileged user nobody, when run as root
+  bool inputStaysOpen = false;        // the input does not end after `input`: reads then wait
+  // Called with the program's process id while it runs, before the runner waits for its end.
+  std::function<void(pid_t)> whileRunning;
 };
 
 // Runs the built program in `directory` with `input` on standard input and no display.
 ProgramRun runProgramIn(const std::filesystem::path& directory, const ProgramOptions& options);
+
+// Waits until the running program `child` holds a file open in `directory` (the world file
+// being written, under any name or none). False if the program ended first.
+bool waitUntilWritingIn(pid_t child, const std::filesystem::path& directory);
+
+// Waits until the running program `child` has its own handler for `signalNumber`. False if
+// the program ended first.
+bool waitUntilCatching(pid_t child, int signalNumber);
 
 // A fresh empty directory under the test temp folder, removed with the object.
 class ScratchDirectory {

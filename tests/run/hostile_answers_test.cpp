@@ -1,0 +1,189 @@
+// Whatever a person or a script types at the four prompts, the built program takes the value it
+// names or rejects it: it never crashes, and a rejection leaves an earlier file as it was.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/program_runner.h"
+
+namespace orbiform {
+namespace {
+
+using namespace std::string_literals;
+using testing::ProgramOptions;
+using testing::readFile;
+using testing::runProgramIn;
+using testing::ScratchDirectory;
+using testing::writeFile;
+
+constexpr std::string_view earlierMesh = "an earlier mesh\r\n";
+
+// The smallest sphere keeps every accepted run short: precision 127, 3 meridians, 2 lines of
+// latitude, whole numbers. The answer under test replaces one of these.
+const std::array<std::string, 4> smallSphere = {"", "3", "2", ""};
+
+struct Answer {
+  std::string text;
+  std::optional<std::string> sameAs;  // a plain answer giving the same file; none: rejected
+};
+
+const std::nullopt_t isRejected = std::nullopt;
+
+// Text that holds no number, numbers no prompt takes, and bytes a terminal never sends.
+std::vector<Answer> rejectedEverywhere() {
+  return {
+      {"abc", isRejected},
+      {"three", isRejected},
+      {"nan", isRejected},
+      {"NaN", isRejected},
+      {"inf", isRejected},
+      {"-inf", isRejected},
+      {"infinity", isRejected},
+      {"1e39", isRejected},
+      {"-1e39", isRejected},
+      {"1e99999", isRejected},
+      {"1" + std::string(60, '0'), isRejected},
+      {"0x10", isRejected},
+      {"0x3", isRejected},
+      {"3,0", isRejected},
+      {"1,5", isRejected},
+      {"3 3", isRejected},
+      {"3" + std::string(5000, ' '), isRejected},  // a very long line
+      {std::string(100000, '3'), isRejected},
+      {"3\0"s, isRejected},
+      {"\0"s, isRejected},
+      {"\xff\xfe", isRejected},
+      {"3\xc3", isRejected},
+      {"\xef\xbc\x93", isRejected},  // a full-width digit three
+      {"\x1b[2J3", isRejected},
+      {"3\x7f", isRejected},
+      {"\v3", isRejected},
+      {"3\r\r", isRejected},
+      {"   ", isRejected},
+      {"\t", isRejected},
+      {"+", isRejected},
+      {"-", isRejected},
+      {"+-3", isRejected},
+      {"--3", isRejected},
+      {"3e", isRejected},
+      {"3e+", isRejected},
+      {"e3", isRejected},
+      {"3.3.3", isRejected},
+      {".", isRejected},
+      {"0", isRejected},
+      {"-3", isRejected},
+      {"1e-400", isRejected},
+  };
+}
+
+struct PromptCases {
+  const char* name;
+  std::vector<Answer> own;  // answers whose outcome depends on the prompt
+};
+
+const PromptCases prompts[] = {
+    {"precision",
+     {{" 5 ", "5"},
+      {"+5", "5"},
+      {"5e0", "5"},
+      {"0.5E1", "5"},
+      {"\t5\t", "5"},
+      {"5\r", "5"},
+      {"1e-45", "0.000000000000000000000000000000000000000000001"},
+      {"1e-46", isRejected},  // positive, but its nearest float is 0
+      {"3.4e38", "340000000000000000000000000000000000000"},
+      {"3.5e38", isRejected}}},
+    {"longitude",
+     {{"3.0", "3"},
+      {"+3", "3"},
+      {"30e-1", "3"},
+      {" 4 ", "4"},
+      {"2.9999999", "3"},  // its nearest float is 3
+      {std::string(4095, ' ') + "3", "3"},
+      {std::string(4096, ' ') + "3", isRejected},
+      {"2", isRejected},
+      {"3.5", isRejected}}},
+    {"latitude",
+     {{"1", "1"},
+      {"2.0", "2"},
+      {"+2", "2"},
+      {"3e0", "3"},
+      {"", isRejected},  // the offered 1.5 is not whole
+      {"1.5", isRejected},
+      {"0.5", isRejected}}},
+    {"output type",
+     {{"2.0", "2"},
+      {"4e0", "4"},
+      {"+3", "3"},
+      {" 2 ", "2"},
+      {"4.0000001", "4"},  // its nearest float is 4
+      {"5", isRejected},
+      {"2.5", isRejected},
+      {"4.5", isRejected}}},
+};
+
+std::string inputWith(std::size_t prompt, const std::string& answer) {
+  std::string input;
+  for (std::size_t i = 0; i < smallSphere.size(); ++i) {
+    input += (i == prompt ? answer : smallSphere[i]) + "\n";
+  }
+  return input;
+}
+
+class HostileAnswers : public ::testing::Test {
+ protected:
+  // The file that a plain answer gives, made once.
+  const std::string& referenceFile(std::size_t prompt, const std::string& answer) {
+    const auto key = std::make_pair(prompt, answer);
+    if (const auto found = m_references.find(key); found != m_references.end()) {
+      return found->second;
+    }
+    ScratchDirectory directory;
+    ProgramOptions options;
+    options.input = inputWith(prompt, answer);
+    const auto run = runProgramIn(directory.path(), options);
+    EXPECT_EQ(run.exitStatus, 0) << "plain answer " << answer;
+    return m_references[key] = readFile(directory.path() / "DAZAZOVO.WLD");
+  }
+
+ private:
+  std::map<std::pair<std::size_t, std::string>, std::string> m_references;
+};
+
+TEST_F(HostileAnswers, EachPromptTakesTheValueOrRejectsIt) {
+  for (std::size_t prompt = 0; prompt < std::size(prompts); ++prompt) {
+    std::vector<Answer> answers = rejectedEverywhere();
+    answers.insert(answers.end(), prompts[prompt].own.begin(), prompts[prompt].own.end());
+    ASSERT_GE(answers.size(), 30u);
+    for (const Answer& answer : answers) {
+      SCOPED_TRACE(::testing::Message() << prompts[prompt].name << " answer "
+                                        << ::testing::PrintToString(answer.text.substr(0, 30))
+                                        << " (" << answer.text.size() << " bytes)");
+      ScratchDirectory directory;
+      writeFile(directory.path() / "DAZAZOVO.WLD", earlierMesh);
+      ProgramOptions options;
+      options.input = inputWith(prompt, answer.text);
+      const auto run = runProgramIn(directory.path(), options);
+      EXPECT_EQ(run.signalNumber, 0);
+      EXPECT_EQ(run.errors, "");
+      EXPECT_EQ(directory.listing(), "DAZAZOVO.WLD\n");
+      const std::string file = readFile(directory.path() / "DAZAZOVO.WLD");
+      if (answer.sameAs) {
+        EXPECT_EQ(run.exitStatus, 0);
+        EXPECT_NE(run.output.find("File saved as DAZAZOVO.WLD!"), std::string::npos);
+        EXPECT_EQ(file, referenceFile(prompt, *answer.sameAs));
+      } else {
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_TRUE(run.output.ends_with("\n\nProgram aborted!\n"));
+        EXPECT_EQ(file, earlierMesh);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orbiform

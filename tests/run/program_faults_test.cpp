@@ -1,0 +1,113 @@
+// Faults from outside while the built program runs: signals at random points of a large pass,
+// and the directory taken away under it. An earlier world file survives every one of them.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "support/program_runner.h"
+
+namespace orbiform {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ProgramOptions;
+using testing::readFile;
+using testing::runProgramIn;
+using testing::ScratchDirectory;
+using testing::waitUntilCatching;
+using testing::waitUntilWritingIn;
+using testing::writeFile;
+
+constexpr std::string_view earlierMesh = " 2 ,\r\n 0 , 0 ,-1 ,\r\n 0 , 0 , 1 ,\r\n 0 ,\r\n";
+
+// A pass that takes many seconds: every signal below lands inside it, and ends it at once.
+constexpr std::string_view largeMesh = "\n2000\n2000\n\n";
+
+struct SignalCase {
+  int signalNumber;
+  const char* name;
+};
+
+TEST(ProgramFaults, SignalsAtRandomPointsOfALargePassKeepTheEarlierFile) {
+  const SignalCase signals[] = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+  // The delay only moves where the signal lands; every assertion holds wherever that is.
+  std::mt19937 random(20240501);
+  std::uniform_int_distribution<int> delayMicroseconds(0, 20000);
+  for (int round = 0; round < 7; ++round) {
+    for (const SignalCase& s : signals) {
+      const int delay = delayMicroseconds(random);
+      SCOPED_TRACE(::testing::Message() << s.name << " " << delay << " us into the pass");
+      ScratchDirectory directory;
+      writeFile(directory.path() / "DAZAZOVO.WLD", earlierMesh);
+      ProgramOptions options;
+      options.input = largeMesh;
+      bool reachedThePass = false;
+      options.whileRunning = [&](pid_t child) {
+        reachedThePass = waitUntilWritingIn(child, directory.path());
+        std::this_thread::sleep_for(std::chrono::microseconds(delay));
+        ::kill(child, s.signalNumber);
+      };
+      const auto run = runProgramIn(directory.path(), options);
+      EXPECT_TRUE(reachedThePass);
+      EXPECT_EQ(run.signalNumber, 0) << "killed by the signal instead of ending cleanly";
+      EXPECT_EQ(run.exitStatus, 128 + s.signalNumber);
+      EXPECT_EQ(run.output.find("File saved"), std::string::npos);
+      EXPECT_EQ(readFile(directory.path() / "DAZAZOVO.WLD"), earlierMesh);
+      EXPECT_EQ(directory.listing(), "DAZAZOVO.WLD\n");
+      EXPECT_EQ(run.errors, "");
+    }
+  }
+}
+
+TEST(ProgramFaults, SignalWhileWaitingForAnAnswerEndsTheRun) {
+  const SignalCase signals[] = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+  for (const SignalCase& s : signals) {
+    SCOPED_TRACE(s.name);
+    ScratchDirectory directory;
+    writeFile(directory.path() / "DAZAZOVO.WLD", earlierMesh);
+    ProgramOptions options;
+    options.input = "\n30\n";  // then the input stays open: the third prompt waits
+    options.inputStaysOpen = true;
+    options.whileRunning = [&](pid_t child) {
+      EXPECT_TRUE(waitUntilCatching(child, s.signalNumber));
+      ::kill(child, s.signalNumber);
+    };
+    const auto run = runProgramIn(directory.path(), options);
+    EXPECT_EQ(run.signalNumber, 0);
+    EXPECT_EQ(run.exitStatus, 128 + s.signalNumber);
+    EXPECT_EQ(run.output.find("Program aborted!"), std::string::npos);
+    EXPECT_EQ(readFile(directory.path() / "DAZAZOVO.WLD"), earlierMesh);
+    EXPECT_EQ(directory.listing(), "DAZAZOVO.WLD\n");
+  }
+}
+
+TEST(ProgramFaults, DirectoryRemovedDuringTheRunIsAFileError) {
+  ScratchDirectory directory;
+  const fs::path gone = directory.path() / "gone";
+  fs::create_directory(gone);
+  writeFile(gone / "DAZAZOVO.WLD", earlierMesh);
+  ProgramOptions options;
+  options.input = "\n200\n200\n\n";
+  bool removedInThePass = false;
+  options.whileRunning = [&](pid_t child) {
+    removedInThePass = waitUntilWritingIn(child, gone);
+    fs::remove_all(gone);
+  };
+  const auto run = runProgramIn(gone, options);
+  ASSERT_TRUE(removedInThePass);
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_NE(run.output.find("Cannot save DAZAZOVO.WLD: No such file or directory\n"),
+            std::string::npos)
+      << run.output.substr(run.output.size() > 400 ? run.output.size() - 400 : 0);
+  EXPECT_EQ(run.output.find("File saved"), std::string::npos);
+  EXPECT_FALSE(fs::exists(gone));
+}
+
+}  // namespace
+}  // namespace orbiform
