@@ -82,12 +82,57 @@ void WorldFileWriter::writePolygonLine(PolygonKind kind, std::span<const Index> 
       out = appendText(out, "3,");
       break;
   }
-  for (const Index corner : corners) {
-    out = appendListNumber(out, corner);
-    *out++ = ',';
+  for (std::size_t position = 0; position < corners.size(); ++position) {
+    out = appendCorner(out, position, corners[position]);
   }
   out = appendText(out, "0,\r\n");
   m_used = static_cast<std::size_t>(out - m_buffer.get());
+}
+
+char* WorldFileWriter::appendCorner(char* out, std::size_t position, Index corner) {
+  // A fixed-size copy for the usual lengths; the line's room covers the bytes beyond.
+  constexpr std::size_t usualLength = 24;
+  CornerText& kept = m_corners[position];
+  const std::size_t lastDigit = kept.length - 3;
+  if (corner == kept.value + 1 && kept.text[lastDigit] != '9' && kept.length <= usualLength) {
+    // The usual step. The copy is taken before the change and changed alike: taken after,
+    // it would wait for the change to reach memory.
+    std::memcpy(out, kept.text.data(), usualLength);
+    ++kept.text[lastDigit];
+    ++out[lastDigit];
+    kept.value = corner;
+    return out + kept.length;
+  }
+  if (corner == kept.value + 1) {
+    // Count up from the last digit; a run of nines at the end carries further.
+    char* const first = kept.text.data() + 1;
+    char* digit = kept.text.data() + lastDigit;
+    while (*digit == '9' && digit != first) {
+      *digit-- = '0';
+    }
+    if (*digit != '9') {
+      ++*digit;
+    } else {
+      // All nines: one digit more, "1" then zeros.
+      *digit = '0';
+      std::memmove(first + 1, first, kept.length - 1);
+      *first = '1';
+      ++kept.length;
+    }
+  } else if (corner != kept.value) {
+    char text[maxListNumberLength + 1];
+    char* end = appendListNumber(text, corner);
+    *end++ = ',';
+    kept.length = static_cast<std::size_t>(end - text);
+    std::memcpy(kept.text.data(), text, kept.length);
+  }
+  kept.value = corner;
+  if (kept.length <= usualLength) {
+    std::memcpy(out, kept.text.data(), usualLength);
+  } else {
+    std::memcpy(out, kept.text.data(), kept.length);
+  }
+  return out + kept.length;
 }
 
 void WorldFileWriter::close() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <span>
@@ -44,11 +45,23 @@ class WorldFileWriter {
   // Makes room for one more line of at most `length` characters.
   void reserve(std::size_t length);
   void flush();
+  // Appends the corner in list form and its comma, from the text kept for its position.
+  char* appendCorner(char* out, std::size_t position, Index corner);
+
+  // The text of the corner last written at each position of a polygon line, " 41 ,": from
+  // one polygon to the next a corner mostly grows by one, which is cheaper to count up in
+  // text than to convert anew.
+  struct CornerText {
+    Index value = 0;
+    std::size_t length = 4;
+    std::array<char, 48> text{' ', '0', ' ', ','};
+  };
 
   std::unique_ptr<ByteSink> m_sink;
   std::unique_ptr<char[]> m_buffer;
   std::size_t m_capacity = 0;
   std::size_t m_used = 0;
+  std::array<CornerText, 4> m_corners{};
 };
 
 }  // namespace orbiform

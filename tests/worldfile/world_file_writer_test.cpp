@@ -14,6 +14,7 @@
 #include "platform/output_file.h"
 #include "support/recording_sinks.h"
 #include "support/scratch_working_directory.h"
+#include "worldfile/number_text.h"
 
 namespace orbiform {
 namespace {
@@ -115,6 +116,35 @@ void writeSampleFile(WorldFileWriter& writer, int lines) {
         writeNorthCap(writer, Index(i), Index(i) + 1, Index(i) * 9);
     }
   }
+}
+
+// Each corner's text is carried over from the polygon before: counting up by one across
+// nines and new digits, stepping back, jumping, standing still and growing past the usual
+// lengths must all read as the corner itself.
+TEST(WorldFileWriter, CornerTextFollowsEveryStep) {
+  const Index wide = tenTo19 * tenTo19;  // 39 digits
+  const Index steps[] = {
+      0,         1,          2,          9,           10,      11,          99,
+      100,       98,         99,         100,         100,     5,           4,
+      999999999, 1000000000, 1000000001, tenTo19 - 1, tenTo19, tenTo19 + 1, wide - 1,
+      wide,      wide + 1,   wide + 9,   7,           8};
+  SinkRecord record;
+  WorldFileWriter writer(std::make_unique<StringSink>(record));
+  std::string expected;
+  for (const Index step : steps) {
+    // Each position takes its own path: the same step, one behind it, one ahead, far off.
+    writeBand(writer, step, step + 1, step * 3 + 2, step);
+    writeNorthCap(writer, step + 1, step, step + 1);
+    expected += "4," + formatListNumber(WholeCount(step)) + "," +
+                formatListNumber(WholeCount(step + 1)) + "," +
+                formatListNumber(WholeCount(step * 3 + 2)) + "," +
+                formatListNumber(WholeCount(step)) + ",0,\r\n";
+    expected += "3," + formatListNumber(WholeCount(step + 1)) + "," +
+                formatListNumber(WholeCount(step)) + "," + formatListNumber(WholeCount(step + 1)) +
+                ",0,\r\n";
+  }
+  writer.close();
+  EXPECT_EQ(record.bytes, expected);
 }
 
 std::string sampleFileBytes(int lines) {
