@@ -75,6 +75,9 @@ class Screen {
   // The characters written on a row, up to its last written cell.
   std::string rowText(int row) const;
   const Canvas& canvas() const { return m_canvas; }
+  // A pixel the caller has already rounded and found on the canvas, for the preview's points,
+  // which are too many for a call each.
+  void setCanvasPixel(int x, int y, std::uint8_t colour) { m_canvas.set(x, y, colour); }
 
   // The observer must outlive the screen or be reset to nullptr first.
   void setObserver(ScreenObserver* observer) { m_observer = observer; }

@@ -18,10 +18,6 @@ void PreviewScreen::drawViewFrames() {
   m_screen.drawRectangle(352, 112, 608, 368, frameColour);
 }
 
-void PreviewScreen::setPixel(float x, float y) {
-  m_screen.setPixel(x, y, m_previewColour);
-}
-
 // The status line first, then the totals line, as the pass calls them.
 void PreviewScreen::drawPendingLines() {
   if (m_statusPending) {

@@ -1,17 +1,16 @@
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 
 #include "mesh/sphere_settings.h"
 #include "mesh/vertex.h"
 #include "mesh/whole_count.h"
+#include "platform/canvas.h"
 #include "platform/numbers.h"
 #include "platform/presenter.h"
+#include "platform/screen.h"
 
 namespace orbiform {
-
-class Screen;
 
 // The preview's side of the display: two framed views that each vertex of the pass lands
 // in, a status line with the current vertex and the running totals line.
@@ -47,10 +46,21 @@ class PreviewScreen {
     m_polygonTotal = polygonTotal;
     m_totalsPending = true;
   }
-  // The left view's point, then the right view's, each to the nearest pixel.
+  // The left view's point, then the right view's, each to the nearest pixel. Each position is
+  // the coordinate divided by precision, times 100, plus the centre, in that order, then a
+  // 32-bit float; all four are formed before a pixel is set, so that no store to the canvas
+  // makes them be read and divided again.
   void plotVertex(const Vertex& vertex) {
-    plot(position(vertex.x, 160.0), position(vertex.y, 240.0));
-    plot(position(vertex.y, 480.0), position(vertex.z, 240.0));
+    const double precision = m_precision;
+    const double x = vertex.x / precision * 100.0;
+    const double y = vertex.y / precision * 100.0;
+    const double z = vertex.z / precision * 100.0;
+    const float leftX = nearestFloat(x + 160.0);
+    const float leftY = nearestFloat(y + 240.0);
+    const float rightX = nearestFloat(y + 480.0);
+    const float rightY = nearestFloat(z + 240.0);
+    plot(leftX, leftY);
+    plot(rightX, rightY);
     if (m_presenter != nullptr && m_presenter->frameDue()) {
       showFrame();
     }
@@ -64,21 +74,23 @@ class PreviewScreen {
   // The pixel rows of text rows 49 to 53: the status line, and every cell that a totals line
   // could cover (fields wider than ten digits make it run on past column 80). A point there
   // has the pending lines drawn first, as they would have been before it.
-  static constexpr double firstTextPixelRow = 384.0;
-  static constexpr double lastTextPixelRow = 423.0;
+  static constexpr int firstTextPixelRow = 384;
+  static constexpr int lastTextPixelRow = 423;
 
-  // Divided by precision, times 100, plus the centre, in that order, then a 32-bit float.
-  float position(double coordinate, double centre) const {
-    return nearestFloat(coordinate / m_precision * 100.0 + centre);
-  }
   void plot(float x, float y) {
-    const double row = std::floor(static_cast<double>(y) + 0.5);  // as the screen rounds
-    if (row >= firstTextPixelRow && row <= lastTextPixelRow) {
+    // To the nearest pixel, with the screen's own arithmetic: a float widened, plus 0.5,
+    // taken downwards (here by truncation, as only positions from 0 up are kept).
+    const double column = static_cast<double>(x) + 0.5;
+    const double row = static_cast<double>(y) + 0.5;
+    if (!(column >= 0.0 && column < Canvas::width && row >= 0.0 && row < Canvas::height)) {
+      return;
+    }
+    const int pixelRow = static_cast<int>(row);
+    if (pixelRow >= firstTextPixelRow && pixelRow <= lastTextPixelRow) {
       drawPendingLines();
     }
-    setPixel(x, y);
+    m_screen.setCanvasPixel(static_cast<int>(column), pixelRow, m_previewColour);
   }
-  void setPixel(float x, float y);
   void drawPendingLines();
   void showFrame();
 

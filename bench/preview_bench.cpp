@@ -1,0 +1,77 @@
+// The run's vertex and polygon passes into a sink that discards the bytes, watched by the
+// real preview or by one that does nothing: the gap is what the preview costs the run.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <span>
+
+#include "mesh/polygon_faces.h"
+#include "mesh/vertex_rings.h"
+#include "platform/byte_sink.h"
+#include "platform/random_source.h"
+#include "platform/screen.h"
+#include "preview/preview_screen.h"
+#include "worldfile/world_file_writer.h"
+
+namespace orbiform {
+namespace {
+
+class DiscardingSink final : public ByteSink {
+ public:
+  void write(std::span<const char> bytes) override { benchmark::DoNotOptimize(bytes.data()); }
+  void commit() override {}
+};
+
+struct IdlePreview {
+  void showVertexStatus(const Vertex&) {}
+  void showTotals(SignedIndex, const WholeCount&) {}
+  void plotVertex(const Vertex&) {}
+};
+
+SphereSettings settingsFor(const benchmark::State& state) {
+  const auto lines = static_cast<float>(state.range(0));
+  return {127.0f, lines, lines, static_cast<float>(state.range(1)),
+          static_cast<double>(lines) / 2.0};
+}
+
+template <typename Preview>
+void runPasses(const SphereSettings& settings, Preview& preview) {
+  WorldFileWriter writer(std::make_unique<DiscardingSink>());
+  writer.writeCountLine(vertexCount(settings));
+  benchmark::DoNotOptimize(generateVertices(settings, writer, preview));
+  generatePolygons(settings, writer);
+  writer.close();
+}
+
+void runWithPreview(benchmark::State& state) {
+  const SphereSettings settings = settingsFor(state);
+  for (auto _ : state) {
+    Screen screen;
+    PreviewScreen preview(screen, settings);
+    preview.drawViewFrames();
+    RandomSource random;
+    preview.choosePreviewColour(random);
+    runPasses(settings, preview);
+    preview.finishPass();
+    benchmark::DoNotOptimize(screen.canvas().pixels().data());
+  }
+}
+
+void runWithIdlePreview(benchmark::State& state) {
+  const SphereSettings settings = settingsFor(state);
+  for (auto _ : state) {
+    Screen screen;
+    IdlePreview preview;
+    runPasses(settings, preview);
+    benchmark::DoNotOptimize(screen.canvas().pixels().data());
+  }
+}
+
+// n = L = 2000, output types 1 and 2.
+BENCHMARK(runWithPreview)->Args({2000, 1})->Args({2000, 2})->Unit(benchmark::kMillisecond);
+BENCHMARK(runWithIdlePreview)->Args({2000, 1})->Args({2000, 2})->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace orbiform
+
+BENCHMARK_MAIN();
