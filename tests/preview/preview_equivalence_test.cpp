@@ -13,6 +13,7 @@
 #include "platform/canvas.h"
 #include "platform/presenter.h"
 #include "platform/screen.h"
+#include "preview/preview_fakes.h"
 #include "preview/preview_screen.h"
 #include "preview/reference_preview.h"
 #include "support/canvas_assertions.h"
@@ -21,36 +22,10 @@
 namespace orbiform {
 namespace {
 
-// Always gives the same number, so that a test picks the preview colour.
-struct FixedRandom {
-  double value;
-  double next() const { return value; }
-};
-
-struct Snapshot {
-  Canvas canvas;
-  std::string statusRow;
-  std::string totalsRow;
-  std::string rowAfterTotals;
-};
-
-Snapshot snapshotOf(const Screen& screen) {
-  return {screen.canvas(), screen.rowText(49), screen.rowText(51), screen.rowText(52)};
-}
-
-// Due at the chosen points (counted from 1); keeps what it was shown.
-class ChosenFrames final : public Presenter {
- public:
-  explicit ChosenFrames(std::set<int> duePoints) : m_duePoints(std::move(duePoints)) {}
-  bool frameDue() override { return m_duePoints.contains(++m_point); }
-  void present(const Screen& screen) override { shown.push_back(snapshotOf(screen)); }
-
-  std::vector<Snapshot> shown;
-
- private:
-  std::set<int> m_duePoints;
-  int m_point = 0;
-};
+using testing::ChosenFrames;
+using testing::FixedRandom;
+using testing::Snapshot;
+using testing::snapshotOf;
 
 // Both screens start alike: the text colour of the entry and some older ink on the text
 // rows, which the lines must overwrite the same way.
