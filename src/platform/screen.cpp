@@ -9,7 +9,7 @@ namespace orbiform {
 
 namespace {
 
-constexpr std::uint8_t maxColour = 15;
+[[maybe_unused]] constexpr std::uint8_t maxColour = 15;
 constexpr int cellWidth = 8;
 
 // The nearest whole position, in double so that a float's value is rounded exactly.

@@ -34,7 +34,7 @@ constexpr char digitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-std::size_t digitCount(std::uint64_t value) {
+[[maybe_unused]] std::size_t digitCount(std::uint64_t value) {
   // value | 1 has the same digit count (10^k - 1 is odd) and is never 0.
   const std::uint64_t nonZero = value | 1;
   // bit_width * 1233 / 4096 is floor(log10) of the width's power of two, or one less.
