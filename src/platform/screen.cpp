@@ -100,6 +100,18 @@ void Screen::write(std::string_view text, LineEnd end) {
   }
 }
 
+void Screen::eraseBack() {
+  if (m_wrapPending) {
+    // The last character filled column 80 and the cursor waits on it.
+    m_wrapPending = false;
+  } else if (m_cursor.column > 1) {
+    --m_cursor.column;
+  } else {
+    return;
+  }
+  drawCell(m_cursor.row, m_cursor.column, ' ');
+}
+
 void Screen::drawRectangle(float x0, float y0, float x1, float y1, std::uint8_t colour) {
   assert(colour <= maxColour);
   const double ax = roundToPixel(x0);

@@ -59,6 +59,9 @@ class Screen {
   // on at column 1 of the next row, so 80 characters and a line end make one line, not two.
   // Going below the last row scrolls the grid up by one row.
   void write(std::string_view text, LineEnd end = LineEnd::stay);
+  // Takes back the character before the cursor on its row: the cursor moves back onto that
+  // cell, which becomes blank. At column 1 nothing changes.
+  void eraseBack();
 
   // Outline one pixel wide, corners included; corners are rounded to the nearest pixel.
   void drawRectangle(float x0, float y0, float x1, float y1, std::uint8_t colour);

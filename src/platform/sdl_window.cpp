@@ -1,0 +1,383 @@
+#include "platform/sdl_window.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+#include "platform/canvas.h"
+#include "platform/file_error.h"
+#include "platform/palette.h"
+#include "platform/png_image.h"
+#include "platform/screen.h"
+
+namespace orbiform {
+
+namespace {
+
+constexpr const char* runTitle = "Orbiform";
+constexpr const char* dismissTitle = "Orbiform - press any key to close";
+constexpr auto frameInterval = std::chrono::microseconds(16'667);
+constexpr auto notedTitleTime = std::chrono::seconds(2);
+constexpr int framesPerPacedPass = 60;
+constexpr std::int64_t pointsPerClockCheck = 512;
+
+// The palette as the texture's pixels: opaque 0xAARRGGBB.
+constexpr std::array<std::uint32_t, paletteSize> texturePalette = [] {
+  std::array<std::uint32_t, paletteSize> colours{};
+  for (std::size_t index = 0; index < colours.size(); ++index) {
+    const Rgb& rgb = pcPalette[index];
+    colours[index] = 0xFF000000U | std::uint32_t{rgb.red} << 16U | std::uint32_t{rgb.green} << 8U |
+                     std::uint32_t{rgb.blue};
+  }
+  return colours;
+}();
+
+// The largest whole factor at which the canvas fits the area; 1 when even that does not fit.
+int wholeFactor(int width, int height) {
+  return std::max(1, std::min(width / Canvas::width, height / Canvas::height));
+}
+
+int desktopFactor() {
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
+    return 1;
+  }
+  return wholeFactor(usable.w, usable.h);
+}
+
+bool isPrintable(char character) {
+  return character >= ' ' && character <= '~';
+}
+
+bool isModifier(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+    case SDLK_LALT:
+    case SDLK_RALT:
+    case SDLK_LGUI:
+    case SDLK_RGUI:
+    case SDLK_MODE:
+    case SDLK_CAPSLOCK:
+    case SDLK_NUMLOCKCLEAR:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The next free name orbiform-001.png, orbiform-002.png, ..., created here and now so that
+// no other file is ever replaced.
+std::string createSnapshotFile() {
+  for (int number = 1; number < 100'000; ++number) {
+    std::array<char, 32> name{};
+    std::snprintf(name.data(), name.size(), "orbiform-%03d.png", number);
+    const int fd = ::open(name.data(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      ::close(fd);
+      return name.data();
+    }
+    if (errno != EEXIST) {
+      throw FileError::fromErrno("Cannot create", name.data(), errno);
+    }
+  }
+  throw FileError("Cannot create orbiform-NNN.png: every name is taken");
+}
+
+}  // namespace
+
+SdlWindow::Video::~Video() {
+  SDL_Quit();
+}
+
+void SdlWindow::Destroy::operator()(SDL_Window* window) const {
+  SDL_DestroyWindow(window);
+}
+void SdlWindow::Destroy::operator()(SDL_Renderer* renderer) const {
+  SDL_DestroyRenderer(renderer);
+}
+void SdlWindow::Destroy::operator()(SDL_Texture* texture) const {
+  SDL_DestroyTexture(texture);
+}
+
+std::unique_ptr<SdlWindow> SdlWindow::open() {
+  // Interrupt signals stay the program's own business.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    return nullptr;
+  }
+  std::unique_ptr<SdlWindow> window(new SdlWindow);
+  window->m_video = std::make_unique<Video>();
+
+  const int factor = desktopFactor();
+  window->m_window.reset(SDL_CreateWindow(runTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          Canvas::width * factor, Canvas::height * factor,
+                                          SDL_WINDOW_RESIZABLE));
+  if (!window->m_window) {
+    return nullptr;
+  }
+  SDL_SetWindowMinimumSize(window->m_window.get(), Canvas::width, Canvas::height);
+  window->m_renderer.reset(SDL_CreateRenderer(window->m_window.get(), -1, 0));
+  if (!window->m_renderer) {
+    window->m_renderer.reset(SDL_CreateRenderer(window->m_window.get(), -1, SDL_RENDERER_SOFTWARE));
+  }
+  if (!window->m_renderer) {
+    return nullptr;
+  }
+  window->m_texture.reset(SDL_CreateTexture(window->m_renderer.get(), SDL_PIXELFORMAT_ARGB8888,
+                                            SDL_TEXTUREACCESS_STREAMING, Canvas::width,
+                                            Canvas::height));
+  if (!window->m_texture) {
+    return nullptr;
+  }
+  SDL_SetTextureScaleMode(window->m_texture.get(), SDL_ScaleModeNearest);
+  window->m_frame.resize(static_cast<std::size_t>(Canvas::width * Canvas::height));
+  window->m_title = runTitle;
+  SDL_StartTextInput();
+  return window;
+}
+
+SdlWindow::~SdlWindow() = default;
+
+int SdlWindow::scale() const {
+  int width = 0;
+  int height = 0;
+  SDL_GetRendererOutputSize(m_renderer.get(), &width, &height);
+  return wholeFactor(width, height);
+}
+
+void SdlWindow::draw(const Screen& screen) {
+  const auto pixels = screen.canvas().pixels();
+  std::transform(pixels.begin(), pixels.end(), m_frame.begin(),
+                 [](std::uint8_t colour) { return texturePalette[colour & 0x0FU]; });
+  SDL_UpdateTexture(m_texture.get(), nullptr, m_frame.data(),
+                    Canvas::width * static_cast<int>(sizeof(std::uint32_t)));
+
+  int width = 0;
+  int height = 0;
+  SDL_GetRendererOutputSize(m_renderer.get(), &width, &height);
+  const int factor = wholeFactor(width, height);
+  const SDL_Rect target{(width - Canvas::width * factor) / 2,
+                        (height - Canvas::height * factor) / 2, Canvas::width * factor,
+                        Canvas::height * factor};
+  SDL_SetRenderDrawColor(m_renderer.get(), 0, 0, 0, SDL_ALPHA_OPAQUE);
+  SDL_RenderClear(m_renderer.get());
+  SDL_RenderCopy(m_renderer.get(), m_texture.get(), nullptr, &target);
+  SDL_RenderPresent(m_renderer.get());
+}
+
+std::vector<std::uint32_t> SdlWindow::readPixels(int& width, int& height) const {
+  SDL_GetRendererOutputSize(m_renderer.get(), &width, &height);
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) *
+                                    static_cast<std::size_t>(height));
+  SDL_RenderReadPixels(m_renderer.get(), nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
+                       width * static_cast<int>(sizeof(std::uint32_t)));
+  for (std::uint32_t& pixel : pixels) {
+    pixel &= 0x00FFFFFFU;
+  }
+  return pixels;
+}
+
+void SdlWindow::setTitle(const std::string& title) {
+  SDL_SetWindowTitle(m_window.get(), title.c_str());
+}
+
+void SdlWindow::restoreTitleWhenDue() {
+  if (m_titleRestoreAt && Clock::now() >= *m_titleRestoreAt) {
+    m_titleRestoreAt.reset();
+    setTitle(m_title);
+  }
+}
+
+void SdlWindow::saveSnapshot(const Screen& screen) {
+  std::string note;
+  try {
+    const std::string name = createSnapshotFile();
+    try {
+      savePng(screen.canvas(), name);
+    } catch (const FileError&) {
+      ::unlink(name.c_str());
+      throw;
+    }
+    note = "saved " + name;
+  } catch (const FileError& error) {
+    note = error.what();
+  }
+  setTitle(m_title + " - " + note);
+  m_titleRestoreAt = Clock::now() + notedTitleTime;
+}
+
+void SdlWindow::waitEvent(SDL_Event& event) {
+  while (true) {
+    restoreTitleWhenDue();
+    int timeout = -1;
+    if (m_titleRestoreAt) {
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(*m_titleRestoreAt - Clock::now());
+      timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+    }
+    const int got = timeout < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, timeout);
+    if (got != 0) {
+      return;
+    }
+  }
+}
+
+SdlWindow::Request SdlWindow::handle(const SDL_Event& event, const Screen& screen) {
+  switch (event.type) {
+    case SDL_QUIT:
+      return Request::close;
+    case SDL_WINDOWEVENT:
+      return event.window.event == SDL_WINDOWEVENT_CLOSE ? Request::close : Request::none;
+    case SDL_KEYDOWN: {
+      const SDL_Keycode key = event.key.keysym.sym;
+      if (key == SDLK_c && (event.key.keysym.mod & KMOD_CTRL) != 0) {
+        return Request::interrupt;
+      }
+      if (key == SDLK_F12) {
+        if (event.key.repeat == 0) {
+          saveSnapshot(screen);
+        }
+        return Request::none;
+      }
+      if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
+        return Request::endLine;
+      }
+      if (key == SDLK_BACKSPACE) {
+        return Request::erase;
+      }
+      return event.key.repeat == 0 && !isModifier(key) ? Request::anyKey : Request::none;
+    }
+    default:
+      return Request::none;
+  }
+}
+
+namespace {
+
+[[noreturn]] void interruptFor(bool closed) {
+  throw WindowInterrupt(closed ? SIGHUP : SIGINT);
+}
+
+}  // namespace
+
+std::optional<std::string> SdlWindow::readLine(Screen& screen) {
+  std::string line;
+  // The characters fit up to the last column of the row they start on.
+  const auto room = static_cast<std::size_t>(Screen::columns - screen.cursor().column + 1);
+  draw(screen);
+  while (true) {
+    SDL_Event event;
+    waitEvent(event);
+    do {
+      if (event.type == SDL_TEXTINPUT) {
+        for (const char* typed = event.text.text; *typed != '\0'; ++typed) {
+          if (isPrintable(*typed) && line.size() < room) {
+            screen.write(std::string_view(typed, 1));
+            line.push_back(*typed);
+          }
+        }
+        continue;
+      }
+      switch (handle(event, screen)) {
+        case Request::endLine:
+          screen.write("", LineEnd::end);
+          return line;
+        case Request::erase:
+          if (!line.empty()) {
+            line.pop_back();
+            screen.eraseBack();
+          }
+          break;
+        case Request::close:
+          interruptFor(true);
+        case Request::interrupt:
+          interruptFor(false);
+        default:
+          break;
+      }
+    } while (SDL_PollEvent(&event) != 0);
+    draw(screen);
+  }
+}
+
+void SdlWindow::beginPass(std::int64_t pointCount) {
+  m_paced = pointCount <= pacedPassPoints;
+  m_pointsPerCheck = m_paced ? std::max<std::int64_t>(
+                                   1, (pointCount + framesPerPacedPass - 1) / framesPerPacedPass)
+                             : pointsPerClockCheck;
+  m_pointsSinceCheck = 0;
+  m_framesShown = 0;
+  m_passStart = Clock::now();
+  m_lastFrame = m_passStart;
+}
+
+bool SdlWindow::frameDue() {
+  if (++m_pointsSinceCheck < m_pointsPerCheck) {
+    return false;
+  }
+  m_pointsSinceCheck = 0;
+  return m_paced || Clock::now() - m_lastFrame >= frameInterval;
+}
+
+void SdlWindow::present(const Screen& screen) {
+  if (m_paced) {
+    // Frame i is due i sixtieths of a second into the pass; a pass behind that never waits.
+    std::this_thread::sleep_until(m_passStart + frameInterval * (m_framesShown + 1));
+  }
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) {
+    // Keys typed during the pass answer nothing; only the interrupts and F12 count.
+    switch (handle(event, screen)) {
+      case Request::close:
+        interruptFor(true);
+      case Request::interrupt:
+        interruptFor(false);
+      default:
+        break;
+    }
+  }
+  restoreTitleWhenDue();
+  draw(screen);
+  m_lastFrame = Clock::now();
+  ++m_framesShown;
+}
+
+void SdlWindow::waitForDismissal(const Screen& screen) {
+  // Keys typed before the end screen was there must not dismiss it unseen.
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+  m_title = dismissTitle;
+  if (!m_titleRestoreAt) {
+    setTitle(m_title);
+  }
+  draw(screen);
+  while (true) {
+    SDL_Event event;
+    waitEvent(event);
+    switch (handle(event, screen)) {
+      case Request::anyKey:
+      case Request::endLine:
+      case Request::erase:
+      case Request::interrupt:
+      case Request::close:
+        return;
+      case Request::none:
+        break;
+    }
+    if (event.type == SDL_WINDOWEVENT) {
+      draw(screen);
+    }
+  }
+}
+
+}  // namespace orbiform

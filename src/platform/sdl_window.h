@@ -1,0 +1,115 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/keyboard.h"
+#include "platform/presenter.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+union SDL_Event;
+
+namespace orbiform {
+
+class Screen;
+
+// Thrown when the user ends the run from the window: it counts as the given signal.
+class WindowInterrupt : public std::exception {
+ public:
+  explicit WindowInterrupt(int signalNumber) : m_signalNumber(signalNumber) {}
+  int signalNumber() const { return m_signalNumber; }
+  const char* what() const noexcept override { return "interrupted from the window"; }
+
+ private:
+  int m_signalNumber;
+};
+
+// The front end for a desktop: a window that shows the screen's canvas through the palette,
+// scaled by a whole factor with nearest-neighbour pixels, and takes the answers typed into it.
+class SdlWindow final : public Keyboard, public Presenter {
+ public:
+  // A pass of at most this many points is spread over about a second, so that the user sees
+  // the views fill; a longer one takes long enough by itself and is never slowed.
+  static constexpr std::int64_t pacedPassPoints = 100'000;
+
+  // No value when no window can be opened (no video driver, no display): the caller then
+  // uses another front end. Prints nothing.
+  static std::unique_ptr<SdlWindow> open();
+
+  ~SdlWindow() override;
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
+
+  // Printable ASCII is echoed at the cursor, as far as the row goes; Backspace takes the last
+  // character back, Enter ends the line. Closing the window or Ctrl-C interrupts the run.
+  std::optional<std::string> readLine(Screen& screen) override;
+
+  // Tells the window how many points the coming vertex pass has, which decides its pacing.
+  void beginPass(std::int64_t pointCount);
+  bool frameDue() override;
+  // Also handles what happened in the window since the last frame.
+  void present(const Screen& screen) override;
+
+  // After the run: shows the screen until a key is pressed or the window is closed.
+  void waitForDismissal(const Screen& screen);
+
+  // The whole factor the canvas is shown at in the window as it is now.
+  int scale() const;
+  // The window's pixels as last presented, 0xRRGGBB each, row by row from the top left.
+  std::vector<std::uint32_t> readPixels(int& width, int& height) const;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  // SDL's video, started and stopped with the window.
+  struct Video {
+    Video() = default;
+    ~Video();
+    Video(const Video&) = delete;
+    Video& operator=(const Video&) = delete;
+  };
+  struct Destroy {
+    void operator()(SDL_Window* window) const;
+    void operator()(SDL_Renderer* renderer) const;
+    void operator()(SDL_Texture* texture) const;
+  };
+
+  SdlWindow() = default;
+
+  void draw(const Screen& screen);
+  // What an event asks of the one waiting for keys; F12 is handled here.
+  enum class Request { none, endLine, erase, anyKey, close, interrupt };
+  Request handle(const SDL_Event& event, const Screen& screen);
+  // Waits for the next event, putting the title back when its moment is over.
+  void waitEvent(SDL_Event& event);
+  void saveSnapshot(const Screen& screen);
+  void setTitle(const std::string& title);
+  void restoreTitleWhenDue();
+
+  // Declared in the order of creation: destroyed in reverse, SDL last.
+  std::unique_ptr<Video> m_video;
+  std::unique_ptr<SDL_Window, Destroy> m_window;
+  std::unique_ptr<SDL_Renderer, Destroy> m_renderer;
+  std::unique_ptr<SDL_Texture, Destroy> m_texture;
+  std::vector<std::uint32_t> m_frame;
+
+  std::string m_title;
+  std::optional<Clock::time_point> m_titleRestoreAt;
+
+  // Pacing of the vertex pass: frames every m_pointsPerCheck points; a paced pass sleeps up
+  // to the schedule, an unpaced one shows a frame only when the last one is old enough.
+  bool m_paced = false;
+  std::int64_t m_pointsPerCheck = 512;
+  std::int64_t m_pointsSinceCheck = 0;
+  std::int64_t m_framesShown = 0;
+  Clock::time_point m_passStart;
+  Clock::time_point m_lastFrame;
+};
+
+}  // namespace orbiform
