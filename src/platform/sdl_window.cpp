@@ -187,6 +187,10 @@ std::vector<std::uint32_t> SdlWindow::readPixels(int& width, int& height) const 
   return pixels;
 }
 
+std::string SdlWindow::title() const {
+  return SDL_GetWindowTitle(m_window.get());
+}
+
 void SdlWindow::setTitle(const std::string& title) {
   SDL_SetWindowTitle(m_window.get(), title.c_str());
 }

@@ -60,6 +60,7 @@ class SdlWindow final : public Keyboard, public Presenter {
   // After the run: shows the screen until a key is pressed or the window is closed.
   void waitForDismissal(const Screen& screen);
 
+  std::string title() const;
   // The whole factor the canvas is shown at in the window as it is now.
   int scale() const;
   // The window's pixels as last presented, 0xRRGGBB each, row by row from the top left.
