@@ -10,6 +10,9 @@ class Screen;
 class Presenter {
  public:
   virtual ~Presenter() = default;
+  // Told right before the vertex pass how many points it will have (a huge count may be
+  // rounded), so that a front end can pace what it shows.
+  virtual void beginPass(double /*pointCount*/) {}
   // Must be cheap: it is asked once a point.
   virtual bool frameDue() = 0;
   // Shows the screen as it is now.

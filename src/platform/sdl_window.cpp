@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <thread>
 
 #include "platform/canvas.h"
 #include "platform/file_error.h"
+#include "platform/interrupts.h"
 #include "platform/palette.h"
 #include "platform/png_image.h"
 #include "platform/screen.h"
@@ -25,7 +27,8 @@ constexpr const char* runTitle = "Orbiform";
 constexpr const char* dismissTitle = "Orbiform - press any key to close";
 constexpr auto frameInterval = std::chrono::microseconds(16'667);
 constexpr auto notedTitleTime = std::chrono::seconds(2);
-constexpr int framesPerPacedPass = 60;
+constexpr std::int64_t framesPerPacedPass = 60;
+constexpr std::chrono::duration<std::int64_t, std::micro> pacedPassTime = std::chrono::seconds(1);
 constexpr std::int64_t pointsPerClockCheck = 512;
 
 // The palette as the texture's pixels: opaque 0xAARRGGBB.
@@ -220,20 +223,22 @@ void SdlWindow::saveSnapshot(const Screen& screen) {
   m_titleRestoreAt = Clock::now() + notedTitleTime;
 }
 
-void SdlWindow::waitEvent(SDL_Event& event) {
-  while (true) {
+bool SdlWindow::waitEvent(SDL_Event& event) {
+  // SDL's wait does not wake for a signal, so it waits in short steps and looks in between.
+  constexpr std::chrono::milliseconds signalCheckInterval(100);
+  while (!interruptPending()) {
     restoreTitleWhenDue();
-    int timeout = -1;
+    auto timeout = signalCheckInterval;
     if (m_titleRestoreAt) {
       const auto left =
           std::chrono::ceil<std::chrono::milliseconds>(*m_titleRestoreAt - Clock::now());
-      timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+      timeout = std::clamp(left, std::chrono::milliseconds(0), timeout);
     }
-    const int got = timeout < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, timeout);
-    if (got != 0) {
-      return;
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(timeout.count())) != 0) {
+      return true;
     }
   }
+  return false;
 }
 
 SdlWindow::Request SdlWindow::handle(const SDL_Event& event, const Screen& screen) {
@@ -268,8 +273,11 @@ SdlWindow::Request SdlWindow::handle(const SDL_Event& event, const Screen& scree
 
 namespace {
 
+// Ends the run the way the signal would: closing the window is hanging up, Ctrl-C is SIGINT.
 [[noreturn]] void interruptFor(bool closed) {
-  throw WindowInterrupt(closed ? SIGHUP : SIGINT);
+  requestInterrupt(closed ? SIGHUP : SIGINT);
+  throwIfInterrupted();
+  throw Interrupted(closed ? SIGHUP : SIGINT);
 }
 
 }  // namespace
@@ -281,7 +289,9 @@ std::optional<std::string> SdlWindow::readLine(Screen& screen) {
   draw(screen);
   while (true) {
     SDL_Event event;
-    waitEvent(event);
+    if (!waitEvent(event)) {
+      throwIfInterrupted();
+    }
     do {
       if (event.type == SDL_TEXTINPUT) {
         for (const char* typed = event.text.text; *typed != '\0'; ++typed) {
@@ -314,29 +324,39 @@ std::optional<std::string> SdlWindow::readLine(Screen& screen) {
   }
 }
 
-void SdlWindow::beginPass(std::int64_t pointCount) {
-  m_paced = pointCount <= pacedPassPoints;
-  m_pointsPerCheck = m_paced ? std::max<std::int64_t>(
-                                   1, (pointCount + framesPerPacedPass - 1) / framesPerPacedPass)
-                             : pointsPerClockCheck;
+void SdlWindow::beginPass(double pointCount) {
+  m_paced = pointCount <= static_cast<double>(pacedPassPoints);
+  m_passPoints = m_paced ? static_cast<std::int64_t>(pointCount) : 0;
+  m_pacedFrames = std::min(m_passPoints, framesPerPacedPass);
+  m_pointsSeen = 0;
+  m_framesDue = 0;
   m_pointsSinceCheck = 0;
-  m_framesShown = 0;
   m_passStart = Clock::now();
   m_lastFrame = m_passStart;
 }
 
 bool SdlWindow::frameDue() {
-  if (++m_pointsSinceCheck < m_pointsPerCheck) {
+  if (m_paced) {
+    // Frame k is due at the point that completes k / m_pacedFrames of the pass.
+    ++m_pointsSeen;
+    if (m_pointsSeen * m_pacedFrames < (m_framesDue + 1) * m_passPoints) {
+      return false;
+    }
+    ++m_framesDue;
+    return true;
+  }
+  if (++m_pointsSinceCheck < pointsPerClockCheck) {
     return false;
   }
   m_pointsSinceCheck = 0;
-  return m_paced || Clock::now() - m_lastFrame >= frameInterval;
+  return Clock::now() - m_lastFrame >= frameInterval;
 }
 
 void SdlWindow::present(const Screen& screen) {
   if (m_paced) {
-    // Frame i is due i sixtieths of a second into the pass; a pass behind that never waits.
-    std::this_thread::sleep_until(m_passStart + frameInterval * (m_framesShown + 1));
+    // Frame k is shown k / m_pacedFrames of the paced time into the pass; a pass behind that
+    // never waits.
+    std::this_thread::sleep_until(m_passStart + pacedPassTime * m_framesDue / m_pacedFrames);
   }
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) {
@@ -353,7 +373,6 @@ void SdlWindow::present(const Screen& screen) {
   restoreTitleWhenDue();
   draw(screen);
   m_lastFrame = Clock::now();
-  ++m_framesShown;
 }
 
 void SdlWindow::waitForDismissal(const Screen& screen) {
@@ -367,7 +386,9 @@ void SdlWindow::waitForDismissal(const Screen& screen) {
   draw(screen);
   while (true) {
     SDL_Event event;
-    waitEvent(event);
+    if (!waitEvent(event)) {
+      return;
+    }
     switch (handle(event, screen)) {
       case Request::anyKey:
       case Request::endLine:

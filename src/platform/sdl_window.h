@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,17 +18,6 @@ union SDL_Event;
 namespace orbiform {
 
 class Screen;
-
-// Thrown when the user ends the run from the window: it counts as the given signal.
-class WindowInterrupt : public std::exception {
- public:
-  explicit WindowInterrupt(int signalNumber) : m_signalNumber(signalNumber) {}
-  int signalNumber() const { return m_signalNumber; }
-  const char* what() const noexcept override { return "interrupted from the window"; }
-
- private:
-  int m_signalNumber;
-};
 
 // The front end for a desktop: a window that shows the screen's canvas through the palette,
 // scaled by a whole factor with nearest-neighbour pixels, and takes the answers typed into it.
@@ -48,16 +36,18 @@ class SdlWindow final : public Keyboard, public Presenter {
   SdlWindow& operator=(const SdlWindow&) = delete;
 
   // Printable ASCII is echoed at the cursor, as far as the row goes; Backspace takes the last
-  // character back, Enter ends the line. Closing the window or Ctrl-C interrupts the run.
+  // character back, Enter ends the line. Closing the window (SIGHUP) or Ctrl-C (SIGINT)
+  // requests an interrupt and throws Interrupted, here and while frames are shown.
   std::optional<std::string> readLine(Screen& screen) override;
 
-  // Tells the window how many points the coming vertex pass has, which decides its pacing.
-  void beginPass(std::int64_t pointCount);
+  // The pass's number of points decides its pacing.
+  void beginPass(double pointCount) override;
   bool frameDue() override;
   // Also handles what happened in the window since the last frame.
   void present(const Screen& screen) override;
 
-  // After the run: shows the screen until a key is pressed or the window is closed.
+  // After the run: shows the screen until a key is pressed, the window is closed or an
+  // interrupt signal comes.
   void waitForDismissal(const Screen& screen);
 
   std::string title() const;
@@ -87,8 +77,9 @@ class SdlWindow final : public Keyboard, public Presenter {
   // What an event asks of the one waiting for keys; F12 is handled here.
   enum class Request { none, endLine, erase, anyKey, close, interrupt };
   Request handle(const SDL_Event& event, const Screen& screen);
-  // Waits for the next event, putting the title back when its moment is over.
-  void waitEvent(SDL_Event& event);
+  // Waits for the next event, putting the title back when its moment is over. False: an
+  // interrupt signal came instead.
+  bool waitEvent(SDL_Event& event);
   void saveSnapshot(const Screen& screen);
   void setTitle(const std::string& title);
   void restoreTitleWhenDue();
@@ -103,12 +94,15 @@ class SdlWindow final : public Keyboard, public Presenter {
   std::string m_title;
   std::optional<Clock::time_point> m_titleRestoreAt;
 
-  // Pacing of the vertex pass: frames every m_pointsPerCheck points; a paced pass sleeps up
-  // to the schedule, an unpaced one shows a frame only when the last one is old enough.
+  // A paced pass shows its frames at even steps of points and of time, each frame waiting for
+  // its moment; any other pass shows a frame whenever the last one is old enough, looking at
+  // the clock only every so many points.
   bool m_paced = false;
-  std::int64_t m_pointsPerCheck = 512;
+  std::int64_t m_passPoints = 0;
+  std::int64_t m_pacedFrames = 0;
+  std::int64_t m_pointsSeen = 0;
+  std::int64_t m_framesDue = 0;
   std::int64_t m_pointsSinceCheck = 0;
-  std::int64_t m_framesShown = 0;
   Clock::time_point m_passStart;
   Clock::time_point m_lastFrame;
 };

@@ -72,6 +72,11 @@ RunOutcome runProgram(Screen& screen, Keyboard& keyboard, const WorldFileOpener&
       RandomSource random;
       preview.choosePreviewColour(random);
       InterruptCheckingPreview checkedPreview(preview);
+      if (frontEnd.presenter != nullptr) {
+        // Every meridian of every ring, the poles' rings included.
+        frontEnd.presenter->beginPass((static_cast<double>(settings->latitudeLines) + 1.0) *
+                                      static_cast<double>(settings->longitudeLines));
+      }
       const SignedIndex vertexTotal = generateVertices(*settings, checkedWriter, checkedPreview);
       preview.finishPass();
       generatePolygons(*settings, checkedWriter);

@@ -9,12 +9,14 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "platform/interrupts.h"
 #include "platform/palette.h"
 #include "platform/png_image.h"
 #include "platform/screen.h"
@@ -112,20 +114,6 @@ class StreamedAnswers {
   std::unique_ptr<TextStream> m_stream;
 };
 
-class SdlWindowTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    m_window = SdlWindow::open();
-    ASSERT_NE(m_window, nullptr) << "the offscreen video driver must always open a window";
-  }
-
-  SdlWindow& window() { return *m_window; }
-
- private:
-  std::unique_ptr<SdlWindow> m_window;
-};
-
 // The canvas as the window should show it: each pixel through the palette, as a square of
 // scale x scale pixels, centred in a black area of the given size.
 std::vector<std::uint32_t> expectedPixels(const Canvas& canvas, int scale, int width, int height) {
@@ -141,6 +129,21 @@ std::vector<std::uint32_t> expectedPixels(const Canvas& canvas, int scale, int w
   }
   return pixels;
 }
+
+class SdlWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    m_window = SdlWindow::open();
+    ASSERT_NE(m_window, nullptr) << "the offscreen video driver must always open a window";
+  }
+
+  SdlWindow& window() { return *m_window; }
+
+ private:
+  InterruptHandlers m_interrupts;
+  std::unique_ptr<SdlWindow> m_window;
+};
 
 struct EntryCase {
   const char* name;
@@ -191,12 +194,38 @@ TEST_F(SdlWindowTest, TypedKeysEnterWhatTheTextStreamReads) {
   }
 }
 
+// Passes the frames of the vertex pass on to the window and checks that each one shows the
+// screen as it is at that moment.
+class WatchingPresenter final : public Presenter {
+ public:
+  explicit WatchingPresenter(SdlWindow& window) : m_window(window) {}
+  void beginPass(double pointCount) override { m_window.beginPass(pointCount); }
+  bool frameDue() override { return m_window.frameDue(); }
+  void present(const Screen& screen) override {
+    m_window.present(screen);
+    ++m_frames;
+    int width = 0;
+    int height = 0;
+    const auto pixels = m_window.readPixels(width, height);
+    EXPECT_TRUE(pixels == expectedPixels(screen.canvas(), m_window.scale(), width, height))
+        << "frame " << m_frames;
+  }
+  int frames() const { return m_frames; }
+
+ private:
+  SdlWindow& m_window;
+  int m_frames = 0;
+};
+
 TEST_F(SdlWindowTest, WholeRunMatchesTheTextStream) {
   pushAll({typed("50"), enter, typed("12"), enter, enter, typed("2"), enter});
   Screen typedScreen;
   SinkRecord typedFile;
+  WatchingPresenter presenter(window());
   const RunOutcome typedOutcome = runProgram(
-      typedScreen, window(), [&typedFile] { return std::make_unique<StringSink>(typedFile); });
+      typedScreen, window(), [&typedFile] { return std::make_unique<StringSink>(typedFile); },
+      {.presenter = &presenter});
+  EXPECT_EQ(presenter.frames(), 60) << "a small pass is shown in about sixty frames";
 
   StreamedAnswers streamed({"50", "12", "", "2"});
   Screen streamedScreen;
@@ -211,6 +240,17 @@ TEST_F(SdlWindowTest, WholeRunMatchesTheTextStream) {
   expectCanvasesEqual(typedScreen.canvas(), streamedScreen.canvas());
 }
 
+std::optional<int> interruptedBy(const std::function<void()>& step) {
+  const InterruptHandlers handlers;  // forgets the interrupt again when done
+  try {
+    step();
+  } catch (const Interrupted& interrupt) {
+    EXPECT_EQ(pendingInterrupt(), interrupt.signalNumber()) << "the program's status follows it";
+    return interrupt.signalNumber();
+  }
+  return std::nullopt;
+}
+
 TEST_F(SdlWindowTest, ClosingOrCtrlCInterrupts) {
   struct Case {
     const char* name;
@@ -223,28 +263,42 @@ TEST_F(SdlWindowTest, ClosingOrCtrlCInterrupts) {
       {"left Ctrl-C", [] { push(pressed(SDLK_c, KMOD_LCTRL)); }, SIGINT},
       {"right Ctrl-C", [] { push(pressed(SDLK_c, KMOD_RCTRL)); }, SIGINT},
   };
-  const auto interruptedBy = [](const auto& step) -> std::optional<int> {
-    try {
-      step();
-    } catch (const WindowInterrupt& interrupt) {
-      return interrupt.signalNumber();
-    }
-    return std::nullopt;
-  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Screen screen;
-    push(typed("12"));
-    c.push();
-    push(enter);
-    EXPECT_EQ(interruptedBy([&] { window().readLine(screen); }), c.signalNumber)
+    EXPECT_EQ(interruptedBy([&] {
+                push(typed("12"));
+                c.push();
+                push(enter);
+                window().readLine(screen);
+              }),
+              c.signalNumber)
         << "while a line is read";
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 
-    c.push();
-    EXPECT_EQ(interruptedBy([&] { window().present(screen); }), c.signalNumber)
+    EXPECT_EQ(interruptedBy([&] {
+                c.push();
+                window().present(screen);
+              }),
+              c.signalNumber)
         << "during the pass";
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   }
+}
+
+TEST_F(SdlWindowTest, ASignalEndsTheWaitForKeys) {
+  Screen screen;
+  EXPECT_EQ(interruptedBy([&] {
+              std::raise(SIGTERM);
+              window().readLine(screen);
+            }),
+            SIGTERM);
+  EXPECT_EQ(interruptedBy([&] {
+              std::raise(SIGTERM);
+              window().waitForDismissal(screen);
+              throwIfInterrupted();
+            }),
+            SIGTERM);
 }
 
 TEST_F(SdlWindowTest, ClosingDismissesTheEndScreen) {
@@ -322,15 +376,19 @@ TEST_F(SdlWindowTest, SmallPassIsShownInAboutSixtyFrames) {
     std::int64_t points;
     int frames;
   };
-  const Case cases[] = {{1, 1}, {59, 59}, {480, 60}, {9000, 60}, {SdlWindow::pacedPassPoints, 59}};
+  const Case cases[] = {{1, 1},    {59, 59},   {84, 60},
+                        {480, 60}, {9001, 60}, {SdlWindow::pacedPassPoints, 60}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.points);
-    window().beginPass(c.points);
+    window().beginPass(static_cast<double>(c.points));
     int frames = 0;
+    bool lastPointShown = false;
     for (std::int64_t point = 0; point < c.points; ++point) {
-      frames += window().frameDue() ? 1 : 0;
+      lastPointShown = window().frameDue();
+      frames += lastPointShown ? 1 : 0;
     }
     EXPECT_EQ(frames, c.frames);
+    EXPECT_TRUE(lastPointShown) << "the pass's last frame shows all of it";
   }
 }
 
