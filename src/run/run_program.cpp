@@ -12,6 +12,7 @@
 #include "preview/preview_screen.h"
 #include "run/interrupt_checks.h"
 #include "run/parameter_entry.h"
+#include "run/run_progress.h"
 #include "worldfile/totals_line.h"
 #include "worldfile/world_file_writer.h"
 
@@ -30,6 +31,32 @@ void showFileError(Screen& screen, const FileError& error) {
   screen.write(error.what(), LineEnd::end);
   screen.write("", LineEnd::end);
 }
+
+// The two passes into `writer`; returns the final running vertex count.
+template <typename Writer>
+SignedIndex runPasses(const SphereSettings& settings, Writer& writer, PreviewScreen& preview) {
+  InterruptCheckingPreview checkedPreview(preview);
+  const SignedIndex vertexTotal = generateVertices(settings, writer, checkedPreview);
+  preview.finishPass();
+  generatePolygons(settings, writer);
+  return vertexTotal;
+}
+
+// Leaves the progress line's row empty however the passes end, before anything is shown.
+class ProgressErasure {
+ public:
+  explicit ProgressErasure(ProgressLine* line) : m_line(line) {}
+  ~ProgressErasure() {
+    if (m_line != nullptr) {
+      m_line->erase();
+    }
+  }
+  ProgressErasure(const ProgressErasure&) = delete;
+  ProgressErasure& operator=(const ProgressErasure&) = delete;
+
+ private:
+  ProgressLine* m_line;
+};
 
 }  // namespace
 
@@ -71,15 +98,21 @@ RunOutcome runProgram(Screen& screen, Keyboard& keyboard, const WorldFileOpener&
       checkedWriter.writeCountLine(vertexCount(*settings));
       RandomSource random;
       preview.choosePreviewColour(random);
-      InterruptCheckingPreview checkedPreview(preview);
       if (frontEnd.presenter != nullptr) {
         // Every meridian of every ring, the poles' rings included.
         frontEnd.presenter->beginPass((static_cast<double>(settings->latitudeLines) + 1.0) *
                                       static_cast<double>(settings->longitudeLines));
       }
-      const SignedIndex vertexTotal = generateVertices(*settings, checkedWriter, checkedPreview);
-      preview.finishPass();
-      generatePolygons(*settings, checkedWriter);
+      SignedIndex vertexTotal = 0;
+      {
+        const ProgressErasure erasure(frontEnd.progress);
+        if (frontEnd.progress != nullptr) {
+          ProgressCountingWriter countedWriter(checkedWriter, *frontEnd.progress, *settings);
+          vertexTotal = runPasses(*settings, countedWriter, preview);
+        } else {
+          vertexTotal = runPasses(*settings, checkedWriter, preview);
+        }
+      }
       // Saved before the end screen says so: a file that fails at its last step must not be
       // reported as saved. Once it has its name, an interrupt is too late to undo that.
       writer.close();

@@ -11,6 +11,7 @@ namespace orbiform {
 class Screen;
 class Keyboard;
 class Presenter;
+class ProgressLine;
 
 // interrupted: SIGINT, SIGTERM or SIGHUP (or a front end's request) ended the run; the world
 // file was left as it was.
@@ -23,6 +24,8 @@ using WorldFileOpener = std::function<std::unique_ptr<ByteSink>()>;
 struct RunFrontEnd {
   // Shows the screen during the vertex pass, whenever it says a frame is due.
   Presenter* presenter = nullptr;
+  // Counts the lines of both passes; erased before the end screen or an error message.
+  ProgressLine* progress = nullptr;
 };
 
 // The whole run, phase after phase: start screen, entry, frames, vertex pass, polygons,
