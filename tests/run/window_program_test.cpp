@@ -1,0 +1,431 @@
+// The built program in a window on a virtual X display, driven as a user drives it: answers
+// typed with xdotool, screenshots taken with xwd, the window closed as a window manager does.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/canvas.h"
+#include "platform/palette.h"
+#include "platform/png_image.h"
+#include "platform/screen.h"
+#include "run/run_program.h"
+#include "run/window_manager_close.h"
+#include "support/canvas_assertions.h"
+#include "support/program_runner.h"
+#include "support/recording_sinks.h"
+#include "support/scripted_console.h"
+
+namespace orbiform {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using testing::readFile;
+using testing::ScratchDirectory;
+
+constexpr auto patience = std::chrono::seconds(60);
+
+// Polls until the condition holds; false when the deadline passes first.
+template <typename Condition>
+bool eventually(Condition condition, std::chrono::seconds within = patience) {
+  const auto deadline = Clock::now() + within;
+  while (!condition()) {
+    if (Clock::now() > deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+std::optional<std::string> findTool(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= dirs.size()) {
+    const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+    const fs::path candidate = fs::path(dirs.substr(start, end - start)) / name;
+    if (::access(candidate.c_str(), X_OK) == 0) {
+      return candidate.string();
+    }
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+// Runs a tool to its end on the display; its standard output, and its exit status.
+struct ToolRun {
+  int status = -1;
+  std::string output;
+};
+
+ToolRun runTool(const std::vector<std::string>& arguments, const std::string& display) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) {
+    throw std::runtime_error("cannot make a pipe");
+  }
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(ends[1], STDOUT_FILENO);
+    ::setenv("DISPLAY", display.c_str(), 1);
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) {
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(ends[1]);
+  ToolRun run;
+  char buffer[65536];
+  ssize_t count = 0;
+  while ((count = ::read(ends[0], buffer, sizeof buffer)) > 0 || (count < 0 && errno == EINTR)) {
+    if (count > 0) {
+      run.output.append(buffer, static_cast<std::size_t>(count));
+    }
+  }
+  ::close(ends[0]);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+// A virtual X server on a free display, for as long as the object lives.
+class VirtualDisplay {
+ public:
+  VirtualDisplay() {
+    int ends[2];
+    if (::pipe(ends) != 0) {
+      throw std::runtime_error("cannot make a pipe");
+    }
+    m_server = ::fork();
+    if (m_server == 0) {
+      ::close(ends[0]);
+      const int devNull = ::open("/dev/null", O_RDWR);
+      ::dup2(devNull, STDIN_FILENO);
+      ::dup2(devNull, STDOUT_FILENO);
+      ::dup2(devNull, STDERR_FILENO);
+      const std::string fd = std::to_string(ends[1]);
+      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+               "-nolisten", "tcp", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(ends[1]);
+    // The server writes its display number once it accepts connections.
+    std::string number;
+    char c = 0;
+    while (::read(ends[0], &c, 1) == 1 && c != '\n') {
+      number.push_back(c);
+    }
+    ::close(ends[0]);
+    if (number.empty()) {
+      throw std::runtime_error("Xvfb did not start");
+    }
+    m_name = ":" + number;
+  }
+  ~VirtualDisplay() {
+    ::kill(m_server, SIGTERM);
+    ::waitpid(m_server, nullptr, 0);
+  }
+  VirtualDisplay(const VirtualDisplay&) = delete;
+  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+  const std::string& name() const { return m_name; }
+
+ private:
+  pid_t m_server = -1;
+  std::string m_name;
+};
+
+// The built program, started in a directory with the display; killed if still running when
+// the object dies.
+class ProgramInWindow {
+ public:
+  ProgramInWindow(const fs::path& directory, const std::string& display) {
+    m_program = ::fork();
+    if (m_program == 0) {
+      const int devNull = ::open("/dev/null", O_RDWR);
+      ::dup2(devNull, STDIN_FILENO);
+      ::dup2(devNull, STDOUT_FILENO);
+      if (::chdir(directory.c_str()) != 0) {
+        ::_exit(127);
+      }
+      ::setenv("DISPLAY", display.c_str(), 1);
+      ::unsetenv("WAYLAND_DISPLAY");
+      ::execl(ORBIFORM_BINARY, ORBIFORM_BINARY, static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+  ~ProgramInWindow() {
+    if (!m_status) {
+      ::kill(m_program, SIGKILL);
+      ::waitpid(m_program, nullptr, 0);
+    }
+  }
+  ProgramInWindow(const ProgramInWindow&) = delete;
+  ProgramInWindow& operator=(const ProgramInWindow&) = delete;
+
+  bool running() {
+    if (!m_status) {
+      int status = 0;
+      if (::waitpid(m_program, &status, WNOHANG) == m_program) {
+        m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+    }
+    return !m_status;
+  }
+  // The exit status once it has ended, or no value at the deadline.
+  std::optional<int> exitStatus() {
+    eventually([this] { return !running(); });
+    return m_status;
+  }
+
+ private:
+  pid_t m_program = -1;
+  std::optional<int> m_status;
+};
+
+// The window's pixels, through xwd.
+struct Screenshot {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;  // 0xRRGGBB
+};
+
+std::uint32_t bigEndian(const std::string& bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    value = value << 8U | static_cast<unsigned char>(bytes.at(at + i));
+  }
+  return value;
+}
+
+// Reads xwd's ZPixmap of a true-colour window (the only kind a 24-bit Xvfb makes).
+Screenshot takeScreenshot(const std::string& display, const std::string& window) {
+  const ToolRun run = runTool({"xwd", "-id", window, "-silent"}, display);
+  const std::string& xwd = run.output;
+  if (run.status != 0 || xwd.size() < 100) {
+    throw std::runtime_error("xwd took no screenshot");
+  }
+  const auto field = [&](int index) { return bigEndian(xwd, static_cast<std::size_t>(index) * 4); };
+  const std::uint32_t headerSize = field(0);
+  const bool lsbFirst = field(7) == 0;
+  const std::uint32_t bitsPerPixel = field(11);
+  const std::uint32_t bytesPerLine = field(12);
+  const std::uint32_t masks[] = {field(14), field(15), field(16)};
+  const std::uint32_t colours = field(19);
+  if (field(2) != 2 || bitsPerPixel != 32) {
+    throw std::runtime_error("xwd wrote an image of an unexpected kind");
+  }
+  Screenshot shot;
+  shot.width = static_cast<int>(field(4));
+  shot.height = static_cast<int>(field(5));
+  const std::size_t data = headerSize + colours * 12;
+  for (int y = 0; y < shot.height; ++y) {
+    for (int x = 0; x < shot.width; ++x) {
+      const std::size_t at =
+          data + static_cast<std::size_t>(y) * bytesPerLine + static_cast<std::size_t>(x) * 4;
+      std::uint32_t value = 0;
+      for (std::size_t i = 0; i < 4; ++i) {
+        const auto byte = static_cast<unsigned char>(xwd.at(at + (lsbFirst ? 3 - i : i)));
+        value = value << 8U | byte;
+      }
+      std::uint32_t rgb = 0;
+      for (const std::uint32_t mask : masks) {
+        rgb = rgb << 8U | ((value & mask) >> std::countr_zero(mask));
+      }
+      shot.pixels.push_back(rgb);
+    }
+  }
+  return shot;
+}
+
+// The canvas a screenshot shows: each block of scale x scale pixels one palette colour.
+::testing::AssertionResult canvasOf(const Screenshot& shot, Canvas& canvas) {
+  if (shot.width % Canvas::width != 0 ||
+      shot.width / Canvas::width * Canvas::height != shot.height) {
+    return ::testing::AssertionFailure()
+           << "the window is " << shot.width << "x" << shot.height << ", not a whole scale";
+  }
+  const int scale = shot.width / Canvas::width;
+  for (int y = 0; y < shot.height; ++y) {
+    for (int x = 0; x < shot.width; ++x) {
+      const std::uint32_t rgb = shot.pixels[static_cast<std::size_t>(y * shot.width + x)];
+      int colour = 0;
+      while (colour < paletteSize &&
+             (std::uint32_t{pcPalette[static_cast<std::size_t>(colour)].red} << 16U |
+              std::uint32_t{pcPalette[static_cast<std::size_t>(colour)].green} << 8U |
+              pcPalette[static_cast<std::size_t>(colour)].blue) != rgb) {
+        ++colour;
+      }
+      if (colour == paletteSize) {
+        return ::testing::AssertionFailure()
+               << "pixel (" << x << ", " << y << ") is not a palette colour";
+      }
+      if (x % scale == 0 && y % scale == 0) {
+        canvas.set(x / scale, y / scale, static_cast<std::uint8_t>(colour));
+      } else if (canvas.at(x / scale, y / scale) != colour) {
+        return ::testing::AssertionFailure()
+               << "pixel (" << x << ", " << y << ") differs from its block's";
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The screen as the run leaves it with these answers.
+Canvas modelAfterRun(const std::vector<std::string>& answers) {
+  Screen screen;
+  testing::ScriptedKeyboard keyboard(answers);
+  testing::SinkRecord file;
+  runProgram(screen, keyboard, [&file] { return std::make_unique<testing::StringSink>(file); });
+  return screen.canvas();
+}
+
+class WindowProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"Xvfb", "xdotool", "xwd"}) {
+      if (!findTool(tool)) {
+        GTEST_SKIP() << tool << " is missing: run scripts/setup with "
+                     << "ORBIFORM_SETUP_EXTRA=\"xvfb xdotool x11-apps libx11-dev\"";
+      }
+    }
+    m_display = std::make_unique<VirtualDisplay>();
+  }
+
+  const std::string& display() const { return m_display->name(); }
+
+  ToolRun xdotool(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "xdotool");
+    return runTool(arguments, display());
+  }
+
+  // The program's window, once it is there and has the keyboard.
+  std::string waitForWindow(ProgramInWindow& program) {
+    std::string window;
+    const bool found = eventually([&] {
+      const ToolRun search = xdotool({"search", "--name", "^Orbiform"});
+      window = search.output.substr(0, search.output.find('\n'));
+      return !window.empty() || !program.running();
+    });
+    EXPECT_TRUE(found && !window.empty()) << "no window appeared";
+    if (!window.empty()) {
+      xdotool({"windowfocus", "--sync", window});
+    }
+    return window;
+  }
+
+  void typeAnswers(const std::vector<std::string>& answers) {
+    for (const std::string& answer : answers) {
+      if (!answer.empty()) {
+        xdotool({"type", "--delay", "1", "--", answer});
+      }
+      xdotool({"key", "Return"});
+    }
+  }
+
+  bool titleBecomes(const std::string& window, const std::string& title) {
+    return eventually([&] { return xdotool({"getwindowname", window}).output == title + "\n"; });
+  }
+
+ private:
+  std::unique_ptr<VirtualDisplay> m_display;
+};
+
+TEST_F(WindowProgramTest, TypedRunSavesTheFileAndShowsTheModel) {
+  const std::vector<std::string> answers = {"100", "", "", "2"};
+  ScratchDirectory streamed;
+  testing::ProgramOptions streamedAnswers;
+  streamedAnswers.input = "100\n\n\n2\n";
+  const auto streamedRun = testing::runProgramIn(streamed.path(), streamedAnswers);
+  ASSERT_EQ(streamedRun.exitStatus, 0);
+
+  ScratchDirectory directory;
+  ProgramInWindow program(directory.path(), display());
+  const std::string window = waitForWindow(program);
+  ASSERT_FALSE(window.empty());
+  typeAnswers(answers);
+  ASSERT_TRUE(titleBecomes(window, "Orbiform - press any key to close"));
+
+  EXPECT_EQ(readFile(directory.path() / "DAZAZOVO.WLD"),
+            readFile(streamed.path() / "DAZAZOVO.WLD"));
+  const Canvas model = modelAfterRun(answers);
+  const Screenshot shot = takeScreenshot(display(), window);
+  EXPECT_EQ(shot.width, 2 * Canvas::width) << "the largest whole scale that fits 1280x1024";
+  Canvas shown;
+  ASSERT_TRUE(canvasOf(shot, shown));
+  expectCanvasesEqual(shown, model);
+
+  xdotool({"key", "F12"});
+  ASSERT_TRUE(titleBecomes(window, "Orbiform - press any key to close - saved orbiform-001.png"));
+  expectCanvasesEqual(loadPng((directory.path() / "orbiform-001.png").string()), model);
+
+  xdotool({"key", "space"});
+  EXPECT_EQ(program.exitStatus(), 0);
+  EXPECT_EQ(directory.listing(), "DAZAZOVO.WLD\norbiform-001.png\n");
+}
+
+TEST_F(WindowProgramTest, ClosingOrCtrlCEndsTheRunAndKeepsTheEarlierFile) {
+  struct Case {
+    const char* name;
+    bool duringPass;  // else while the first answer is typed
+    bool close;       // else Ctrl-C
+    int exitStatus;
+  };
+  const Case cases[] = {
+      {"window closed mid-pass", true, true, 128 + SIGHUP},
+      {"Ctrl-C mid-pass", true, false, 128 + SIGINT},
+      {"window closed during the entry", false, true, 128 + SIGHUP},
+      {"Ctrl-C during the entry", false, false, 128 + SIGINT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory directory;
+    testing::writeFile(directory.path() / "DAZAZOVO.WLD", "an earlier mesh\r\n");
+    ProgramInWindow program(directory.path(), display());
+    const std::string window = waitForWindow(program);
+    ASSERT_FALSE(window.empty());
+    if (c.duringPass) {
+      typeAnswers({"", "3000", "3000", ""});
+      // The pass is running once a frame of it shows the left view's frame.
+      ASSERT_TRUE(eventually([&] {
+        const Screenshot shot = takeScreenshot(display(), window);
+        const Rgb& frame = pcPalette[9];
+        return shot.pixels.at(2 * 112 * static_cast<std::size_t>(shot.width) + 2 * 32) ==
+               (std::uint32_t{frame.red} << 16U | std::uint32_t{frame.green} << 8U | frame.blue);
+      }));
+    } else {
+      xdotool({"type", "--delay", "1", "12"});
+    }
+    if (c.close) {
+      EXPECT_TRUE(testing::askWindowToClose(display(), std::stoul(window)));
+    } else {
+      xdotool({"key", "ctrl+c"});
+    }
+    EXPECT_EQ(program.exitStatus(), c.exitStatus);
+    EXPECT_EQ(directory.listing(), "DAZAZOVO.WLD\n");
+    EXPECT_EQ(readFile(directory.path() / "DAZAZOVO.WLD"), "an earlier mesh\r\n");
+  }
+}
+
+}  // namespace
+}  // namespace orbiform
