@@ -171,6 +171,17 @@ char* appendPlainNumber(char* out, double value) {
 }
 
 char* appendListNumber(char* out, double value) {
+  // Whole coordinates of every day sizes go straight to the digits.
+  const double magnitude = std::fabs(value);
+  if (std::endian::native == std::endian::little && magnitude < static_cast<double>(tenToThe8)) {
+    const auto whole = static_cast<std::uint32_t>(magnitude);
+    if (static_cast<double>(whole) == magnitude) {
+      *out = value < 0.0 ? '-' : ' ';
+      out = appendShortDigits(out + 1, whole);
+      *out++ = ' ';
+      return out;
+    }
+  }
   out = appendPlainNumber(out, value);
   *out++ = ' ';
   return out;

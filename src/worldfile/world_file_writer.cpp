@@ -94,27 +94,29 @@ char* WorldFileWriter::appendCorner(char* out, std::size_t position, Index corne
   constexpr std::size_t usualLength = 24;
   CornerText& kept = m_corners[position];
   const std::size_t lastDigit = kept.length - 3;
-  if (corner == kept.value + 1 && kept.text[lastDigit] != '9' && kept.length <= usualLength) {
-    // The usual step. The copy is taken before the change and changed alike: taken after,
-    // it would wait for the change to reach memory.
+  const char digit = kept.text[lastDigit];
+  if (corner == kept.value + 1 && digit != '9' && kept.length <= usualLength) {
+    // The usual step. The copy is taken before the change and both get the new digit by a
+    // plain store: reading either back at once would wait for the store before it.
     std::memcpy(out, kept.text.data(), usualLength);
-    ++kept.text[lastDigit];
-    ++out[lastDigit];
+    const char next = static_cast<char>(digit + 1);
+    kept.text[lastDigit] = next;
+    out[lastDigit] = next;
     kept.value = corner;
     return out + kept.length;
   }
   if (corner == kept.value + 1) {
     // Count up from the last digit; a run of nines at the end carries further.
     char* const first = kept.text.data() + 1;
-    char* digit = kept.text.data() + lastDigit;
-    while (*digit == '9' && digit != first) {
-      *digit-- = '0';
+    char* at = kept.text.data() + lastDigit;
+    while (*at == '9' && at != first) {
+      *at-- = '0';
     }
-    if (*digit != '9') {
-      ++*digit;
+    if (*at != '9') {
+      ++*at;
     } else {
       // All nines: one digit more, "1" then zeros.
-      *digit = '0';
+      *at = '0';
       std::memmove(first + 1, first, kept.length - 1);
       *first = '1';
       ++kept.length;
