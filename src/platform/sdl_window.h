@@ -23,9 +23,11 @@ class Screen;
 // scaled by a whole factor with nearest-neighbour pixels, and takes the answers typed into it.
 class SdlWindow final : public Keyboard, public Presenter {
  public:
-  // A pass of at most this many points is spread over about a second, so that the user sees
-  // the views fill; a longer one takes long enough by itself and is never slowed.
-  static constexpr std::int64_t pacedPassPoints = 100'000;
+  // A pass of at most this many points (a few tenths of a second of work) is spread over about
+  // a second, so that the user sees the views fill; its frames only ever wait for their
+  // moment, so a pass that falls behind that schedule is not slowed. A longer pass is shown
+  // as it goes, at most 60 frames a second.
+  static constexpr std::int64_t pacedPassPoints = 1'000'000;
 
   // No value when no window can be opened (no video driver, no display): the caller then
   // uses another front end. Prints nothing.
