@@ -11,7 +11,22 @@ namespace orbiform {
 PreviewScreen::PreviewScreen(Screen& screen, const SphereSettings& settings, Presenter* presenter)
     : m_screen(screen),
       m_presenter(presenter),
-      m_precision(static_cast<double>(settings.precision)) {}
+      m_precision(static_cast<double>(settings.precision)) {
+  if (settings.outputType == 1.0f) {
+    m_wholeSpots = std::make_unique<WholeSpots>();
+    for (std::size_t slot = 0; slot < wholeSlots; ++slot) {
+      const double coordinate = scaled(static_cast<double>(slot) - wholeReach);
+      m_wholeSpots->leftColumn[slot] =
+          static_cast<std::int16_t>(pixelAlong(coordinate, 160.0, Canvas::width));
+      m_wholeSpots->leftRow[slot] =
+          static_cast<std::int16_t>(pixelAlong(coordinate, 240.0, Canvas::height));
+      m_wholeSpots->rightColumn[slot] =
+          static_cast<std::int16_t>(pixelAlong(coordinate, 480.0, Canvas::width));
+      m_wholeSpots->rightRow[slot] =
+          static_cast<std::int16_t>(pixelAlong(coordinate, 240.0, Canvas::height));
+    }
+  }
+}
 
 void PreviewScreen::drawViewFrames() {
   m_screen.drawRectangle(32, 112, 288, 368, frameColour);

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <array>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "mesh/sphere_settings.h"
 #include "mesh/vertex.h"
@@ -51,19 +55,27 @@ class PreviewScreen {
   // 32-bit float; all four are formed before a pixel is set, so that no store to the canvas
   // makes them be read and divided again.
   void plotVertex(const Vertex& vertex) {
-    const double precision = m_precision;
-    const double x = vertex.x / precision * 100.0;
-    const double y = vertex.y / precision * 100.0;
-    const double z = vertex.z / precision * 100.0;
-    const float leftX = nearestFloat(x + 160.0);
-    const float leftY = nearestFloat(y + 240.0);
-    const float rightX = nearestFloat(y + 480.0);
-    const float rightY = nearestFloat(z + 240.0);
-    plot(leftX, leftY);
-    plot(rightX, rightY);
-    if (m_presenter != nullptr && m_presenter->frameDue()) {
-      showFrame();
+    if (m_wholeSpots) {
+      // Whole coordinates near the centre: their pixels were worked out beforehand.
+      const std::size_t x = wholeSlot(vertex.x);
+      const std::size_t y = wholeSlot(vertex.y);
+      const std::size_t z = wholeSlot(vertex.z);
+      if ((x | y | z) < wholeSlots) {
+        plot(m_wholeSpots->leftColumn[x], m_wholeSpots->leftRow[y]);
+        plot(m_wholeSpots->rightColumn[y], m_wholeSpots->rightRow[z]);
+        afterPoint();
+        return;
+      }
     }
+    const double y = scaled(vertex.y);
+    plot(pixelAlong(scaled(vertex.x), 160.0, Canvas::width), pixelAlong(y, 240.0, Canvas::height));
+    // z is the same for every point of a ring.
+    if (vertex.z != m_lastZ) {
+      m_lastZ = vertex.z;
+      m_lastRightRow = pixelAlong(scaled(vertex.z), 240.0, Canvas::height);
+    }
+    plot(pixelAlong(y, 480.0, Canvas::width), m_lastRightRow);
+    afterPoint();
   }
   // After the pass: both lines are drawn, and told to text front ends once.
   void finishPass();
@@ -77,26 +89,65 @@ class PreviewScreen {
   static constexpr int firstTextPixelRow = 384;
   static constexpr int lastTextPixelRow = 423;
 
-  void plot(float x, float y) {
-    // To the nearest pixel, with the screen's own arithmetic: a float widened, plus 0.5,
-    // taken downwards (here by truncation, as only positions from 0 up are kept).
-    const double column = static_cast<double>(x) + 0.5;
-    const double row = static_cast<double>(y) + 0.5;
-    if (!(column >= 0.0 && column < Canvas::width && row >= 0.0 && row < Canvas::height)) {
+  // Divided by precision, then times 100, in that order.
+  double scaled(double coordinate) const { return coordinate / m_precision * 100.0; }
+
+  // The pixel that a scaled coordinate lands on along one axis, or -1 off the canvas: plus the
+  // view's centre, a 32-bit float, then the screen's own rounding (plus 0.5, downwards; here
+  // by truncation, as only positions from 0 up are kept).
+  static int pixelAlong(double scaledCoordinate, double centre, int extent) {
+    const double position = static_cast<double>(nearestFloat(scaledCoordinate + centre)) + 0.5;
+    if (!(position >= 0.0 && position < extent)) {
+      return -1;
+    }
+    return static_cast<int>(position);
+  }
+
+  void plot(int column, int row) {
+    if (column < 0 || row < 0) {
       return;
     }
-    const int pixelRow = static_cast<int>(row);
-    if (pixelRow >= firstTextPixelRow && pixelRow <= lastTextPixelRow) {
+    if (row >= firstTextPixelRow && row <= lastTextPixelRow) {
       drawPendingLines();
     }
-    m_screen.setCanvasPixel(static_cast<int>(column), pixelRow, m_previewColour);
+    // Most points land on pixels that already have their colour; looking first keeps the
+    // store, which would wait on the cache, out of the way of the file's own writes.
+    if (m_screen.canvas().at(column, row) != m_previewColour) {
+      m_screen.setCanvasPixel(column, row, m_previewColour);
+    }
   }
+
+  void afterPoint() {
+    if (m_presenter != nullptr && m_presenter->frameDue()) {
+      showFrame();
+    }
+  }
+
+  // Whole coordinates from -wholeReach to +wholeReach, the table's slots.
+  static constexpr int wholeReach = 1024;
+  static constexpr std::size_t wholeSlots = 2 * wholeReach + 1;
+  static std::size_t wholeSlot(double coordinate) {
+    const double slot = coordinate + wholeReach;
+    // Anything outside the table (or not a number) gets a slot past its end.
+    return slot >= 0.0 && slot < static_cast<double>(wholeSlots) ? static_cast<std::size_t>(slot)
+                                                                 : wholeSlots;
+  }
+  struct WholeSpots {
+    std::array<std::int16_t, wholeSlots> leftColumn;
+    std::array<std::int16_t, wholeSlots> leftRow;
+    std::array<std::int16_t, wholeSlots> rightColumn;
+    std::array<std::int16_t, wholeSlots> rightRow;
+  };
+
   void drawPendingLines();
   void showFrame();
 
   Screen& m_screen;
   Presenter* m_presenter;
   double m_precision;
+  std::unique_ptr<WholeSpots> m_wholeSpots;  // output type 1 only
+  double m_lastZ = std::nan("");
+  int m_lastRightRow = -1;
   std::uint8_t m_previewColour = 0;
   bool m_statusPending = false;
   bool m_totalsPending = false;

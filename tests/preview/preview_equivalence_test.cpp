@@ -163,6 +163,8 @@ TEST(PreviewEquivalence, VertexPassLeavesTheScreenOfThePlainPreview) {
       {"tiny precision, float coordinates", {0.3f, 17.0f, 6.0f, 2.0f, 3.0}, 0.99},
       {"one line of latitude", {1.5f, 5.0f, 1.0f, 1.0f, 0.5}, 0.5},
       {"odd precision", {127.5f, 3.0f, 3.0f, 1.0f, 1.5}, 0.0},
+      // Whole coordinates on both sides of the preview's table of worked-out pixels.
+      {"whole coordinates past 1024", {3000.0f, 40.0f, 12.0f, 1.0f, 6.0}, 0.7},
   };
   const std::set<int> due{1, 2, 27, 28, 29, 30, 31, 58, 59, 100, 101, 239, 479, 480};
   for (const PassCase& c : cases) {
