@@ -8,14 +8,12 @@
 
 #include "platform/interrupts.h"
 #include "platform/output_file.h"
+#include "platform/progress_line.h"
 #include "platform/screen.h"
 #include "platform/text_stream.h"
+#include "platform/window_front_end.h"
 #include "run/run_program.h"
 #include "worldfile/world_file_writer.h"
-
-#ifdef ORBIFORM_WITH_WINDOW
-#include "platform/sdl_window.h"
-#endif
 
 namespace {
 
@@ -27,13 +25,18 @@ std::unique_ptr<orbiform::ByteSink> openWorldFile() {
 int runOnTextStream(orbiform::Screen& screen) {
   orbiform::TextStream stream(STDIN_FILENO, stdout, ::isatty(STDIN_FILENO) == 1);
   screen.setObserver(&stream);
-  const orbiform::RunOutcome outcome = orbiform::runProgram(screen, stream, openWorldFile);
+  // Long runs show how far they are on standard error, when that is a terminal.
+  const std::unique_ptr<orbiform::ProgressLine> progress =
+      orbiform::ProgressLine::onStandardError();
+  orbiform::RunFrontEnd frontEnd;
+  frontEnd.progress = progress.get();
+  const orbiform::RunOutcome outcome =
+      orbiform::runProgram(screen, stream, openWorldFile, frontEnd);
   screen.setObserver(nullptr);
   stream.flush();
   return orbiform::exitStatus(outcome, orbiform::pendingInterrupt());
 }
 
-#ifdef ORBIFORM_WITH_WINDOW
 bool displayNamed() {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
     const char* value = std::getenv(name);
@@ -44,7 +47,7 @@ bool displayNamed() {
   return false;
 }
 
-int runInWindow(orbiform::Screen& screen, orbiform::SdlWindow& window) {
+int runInWindow(orbiform::Screen& screen, orbiform::WindowFrontEnd& window) {
   const orbiform::RunOutcome outcome =
       orbiform::runProgram(screen, window, openWorldFile, {.presenter = &window});
   // The end screen, or the message that ended the run, stays until the user has read it; an
@@ -54,7 +57,6 @@ int runInWindow(orbiform::Screen& screen, orbiform::SdlWindow& window) {
   }
   return orbiform::exitStatus(outcome, orbiform::pendingInterrupt());
 }
-#endif
 
 }  // namespace
 
@@ -64,12 +66,10 @@ int main() {
 
   const orbiform::InterruptHandlers interrupts;
   orbiform::Screen screen;
-#ifdef ORBIFORM_WITH_WINDOW
   if (displayNamed()) {
-    if (const auto window = orbiform::SdlWindow::open()) {
-      return runInWindow(screen, *window);
+    if (const auto module = orbiform::WindowModule::open()) {
+      return runInWindow(screen, module->window());
     }
   }
-#endif
   return runOnTextStream(screen);
 }

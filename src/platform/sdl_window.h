@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/keyboard.h"
-#include "platform/presenter.h"
+#include "platform/window_front_end.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -21,7 +20,7 @@ class Screen;
 
 // The front end for a desktop: a window that shows the screen's canvas through the palette,
 // scaled by a whole factor with nearest-neighbour pixels, and takes the answers typed into it.
-class SdlWindow final : public Keyboard, public Presenter {
+class SdlWindow final : public WindowFrontEnd {
  public:
   // A pass of at most this many points (a few tenths of a second of work) is spread over about
   // a second, so that the user sees the views fill; its frames only ever wait for their
@@ -48,9 +47,7 @@ class SdlWindow final : public Keyboard, public Presenter {
   // Also handles what happened in the window since the last frame.
   void present(const Screen& screen) override;
 
-  // After the run: shows the screen until a key is pressed, the window is closed or an
-  // interrupt signal comes.
-  void waitForDismissal(const Screen& screen);
+  void waitForDismissal(const Screen& screen) override;
 
   std::string title() const;
   // The whole factor the canvas is shown at in the window as it is now.

@@ -34,9 +34,15 @@ void showFileError(Screen& screen, const FileError& error) {
 
 // The two passes into `writer`; returns the final running vertex count.
 template <typename Writer>
-SignedIndex runPasses(const SphereSettings& settings, Writer& writer, PreviewScreen& preview) {
+SignedIndex runPasses(const SphereSettings& settings, Writer& writer, PreviewScreen& preview,
+                      ProgressLine* progress) {
   InterruptCheckingPreview checkedPreview(preview);
   const SignedIndex vertexTotal = generateVertices(settings, writer, checkedPreview);
+  // The preview's rows go to a text front end now; a progress line on the same terminal
+  // would run into them.
+  if (progress != nullptr) {
+    progress->erase();
+  }
   preview.finishPass();
   generatePolygons(settings, writer);
   return vertexTotal;
@@ -108,9 +114,9 @@ RunOutcome runProgram(Screen& screen, Keyboard& keyboard, const WorldFileOpener&
         const ProgressErasure erasure(frontEnd.progress);
         if (frontEnd.progress != nullptr) {
           ProgressCountingWriter countedWriter(checkedWriter, *frontEnd.progress, *settings);
-          vertexTotal = runPasses(*settings, countedWriter, preview);
+          vertexTotal = runPasses(*settings, countedWriter, preview, frontEnd.progress);
         } else {
-          vertexTotal = runPasses(*settings, checkedWriter, preview);
+          vertexTotal = runPasses(*settings, checkedWriter, preview, nullptr);
         }
       }
       // Saved before the end screen says so: a file that fails at its last step must not be
