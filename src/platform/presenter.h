@@ -17,6 +17,9 @@ class Presenter {
   virtual bool frameDue() = 0;
   // Shows the screen as it is now.
   virtual void present(const Screen& screen) = 0;
+  // Asked now and then while the screen stands still (the polygon pass), so that the front
+  // end can keep answering its user.
+  virtual void keepResponsive(const Screen& /*screen*/) {}
 };
 
 }  // namespace orbiform

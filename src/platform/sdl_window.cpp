@@ -375,6 +375,15 @@ void SdlWindow::present(const Screen& screen) {
   m_lastFrame = Clock::now();
 }
 
+void SdlWindow::keepResponsive(const Screen& screen) {
+  if (Clock::now() - m_lastFrame < frameInterval) {
+    return;
+  }
+  // The pass is over: no frame waits for its moment any more.
+  m_paced = false;
+  present(screen);
+}
+
 void SdlWindow::waitForDismissal(const Screen& screen) {
   // Keys typed before the end screen was there must not dismiss it unseen.
   SDL_PumpEvents();

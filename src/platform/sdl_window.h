@@ -46,6 +46,8 @@ class SdlWindow final : public WindowFrontEnd {
   bool frameDue() override;
   // Also handles what happened in the window since the last frame.
   void present(const Screen& screen) override;
+  // A frame now and then after the pass, unpaced, so that a close or Ctrl-C is seen at once.
+  void keepResponsive(const Screen& screen) override;
 
   void waitForDismissal(const Screen& screen) override;
 

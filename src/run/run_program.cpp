@@ -12,6 +12,7 @@
 #include "preview/preview_screen.h"
 #include "run/interrupt_checks.h"
 #include "run/parameter_entry.h"
+#include "run/responsive_writer.h"
 #include "run/run_progress.h"
 #include "worldfile/totals_line.h"
 #include "worldfile/world_file_writer.h"
@@ -35,16 +36,21 @@ void showFileError(Screen& screen, const FileError& error) {
 // The two passes into `writer`; returns the final running vertex count.
 template <typename Writer>
 SignedIndex runPasses(const SphereSettings& settings, Writer& writer, PreviewScreen& preview,
-                      ProgressLine* progress) {
+                      const Screen& screen, const RunFrontEnd& frontEnd) {
   InterruptCheckingPreview checkedPreview(preview);
   const SignedIndex vertexTotal = generateVertices(settings, writer, checkedPreview);
   // The preview's rows go to a text front end now; a progress line on the same terminal
   // would run into them.
-  if (progress != nullptr) {
-    progress->erase();
+  if (frontEnd.progress != nullptr) {
+    frontEnd.progress->erase();
   }
   preview.finishPass();
-  generatePolygons(settings, writer);
+  if (frontEnd.presenter != nullptr) {
+    ResponsiveWriter responsiveWriter(writer, *frontEnd.presenter, screen);
+    generatePolygons(settings, responsiveWriter);
+  } else {
+    generatePolygons(settings, writer);
+  }
   return vertexTotal;
 }
 
@@ -114,9 +120,9 @@ RunOutcome runProgram(Screen& screen, Keyboard& keyboard, const WorldFileOpener&
         const ProgressErasure erasure(frontEnd.progress);
         if (frontEnd.progress != nullptr) {
           ProgressCountingWriter countedWriter(checkedWriter, *frontEnd.progress, *settings);
-          vertexTotal = runPasses(*settings, countedWriter, preview, frontEnd.progress);
+          vertexTotal = runPasses(*settings, countedWriter, preview, screen, frontEnd);
         } else {
-          vertexTotal = runPasses(*settings, checkedWriter, preview, nullptr);
+          vertexTotal = runPasses(*settings, checkedWriter, preview, screen, frontEnd);
         }
       }
       // Saved before the end screen says so: a file that fails at its last step must not be

@@ -283,6 +283,17 @@ TEST_F(SdlWindowTest, ClosingOrCtrlCInterrupts) {
               c.signalNumber)
         << "during the pass";
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+
+    // The polygon pass gives the window a word now and then; it answers once a frame is due.
+    EXPECT_EQ(interruptedBy([&] {
+                c.push();
+                for (;;) {
+                  window().keepResponsive(screen);
+                }
+              }),
+              c.signalNumber)
+        << "during the polygons";
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   }
 }
 

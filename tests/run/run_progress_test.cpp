@@ -103,16 +103,24 @@ TEST(RunProgress, LineIsRewrittenInPlaceDuringBothPassesThenErased) {
   EXPECT_EQ(shown.back(), "");
   EXPECT_EQ(shown.front(), "Vertices 4096 of 39802, polygons 0 of 40000 (5%)");
   bool polygonPass = false;
+  int erasedBetween = 0;
   for (std::size_t i = 0; i + 1 < shown.size(); ++i) {
+    // Erased once between the passes, where the preview's rows go to the text stream.
+    if (shown[i].empty()) {
+      ++erasedBetween;
+      EXPECT_NE(shown[i - 1].find(", polygons 0 of"), std::string::npos) << shown[i - 1];
+      continue;
+    }
     EXPECT_EQ(shown[i].rfind("Vertices ", 0), 0u) << shown[i];
     polygonPass = polygonPass || (shown[i].starts_with("Vertices 39802 of 39802, polygons ") &&
                                   !shown[i].starts_with("Vertices 39802 of 39802, polygons 0 "));
   }
   EXPECT_TRUE(polygonPass);
+  EXPECT_EQ(erasedBetween, 1);
   // The clock is read at every check and again at every show, 40 ms a read: a show is due
   // at every third check at most.
   const int checks = (39802 + 40000) / 4096;
-  EXPECT_LE(static_cast<int>(shown.size() - 1), checks / 3 + 1);
+  EXPECT_LE(static_cast<int>(shown.size() - 2), checks / 3 + 1);
   EXPECT_EQ(run.transcript.find("Vertices "), std::string::npos);
 }
 
