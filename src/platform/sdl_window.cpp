@@ -274,13 +274,23 @@ SdlWindow::Request SdlWindow::handle(const SDL_Event& event, const Screen& scree
 namespace {
 
 // Ends the run the way the signal would: closing the window is hanging up, Ctrl-C is SIGINT.
-[[noreturn]] void interruptFor(bool closed) {
-  requestInterrupt(closed ? SIGHUP : SIGINT);
+[[noreturn]] void interruptWith(int signalNumber) {
+  requestInterrupt(signalNumber);
   throwIfInterrupted();
-  throw Interrupted(closed ? SIGHUP : SIGINT);
+  throw Interrupted(signalNumber);
 }
 
 }  // namespace
+
+// Closing the window counts as a hang-up, Ctrl-C as itself; other requests go on.
+void SdlWindow::endRunIfAsked(Request request) {
+  if (request == Request::close) {
+    interruptWith(SIGHUP);
+  }
+  if (request == Request::interrupt) {
+    interruptWith(SIGINT);
+  }
+}
 
 std::optional<std::string> SdlWindow::readLine(Screen& screen) {
   std::string line;
@@ -302,7 +312,8 @@ std::optional<std::string> SdlWindow::readLine(Screen& screen) {
         }
         continue;
       }
-      switch (handle(event, screen)) {
+      const Request request = handle(event, screen);
+      switch (request) {
         case Request::endLine:
           screen.write("", LineEnd::end);
           return line;
@@ -312,11 +323,8 @@ std::optional<std::string> SdlWindow::readLine(Screen& screen) {
             screen.eraseBack();
           }
           break;
-        case Request::close:
-          interruptFor(true);
-        case Request::interrupt:
-          interruptFor(false);
         default:
+          endRunIfAsked(request);
           break;
       }
     } while (SDL_PollEvent(&event) != 0);
@@ -361,14 +369,7 @@ void SdlWindow::present(const Screen& screen) {
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) {
     // Keys typed during the pass answer nothing; only the interrupts and F12 count.
-    switch (handle(event, screen)) {
-      case Request::close:
-        interruptFor(true);
-      case Request::interrupt:
-        interruptFor(false);
-      default:
-        break;
-    }
+    endRunIfAsked(handle(event, screen));
   }
   restoreTitleWhenDue();
   draw(screen);

@@ -77,6 +77,7 @@ class SdlWindow final : public WindowFrontEnd {
   void draw(const Screen& screen);
   // What an event asks of the one waiting for keys; F12 is handled here.
   enum class Request { none, endLine, erase, anyKey, close, interrupt };
+  static void endRunIfAsked(Request request);
   Request handle(const SDL_Event& event, const Screen& screen);
   // Waits for the next event, putting the title back when its moment is over. False: an
   // interrupt signal came instead.
