@@ -58,7 +58,13 @@ void WorldFileWriter::writeVertexLine(const Vertex& vertex) {
   *out++ = ',';
   out = appendListNumber(out, vertex.y);
   *out++ = ',';
-  out = appendListNumber(out, vertex.z);
+  if (vertex.z != m_lastZ) {
+    m_lastZ = vertex.z;
+    m_lastZLength = static_cast<std::size_t>(appendListNumber(m_lastZText.data(), vertex.z) -
+                                             m_lastZText.data());
+  }
+  std::memcpy(out, m_lastZText.data(), m_lastZLength);
+  out += m_lastZLength;
   out = appendText(out, ",\r\n");
   m_used = static_cast<std::size_t>(out - m_buffer.get());
 }

@@ -10,6 +10,7 @@
 #include "mesh/vertex.h"
 #include "mesh/whole_count.h"
 #include "platform/byte_sink.h"
+#include "worldfile/number_text.h"
 
 namespace orbiform {
 
@@ -62,6 +63,11 @@ class WorldFileWriter {
   std::size_t m_capacity = 0;
   std::size_t m_used = 0;
   std::array<CornerText, 4> m_corners{};
+  // z is the same for every vertex of a ring: its list form is kept from the line before.
+  // Equal values have the same text (0 and -0 included), so the key is the value.
+  double m_lastZ = 0.0;
+  std::size_t m_lastZLength = 3;
+  std::array<char, maxListNumberLength> m_lastZText{' ', '0', ' '};
 };
 
 }  // namespace orbiform

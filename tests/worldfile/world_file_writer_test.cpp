@@ -155,6 +155,20 @@ std::string sampleFileBytes(int lines) {
   return record.bytes;
 }
 
+TEST(WorldFileWriter, HeightKeptFromTheLineBeforeIsAlwaysItsOwnText) {
+  // Runs of equal heights, both zeros, whole and fractional values, a huge whole value.
+  const double heights[] = {0.0, 5.0, 5.0, -0.0, 0.0, 0.5, 0.5, -124.22, 1e300, 1e300, -3.0, 0.0};
+  SinkRecord record;
+  WorldFileWriter writer(std::make_unique<StringSink>(record));
+  std::string expected;
+  for (const double z : heights) {
+    writer.writeVertexLine({1.0, -2.0, z});
+    expected += " 1 ,-2 ," + formatListNumber(z) + ",\r\n";
+  }
+  writer.close();
+  EXPECT_EQ(record.bytes, expected);
+}
+
 TEST(WorldFileWriter, TinyBufferGivesTheSameBytesInWholeLines) {
   const std::string expected = sampleFileBytes(400);
   SinkRecord record;
