@@ -123,14 +123,23 @@ class InputFile {
   std::FILE* m_file;
 };
 
-class PngWriteStructs {
+void destroyWriteStructs(png_structpp png, png_infopp info) {
+  png_destroy_write_struct(png, info);
+}
+void destroyReadStructs(png_structpp png, png_infopp info) {
+  png_destroy_read_struct(png, info, nullptr);
+}
+
+// libpng's struct for reading or writing and its info struct, made and destroyed together.
+template <auto create, auto destroy>
+class PngStructs {
  public:
-  explicit PngWriteStructs(PngSession& session)
-      : m_png(png_create_write_struct(PNG_LIBPNG_VER_STRING, &session, onPngError, onPngWarning)),
+  explicit PngStructs(PngSession& session)
+      : m_png(create(PNG_LIBPNG_VER_STRING, &session, onPngError, onPngWarning)),
         m_info(m_png != nullptr ? png_create_info_struct(m_png) : nullptr) {}
-  ~PngWriteStructs() { png_destroy_write_struct(&m_png, &m_info); }
-  PngWriteStructs(const PngWriteStructs&) = delete;
-  PngWriteStructs& operator=(const PngWriteStructs&) = delete;
+  ~PngStructs() { destroy(&m_png, &m_info); }
+  PngStructs(const PngStructs&) = delete;
+  PngStructs& operator=(const PngStructs&) = delete;
 
   bool valid() const { return m_info != nullptr; }
   png_structp png() const { return m_png; }
@@ -141,23 +150,8 @@ class PngWriteStructs {
   png_infop m_info;
 };
 
-class PngReadStructs {
- public:
-  explicit PngReadStructs(PngSession& session)
-      : m_png(png_create_read_struct(PNG_LIBPNG_VER_STRING, &session, onPngError, onPngWarning)),
-        m_info(m_png != nullptr ? png_create_info_struct(m_png) : nullptr) {}
-  ~PngReadStructs() { png_destroy_read_struct(&m_png, &m_info, nullptr); }
-  PngReadStructs(const PngReadStructs&) = delete;
-  PngReadStructs& operator=(const PngReadStructs&) = delete;
-
-  bool valid() const { return m_info != nullptr; }
-  png_structp png() const { return m_png; }
-  png_infop info() const { return m_info; }
-
- private:
-  png_structp m_png;
-  png_infop m_info;
-};
+using PngWriteStructs = PngStructs<png_create_write_struct, destroyWriteStructs>;
+using PngReadStructs = PngStructs<png_create_read_struct, destroyReadStructs>;
 
 // libpng reports an error by a long jump back into the setjmp of these two functions, so they
 // hold nothing that has a destructor, and nothing they set is read after the jump.
