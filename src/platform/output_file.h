@@ -31,8 +31,6 @@ class OutputFile final : public ByteSink {
   // Nothing may be written afterwards, whether it succeeds or throws.
   void commit() override;  // "Cannot save NAME: reason"
 
-  int descriptor() const { return m_fd; }
-
  private:
   OutputFile(std::string name, int fd, std::string tempName);
 

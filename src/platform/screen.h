@@ -72,7 +72,6 @@ class Screen {
   void publishRow(int row);
 
   CursorPosition cursor() const { return m_cursor; }
-  TextGrid textGrid() const { return m_grid; }
   int rows() const;
   int cellHeight() const;
   // The characters written on a row, up to its last written cell.

@@ -1,1 +1,0 @@
-// The random source is header-only; this file keeps the build list stable.
