@@ -5,12 +5,12 @@
 #include <memory>
 #include <span>
 
+#include "maths/random_source.h"
 #include "mesh/polygon_faces.h"
 #include "mesh/vertex_rings.h"
-#include "platform/byte_sink.h"
-#include "platform/random_source.h"
-#include "platform/screen.h"
 #include "preview/preview_screen.h"
+#include "screen/screen.h"
+#include "system/byte_sink.h"
 #include "worldfile/world_file_writer.h"
 
 namespace orbiform {

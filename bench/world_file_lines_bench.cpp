@@ -7,7 +7,7 @@
 
 #include "mesh/polygon_kind.h"
 #include "mesh/vertex.h"
-#include "platform/byte_sink.h"
+#include "system/byte_sink.h"
 #include "worldfile/world_file_writer.h"
 
 namespace {

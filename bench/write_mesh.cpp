@@ -12,7 +12,7 @@
 #include "mesh/counts.h"
 #include "mesh/polygon_faces.h"
 #include "mesh/vertex_rings.h"
-#include "platform/output_file.h"
+#include "system/output_file.h"
 #include "worldfile/world_file_writer.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/keyboard.h"
-#include "platform/numbers.h"
-#include "platform/screen.h"
+#include "run/answer_number.h"
 #include "run/parameter_entry.h"
+#include "screen/keyboard.h"
+#include "screen/screen.h"
 
 namespace {
 

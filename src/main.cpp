@@ -6,13 +6,13 @@
 #include <memory>
 #include <string>
 
-#include "platform/interrupts.h"
-#include "platform/output_file.h"
-#include "platform/progress_line.h"
-#include "platform/screen.h"
-#include "platform/text_stream.h"
-#include "platform/window_front_end.h"
+#include "frontends/progress_line.h"
+#include "frontends/text_stream.h"
+#include "frontends/window_front_end.h"
 #include "run/run_program.h"
+#include "screen/screen.h"
+#include "system/interrupts.h"
+#include "system/output_file.h"
 #include "worldfile/world_file_writer.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "maths/whole_count.h"
 #include "mesh/sphere_settings.h"
-#include "mesh/whole_count.h"
 
 namespace orbiform {
 

@@ -4,10 +4,10 @@
 #include <concepts>
 #include <span>
 
+#include "maths/whole_count.h"
 #include "mesh/counts.h"
 #include "mesh/polygon_kind.h"
 #include "mesh/sphere_settings.h"
-#include "mesh/whole_count.h"
 
 namespace orbiform {
 

@@ -4,11 +4,12 @@
 #include <cstddef>
 #include <memory>
 
+#include "maths/rounding.h"
+#include "maths/trigonometry.h"
+#include "maths/whole_count.h"
 #include "mesh/counts.h"
 #include "mesh/sphere_settings.h"
 #include "mesh/vertex.h"
-#include "mesh/whole_count.h"
-#include "platform/numbers.h"
 
 namespace orbiform {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/screen.h"
+#include "screen/screen.h"
 #include "worldfile/number_text.h"
 #include "worldfile/totals_line.h"
 

@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <memory>
 
+#include "maths/rounding.h"
+#include "maths/whole_count.h"
 #include "mesh/sphere_settings.h"
 #include "mesh/vertex.h"
-#include "mesh/whole_count.h"
-#include "platform/canvas.h"
-#include "platform/numbers.h"
-#include "platform/presenter.h"
-#include "platform/screen.h"
+#include "screen/canvas.h"
+#include "screen/presenter.h"
+#include "screen/screen.h"
 
 namespace orbiform {
 

@@ -2,10 +2,10 @@
 
 #include <span>
 
+#include "maths/whole_count.h"
 #include "mesh/polygon_kind.h"
 #include "mesh/vertex.h"
-#include "mesh/whole_count.h"
-#include "platform/interrupts.h"
+#include "system/interrupts.h"
 
 namespace orbiform {
 

@@ -4,9 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/keyboard.h"
-#include "platform/numbers.h"
-#include "platform/screen.h"
+#include "maths/rounding.h"
+#include "run/answer_number.h"
+#include "screen/keyboard.h"
+#include "screen/screen.h"
 #include "worldfile/number_text.h"
 
 namespace orbiform {

@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <span>
 
+#include "maths/whole_count.h"
 #include "mesh/polygon_kind.h"
 #include "mesh/vertex.h"
-#include "mesh/whole_count.h"
-#include "platform/presenter.h"
-#include "platform/screen.h"
+#include "screen/presenter.h"
+#include "screen/screen.h"
 
 namespace orbiform {
 

@@ -2,18 +2,18 @@
 
 #include <cstdint>
 
+#include "maths/random_source.h"
 #include "mesh/counts.h"
 #include "mesh/polygon_faces.h"
 #include "mesh/vertex_rings.h"
-#include "platform/file_error.h"
-#include "platform/interrupts.h"
-#include "platform/random_source.h"
-#include "platform/screen.h"
 #include "preview/preview_screen.h"
 #include "run/interrupt_checks.h"
 #include "run/parameter_entry.h"
 #include "run/responsive_writer.h"
 #include "run/run_progress.h"
+#include "screen/screen.h"
+#include "system/file_error.h"
+#include "system/interrupts.h"
 #include "worldfile/totals_line.h"
 #include "worldfile/world_file_writer.h"
 

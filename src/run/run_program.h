@@ -3,8 +3,8 @@
 #include <functional>
 #include <memory>
 
-#include "mesh/whole_count.h"
-#include "platform/byte_sink.h"
+#include "maths/whole_count.h"
+#include "system/byte_sink.h"
 
 namespace orbiform {
 

@@ -4,12 +4,12 @@
 #include <span>
 #include <string>
 
+#include "frontends/progress_line.h"
+#include "maths/whole_count.h"
 #include "mesh/counts.h"
 #include "mesh/polygon_kind.h"
 #include "mesh/sphere_settings.h"
 #include "mesh/vertex.h"
-#include "mesh/whole_count.h"
-#include "platform/progress_line.h"
 
 namespace orbiform {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "mesh/whole_count.h"
+#include "maths/whole_count.h"
 
 namespace orbiform {
 

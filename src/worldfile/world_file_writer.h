@@ -6,10 +6,10 @@
 #include <span>
 #include <string_view>
 
+#include "maths/whole_count.h"
 #include "mesh/polygon_kind.h"
 #include "mesh/vertex.h"
-#include "mesh/whole_count.h"
-#include "platform/byte_sink.h"
+#include "system/byte_sink.h"
 #include "worldfile/number_text.h"
 
 namespace orbiform {

@@ -13,8 +13,8 @@
 #include "mesh/counts.h"
 #include "mesh/polygon_faces.h"
 #include "mesh/vertex_rings.h"
-#include "platform/byte_sink.h"
 #include "support/recording_mesh.h"
+#include "system/byte_sink.h"
 #include "worldfile/world_file_writer.h"
 
 namespace orbiform {

@@ -10,12 +10,12 @@
 
 #include "mesh/counts.h"
 #include "mesh/vertex_rings.h"
-#include "platform/canvas.h"
-#include "platform/presenter.h"
-#include "platform/screen.h"
 #include "preview/preview_fakes.h"
 #include "preview/preview_screen.h"
 #include "preview/reference_preview.h"
+#include "screen/canvas.h"
+#include "screen/presenter.h"
+#include "screen/screen.h"
 #include "support/canvas_assertions.h"
 #include "support/recording_mesh.h"
 

@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/canvas.h"
-#include "platform/presenter.h"
-#include "platform/screen.h"
 #include "run/run_program.h"
+#include "screen/canvas.h"
+#include "screen/presenter.h"
+#include "screen/screen.h"
 #include "support/recording_sinks.h"
 #include "support/scripted_console.h"
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/png_image.h"
 #include "preview/preview_fakes.h"
+#include "screen/png_image.h"
 #include "support/canvas_assertions.h"
 #include "support/program_runner.h"
 

@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include "maths/random_source.h"
 #include "mesh/counts.h"
 #include "mesh/vertex_rings.h"
-#include "platform/canvas.h"
-#include "platform/random_source.h"
-#include "platform/screen.h"
 #include "preview/preview_fakes.h"
+#include "screen/canvas.h"
+#include "screen/screen.h"
 #include "support/canvas_assertions.h"
 #include "support/recording_mesh.h"
 #include "worldfile/number_text.h"

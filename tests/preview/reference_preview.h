@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <string>
 
+#include "maths/rounding.h"
+#include "maths/whole_count.h"
 #include "mesh/sphere_settings.h"
 #include "mesh/vertex.h"
-#include "mesh/whole_count.h"
-#include "platform/numbers.h"
-#include "platform/presenter.h"
-#include "platform/screen.h"
+#include "screen/presenter.h"
+#include "screen/screen.h"
 #include "worldfile/number_text.h"
 #include "worldfile/totals_line.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen.h"
+#include "screen/screen.h"
 #include "support/scripted_console.h"
 
 namespace orbiform {

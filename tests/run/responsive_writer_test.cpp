@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "mesh/polygon_faces.h"
-#include "platform/screen.h"
+#include "screen/screen.h"
 #include "support/recording_mesh.h"
 
 namespace orbiform {

@@ -5,12 +5,12 @@
 #include <memory>
 #include <string>
 
-#include "platform/byte_sink.h"
-#include "platform/file_error.h"
-#include "platform/interrupts.h"
-#include "platform/screen.h"
+#include "screen/screen.h"
 #include "support/program_runner.h"
 #include "support/scripted_console.h"
+#include "system/byte_sink.h"
+#include "system/file_error.h"
+#include "system/interrupts.h"
 #include "worldfile/world_file_writer.h"
 
 namespace orbiform {

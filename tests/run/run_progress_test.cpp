@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/progress_line.h"
-#include "platform/screen.h"
+#include "frontends/progress_line.h"
 #include "run/run_program.h"
+#include "screen/screen.h"
 #include "support/recording_sinks.h"
 #include "support/scripted_console.h"
 

@@ -19,16 +19,16 @@
 #include <thread>
 #include <vector>
 
-#include "platform/canvas.h"
-#include "platform/palette.h"
-#include "platform/png_image.h"
-#include "platform/screen.h"
 #include "run/run_program.h"
-#include "run/window_manager_close.h"
+#include "screen/canvas.h"
+#include "screen/palette.h"
+#include "screen/png_image.h"
+#include "screen/screen.h"
 #include "support/canvas_assertions.h"
 #include "support/program_runner.h"
 #include "support/recording_sinks.h"
 #include "support/scripted_console.h"
+#include "support/window_manager_close.h"
 
 namespace orbiform {
 namespace {

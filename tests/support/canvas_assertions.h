@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/canvas.h"
+#include "screen/canvas.h"
 
 namespace orbiform {
 

@@ -3,9 +3,9 @@
 #include <span>
 #include <vector>
 
+#include "maths/whole_count.h"
 #include "mesh/polygon_kind.h"
 #include "mesh/vertex.h"
-#include "mesh/whole_count.h"
 
 namespace orbiform::testing {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/file_error.h"
+#include "system/file_error.h"
 
 namespace orbiform::testing {
 

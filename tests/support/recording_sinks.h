@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/byte_sink.h"
+#include "system/byte_sink.h"
 
 namespace orbiform::testing {
 

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/keyboard.h"
-#include "platform/screen.h"
+#include "screen/keyboard.h"
+#include "screen/screen.h"
 
 namespace orbiform::testing {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_error.h"
-#include "platform/output_file.h"
 #include "support/recording_sinks.h"
 #include "support/scratch_working_directory.h"
+#include "system/file_error.h"
+#include "system/output_file.h"
 #include "worldfile/number_text.h"
 
 namespace orbiform {

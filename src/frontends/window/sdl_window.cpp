@@ -1,0 +1,426 @@
+#include "frontends/window/sdl_window.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+
+#include "screen/canvas.h"
+#include "screen/palette.h"
+#include "screen/png_image.h"
+#include "screen/screen.h"
+#include "system/file_error.h"
+#include "system/interrupts.h"
+
+namespace orbiform {
+
+namespace {
+
+constexpr const char* runTitle = "Orbiform";
+constexpr const char* dismissTitle = "Orbiform - press any key to close";
+constexpr auto frameInterval = std::chrono::microseconds(16'667);
+constexpr auto notedTitleTime = std::chrono::seconds(2);
+constexpr std::int64_t framesPerPacedPass = 60;
+constexpr std::chrono::duration<std::int64_t, std::micro> pacedPassTime = std::chrono::seconds(1);
+constexpr std::int64_t pointsPerClockCheck = 512;
+
+// The palette as the texture's pixels: opaque 0xAARRGGBB.
+constexpr std::array<std::uint32_t, paletteSize> texturePalette = [] {
+  std::array<std::uint32_t, paletteSize> colours{};
+  for (std::size_t index = 0; index < colours.size(); ++index) {
+    const Rgb& rgb = pcPalette[index];
+    colours[index] = 0xFF000000U | std::uint32_t{rgb.red} << 16U | std::uint32_t{rgb.green} << 8U |
+                     std::uint32_t{rgb.blue};
+  }
+  return colours;
+}();
+
+// The largest whole factor at which the canvas fits the area; 1 when even that does not fit.
+int wholeFactor(int width, int height) {
+  return std::max(1, std::min(width / Canvas::width, height / Canvas::height));
+}
+
+int desktopFactor() {
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
+    return 1;
+  }
+  return wholeFactor(usable.w, usable.h);
+}
+
+bool isPrintable(char character) {
+  return character >= ' ' && character <= '~';
+}
+
+bool isModifier(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+    case SDLK_LALT:
+    case SDLK_RALT:
+    case SDLK_LGUI:
+    case SDLK_RGUI:
+    case SDLK_MODE:
+    case SDLK_CAPSLOCK:
+    case SDLK_NUMLOCKCLEAR:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The next free name orbiform-001.png, orbiform-002.png, ..., created here and now so that
+// no other file is ever replaced. Returns the name and the descriptor open on it.
+std::pair<std::string, int> createSnapshotFile() {
+  for (int number = 1; number < 100'000; ++number) {
+    std::array<char, 32> name{};
+    std::snprintf(name.data(), name.size(), "orbiform-%03d.png", number);
+    const int fd = ::open(name.data(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      return {name.data(), fd};
+    }
+    if (errno != EEXIST) {
+      throw FileError::fromErrno("Cannot create", name.data(), errno);
+    }
+  }
+  throw FileError("Cannot create orbiform-NNN.png: every name is taken");
+}
+
+}  // namespace
+
+SdlWindow::Video::~Video() {
+  SDL_Quit();
+}
+
+void SdlWindow::Destroy::operator()(SDL_Window* window) const {
+  SDL_DestroyWindow(window);
+}
+void SdlWindow::Destroy::operator()(SDL_Renderer* renderer) const {
+  SDL_DestroyRenderer(renderer);
+}
+void SdlWindow::Destroy::operator()(SDL_Texture* texture) const {
+  SDL_DestroyTexture(texture);
+}
+
+std::unique_ptr<SdlWindow> SdlWindow::open() {
+  // Interrupt signals stay the program's own business.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    return nullptr;
+  }
+  std::unique_ptr<SdlWindow> window(new SdlWindow);
+  window->m_video = std::make_unique<Video>();
+
+  const int factor = desktopFactor();
+  window->m_window.reset(SDL_CreateWindow(runTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          Canvas::width * factor, Canvas::height * factor,
+                                          SDL_WINDOW_RESIZABLE));
+  if (!window->m_window) {
+    return nullptr;
+  }
+  SDL_SetWindowMinimumSize(window->m_window.get(), Canvas::width, Canvas::height);
+  window->m_renderer.reset(SDL_CreateRenderer(window->m_window.get(), -1, 0));
+  if (!window->m_renderer) {
+    window->m_renderer.reset(SDL_CreateRenderer(window->m_window.get(), -1, SDL_RENDERER_SOFTWARE));
+  }
+  if (!window->m_renderer) {
+    return nullptr;
+  }
+  window->m_texture.reset(SDL_CreateTexture(window->m_renderer.get(), SDL_PIXELFORMAT_ARGB8888,
+                                            SDL_TEXTUREACCESS_STREAMING, Canvas::width,
+                                            Canvas::height));
+  if (!window->m_texture) {
+    return nullptr;
+  }
+  SDL_SetTextureScaleMode(window->m_texture.get(), SDL_ScaleModeNearest);
+  window->m_frame.resize(static_cast<std::size_t>(Canvas::width * Canvas::height));
+  window->m_title = runTitle;
+  SDL_StartTextInput();
+  return window;
+}
+
+SdlWindow::~SdlWindow() = default;
+
+int SdlWindow::scale() const {
+  int width = 0;
+  int height = 0;
+  SDL_GetRendererOutputSize(m_renderer.get(), &width, &height);
+  return wholeFactor(width, height);
+}
+
+void SdlWindow::draw(const Screen& screen) {
+  const auto pixels = screen.canvas().pixels();
+  std::transform(pixels.begin(), pixels.end(), m_frame.begin(),
+                 [](std::uint8_t colour) { return texturePalette[colour & 0x0FU]; });
+  SDL_UpdateTexture(m_texture.get(), nullptr, m_frame.data(),
+                    Canvas::width * static_cast<int>(sizeof(std::uint32_t)));
+
+  int width = 0;
+  int height = 0;
+  SDL_GetRendererOutputSize(m_renderer.get(), &width, &height);
+  const int factor = wholeFactor(width, height);
+  const SDL_Rect target{(width - Canvas::width * factor) / 2,
+                        (height - Canvas::height * factor) / 2, Canvas::width * factor,
+                        Canvas::height * factor};
+  SDL_SetRenderDrawColor(m_renderer.get(), 0, 0, 0, SDL_ALPHA_OPAQUE);
+  SDL_RenderClear(m_renderer.get());
+  SDL_RenderCopy(m_renderer.get(), m_texture.get(), nullptr, &target);
+  SDL_RenderPresent(m_renderer.get());
+}
+
+std::vector<std::uint32_t> SdlWindow::readPixels(int& width, int& height) const {
+  SDL_GetRendererOutputSize(m_renderer.get(), &width, &height);
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) *
+                                    static_cast<std::size_t>(height));
+  SDL_RenderReadPixels(m_renderer.get(), nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
+                       width * static_cast<int>(sizeof(std::uint32_t)));
+  for (std::uint32_t& pixel : pixels) {
+    pixel &= 0x00FFFFFFU;
+  }
+  return pixels;
+}
+
+std::string SdlWindow::title() const {
+  return SDL_GetWindowTitle(m_window.get());
+}
+
+void SdlWindow::setTitle(const std::string& title) {
+  SDL_SetWindowTitle(m_window.get(), title.c_str());
+}
+
+void SdlWindow::restoreTitleWhenDue() {
+  if (m_titleRestoreAt && Clock::now() >= *m_titleRestoreAt) {
+    m_titleRestoreAt.reset();
+    setTitle(m_title);
+  }
+}
+
+void SdlWindow::saveSnapshot(const Screen& screen) {
+  std::string note;
+  try {
+    const auto [name, fd] = createSnapshotFile();
+    // Into the file just created under its new name: no other file can take its place.
+    try {
+      savePng(screen.canvas(), fd, name);
+    } catch (const ImageError&) {
+      ::close(fd);
+      ::unlink(name.c_str());
+      throw;
+    }
+    if (::close(fd) != 0) {
+      const int error = errno;
+      ::unlink(name.c_str());
+      throw FileError::fromErrno("Cannot write", name, error);
+    }
+    note = "saved " + name;
+  } catch (const std::runtime_error& error) {
+    note = error.what();
+  }
+  setTitle(m_title + " - " + note);
+  m_titleRestoreAt = Clock::now() + notedTitleTime;
+}
+
+bool SdlWindow::waitEvent(SDL_Event& event) {
+  // SDL's wait does not wake for a signal, so it waits in short steps and looks in between.
+  constexpr std::chrono::milliseconds signalCheckInterval(100);
+  while (!interruptPending()) {
+    restoreTitleWhenDue();
+    auto timeout = signalCheckInterval;
+    if (m_titleRestoreAt) {
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(*m_titleRestoreAt - Clock::now());
+      timeout = std::clamp(left, std::chrono::milliseconds(0), timeout);
+    }
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(timeout.count())) != 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+SdlWindow::Request SdlWindow::handle(const SDL_Event& event, const Screen& screen) {
+  switch (event.type) {
+    case SDL_QUIT:
+      return Request::close;
+    case SDL_WINDOWEVENT:
+      return event.window.event == SDL_WINDOWEVENT_CLOSE ? Request::close : Request::none;
+    case SDL_KEYDOWN: {
+      const SDL_Keycode key = event.key.keysym.sym;
+      if (key == SDLK_c && (event.key.keysym.mod & KMOD_CTRL) != 0) {
+        return Request::interrupt;
+      }
+      if (key == SDLK_F12) {
+        if (event.key.repeat == 0) {
+          saveSnapshot(screen);
+        }
+        return Request::none;
+      }
+      if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
+        return Request::endLine;
+      }
+      if (key == SDLK_BACKSPACE) {
+        return Request::erase;
+      }
+      return event.key.repeat == 0 && !isModifier(key) ? Request::anyKey : Request::none;
+    }
+    default:
+      return Request::none;
+  }
+}
+
+namespace {
+
+// Ends the run the way the signal would: closing the window is hanging up, Ctrl-C is SIGINT.
+[[noreturn]] void interruptWith(int signalNumber) {
+  requestInterrupt(signalNumber);
+  throwIfInterrupted();
+  throw Interrupted(signalNumber);
+}
+
+}  // namespace
+
+// Closing the window counts as a hang-up, Ctrl-C as itself; other requests go on.
+void SdlWindow::endRunIfAsked(Request request) {
+  if (request == Request::close) {
+    interruptWith(SIGHUP);
+  }
+  if (request == Request::interrupt) {
+    interruptWith(SIGINT);
+  }
+}
+
+std::optional<std::string> SdlWindow::readLine(Screen& screen) {
+  std::string line;
+  // The characters fit up to the last column of the row they start on.
+  const auto room = static_cast<std::size_t>(Screen::columns - screen.cursor().column + 1);
+  draw(screen);
+  while (true) {
+    SDL_Event event;
+    if (!waitEvent(event)) {
+      throwIfInterrupted();
+    }
+    do {
+      if (event.type == SDL_TEXTINPUT) {
+        for (const char* typed = event.text.text; *typed != '\0'; ++typed) {
+          if (isPrintable(*typed) && line.size() < room) {
+            screen.write(std::string_view(typed, 1));
+            line.push_back(*typed);
+          }
+        }
+        continue;
+      }
+      const Request request = handle(event, screen);
+      switch (request) {
+        case Request::endLine:
+          screen.write("", LineEnd::end);
+          return line;
+        case Request::erase:
+          if (!line.empty()) {
+            line.pop_back();
+            screen.eraseBack();
+          }
+          break;
+        default:
+          endRunIfAsked(request);
+          break;
+      }
+    } while (SDL_PollEvent(&event) != 0);
+    draw(screen);
+  }
+}
+
+void SdlWindow::beginPass(double pointCount) {
+  m_paced = pointCount <= static_cast<double>(pacedPassPoints);
+  m_passPoints = m_paced ? static_cast<std::int64_t>(pointCount) : 0;
+  m_pacedFrames = std::min(m_passPoints, framesPerPacedPass);
+  m_pointsSeen = 0;
+  m_framesDue = 0;
+  m_pointsSinceCheck = 0;
+  m_passStart = Clock::now();
+  m_lastFrame = m_passStart;
+}
+
+bool SdlWindow::frameDue() {
+  if (m_paced) {
+    // Frame k is due at the point that completes k / m_pacedFrames of the pass.
+    ++m_pointsSeen;
+    if (m_pointsSeen * m_pacedFrames < (m_framesDue + 1) * m_passPoints) {
+      return false;
+    }
+    ++m_framesDue;
+    return true;
+  }
+  if (++m_pointsSinceCheck < pointsPerClockCheck) {
+    return false;
+  }
+  m_pointsSinceCheck = 0;
+  return Clock::now() - m_lastFrame >= frameInterval;
+}
+
+void SdlWindow::present(const Screen& screen) {
+  if (m_paced) {
+    // Frame k is shown k / m_pacedFrames of the paced time into the pass; a pass behind that
+    // never waits.
+    std::this_thread::sleep_until(m_passStart + pacedPassTime * m_framesDue / m_pacedFrames);
+  }
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) {
+    // Keys typed during the pass answer nothing; only the interrupts and F12 count.
+    endRunIfAsked(handle(event, screen));
+  }
+  restoreTitleWhenDue();
+  draw(screen);
+  m_lastFrame = Clock::now();
+}
+
+void SdlWindow::keepResponsive(const Screen& screen) {
+  if (Clock::now() - m_lastFrame < frameInterval) {
+    return;
+  }
+  // The pass is over: no frame waits for its moment any more.
+  m_paced = false;
+  present(screen);
+}
+
+void SdlWindow::waitForDismissal(const Screen& screen) {
+  // Keys typed before the end screen was there must not dismiss it unseen.
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+  m_title = dismissTitle;
+  if (!m_titleRestoreAt) {
+    setTitle(m_title);
+  }
+  draw(screen);
+  while (true) {
+    SDL_Event event;
+    if (!waitEvent(event)) {
+      return;
+    }
+    switch (handle(event, screen)) {
+      case Request::anyKey:
+      case Request::endLine:
+      case Request::erase:
+      case Request::interrupt:
+      case Request::close:
+        return;
+      case Request::none:
+        break;
+    }
+    if (event.type == SDL_WINDOWEVENT) {
+      draw(screen);
+    }
+  }
+}
+
+}  // namespace orbiform

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "frontends/window_front_end.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+union SDL_Event;
+
+namespace orbiform {
+
+class Screen;
+
+// The front end for a desktop: a window that shows the screen's canvas through the palette,
+// scaled by a whole factor with nearest-neighbour pixels, and takes the answers typed into it.
+class SdlWindow final : public WindowFrontEnd {
+ public:
+  // A pass of at most this many points (a few tenths of a second of work) is spread over about
+  // a second, so that the user sees the views fill; its frames only ever wait for their
+  // moment, so a pass that falls behind that schedule is not slowed. A longer pass is shown
+  // as it goes, at most 60 frames a second.
+  static constexpr std::int64_t pacedPassPoints = 1'000'000;
+
+  // No value when no window can be opened (no video driver, no display): the caller then
+  // uses another front end. Prints nothing.
+  static std::unique_ptr<SdlWindow> open();
+
+  ~SdlWindow() override;
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
+
+  // Printable ASCII is echoed at the cursor, as far as the row goes; Backspace takes the last
+  // character back, Enter ends the line. Closing the window (SIGHUP) or Ctrl-C (SIGINT)
+  // requests an interrupt and throws Interrupted, here and while frames are shown.
+  std::optional<std::string> readLine(Screen& screen) override;
+
+  // The pass's number of points decides its pacing.
+  void beginPass(double pointCount) override;
+  bool frameDue() override;
+  // Also handles what happened in the window since the last frame.
+  void present(const Screen& screen) override;
+  // A frame now and then after the pass, unpaced, so that a close or Ctrl-C is seen at once.
+  void keepResponsive(const Screen& screen) override;
+
+  void waitForDismissal(const Screen& screen) override;
+
+  std::string title() const;
+  // The whole factor the canvas is shown at in the window as it is now.
+  int scale() const;
+  // The window's pixels as last presented, 0xRRGGBB each, row by row from the top left.
+  std::vector<std::uint32_t> readPixels(int& width, int& height) const;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  // SDL's video, started and stopped with the window.
+  struct Video {
+    Video() = default;
+    ~Video();
+    Video(const Video&) = delete;
+    Video& operator=(const Video&) = delete;
+  };
+  struct Destroy {
+    void operator()(SDL_Window* window) const;
+    void operator()(SDL_Renderer* renderer) const;
+    void operator()(SDL_Texture* texture) const;
+  };
+
+  SdlWindow() = default;
+
+  void draw(const Screen& screen);
+  // What an event asks of the one waiting for keys; F12 is handled here.
+  enum class Request { none, endLine, erase, anyKey, close, interrupt };
+  static void endRunIfAsked(Request request);
+  Request handle(const SDL_Event& event, const Screen& screen);
+  // Waits for the next event, putting the title back when its moment is over. False: an
+  // interrupt signal came instead.
+  bool waitEvent(SDL_Event& event);
+  void saveSnapshot(const Screen& screen);
+  void setTitle(const std::string& title);
+  void restoreTitleWhenDue();
+
+  // Declared in the order of creation: destroyed in reverse, SDL last.
+  std::unique_ptr<Video> m_video;
+  std::unique_ptr<SDL_Window, Destroy> m_window;
+  std::unique_ptr<SDL_Renderer, Destroy> m_renderer;
+  std::unique_ptr<SDL_Texture, Destroy> m_texture;
+  std::vector<std::uint32_t> m_frame;
+
+  std::string m_title;
+  std::optional<Clock::time_point> m_titleRestoreAt;
+
+  // A paced pass shows its frames at even steps of points and of time, each frame waiting for
+  // its moment; any other pass shows a frame whenever the last one is old enough, looking at
+  // the clock only every so many points.
+  bool m_paced = false;
+  std::int64_t m_passPoints = 0;
+  std::int64_t m_pacedFrames = 0;
+  std::int64_t m_pointsSeen = 0;
+  std::int64_t m_framesDue = 0;
+  std::int64_t m_pointsSinceCheck = 0;
+  Clock::time_point m_passStart;
+  Clock::time_point m_lastFrame;
+};
+
+}  // namespace orbiform

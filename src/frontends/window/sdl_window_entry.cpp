@@ -1,0 +1,7 @@
+// The window module's entry point, looked up by name when the program finds a display.
+#include "frontends/window/sdl_window.h"
+#include "frontends/window_front_end.h"
+
+extern "C" orbiform::WindowFrontEnd* orbiformOpenWindow() {
+  return orbiform::SdlWindow::open().release();
+}

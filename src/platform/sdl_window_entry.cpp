@@ -1,7 +1,0 @@
-// The window module's entry point, looked up by name when the program finds a display.
-#include "platform/sdl_window.h"
-#include "platform/window_front_end.h"
-
-extern "C" orbiform::WindowFrontEnd* orbiformOpenWindow() {
-  return orbiform::SdlWindow::open().release();
-}

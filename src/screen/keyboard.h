@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace orbiform {
+
+class Screen;
+
+// The longest answer that can hold a number; a front end reads no further into a longer line.
+inline constexpr std::size_t maxAnswerLength = 4096;
+
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+  // Reads one line typed at the cursor, echoed on the screen in the text colour, and moves
+  // to the next line when it is ended. No value: no line could be read (end of input).
+  virtual std::optional<std::string> readLine(Screen& screen) = 0;
+};
+
+}  // namespace orbiform

@@ -1,0 +1,19 @@
+#include "system/file_error.h"
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace orbiform {
+
+FileError FileError::fromErrno(std::string_view action, std::string_view file, int error) {
+  std::string message{action};
+  message += ' ';
+  message += file;
+  message += ": ";
+  // One thread only, so strerror's shared buffer is safe here.
+  message += std::strerror(error);
+  return FileError{message};
+}
+
+}  // namespace orbiform

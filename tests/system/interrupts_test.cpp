@@ -1,0 +1,111 @@
+#include "system/interrupts.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <thread>
+
+#include "frontends/text_stream.h"
+#include "screen/screen.h"
+
+namespace orbiform {
+namespace {
+
+class InterruptsTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(InterruptsTest, SignalIsRecordedNotFatal) {
+  const InterruptHandlers handlers;
+  EXPECT_EQ(pendingInterrupt(), 0);
+  ASSERT_EQ(::raise(GetParam()), 0);
+  EXPECT_EQ(pendingInterrupt(), GetParam());
+  try {
+    throwIfInterrupted();
+    ADD_FAILURE() << "no Interrupted thrown";
+  } catch (const Interrupted& interrupted) {
+    EXPECT_EQ(interrupted.signalNumber(), GetParam());
+  }
+}
+
+TEST_P(InterruptsTest, HandlersFoundAreRestored) {
+  struct sigaction before {};
+  struct sigaction ignoring {};
+  ignoring.sa_handler = SIG_IGN;
+  ASSERT_EQ(::sigaction(GetParam(), &ignoring, &before), 0);
+  {
+    const InterruptHandlers handlers;
+    struct sigaction during {};
+    ::sigaction(GetParam(), nullptr, &during);
+    EXPECT_NE(during.sa_handler, SIG_IGN);
+    // Without SA_RESTART a blocked read returns EINTR and the run notices.
+    EXPECT_EQ(during.sa_flags & SA_RESTART, 0);
+  }
+  struct sigaction after {};
+  ::sigaction(GetParam(), nullptr, &after);
+  EXPECT_EQ(after.sa_handler, SIG_IGN);
+  ::sigaction(GetParam(), &before, nullptr);
+  EXPECT_EQ(pendingInterrupt(), 0);
+}
+
+TEST_P(InterruptsTest, DeferredSignalIsRecordedWhenLetThrough) {
+  const InterruptHandlers handlers;
+  {
+    const DeferredInterrupts deferred;
+    ASSERT_EQ(::raise(GetParam()), 0);
+    EXPECT_EQ(pendingInterrupt(), 0);
+  }
+  EXPECT_EQ(pendingInterrupt(), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(EachSignal, InterruptsTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP));
+
+TEST(Interrupts, FirstInterruptCounts) {
+  const InterruptHandlers handlers;
+  requestInterrupt(SIGHUP);
+  ::raise(SIGINT);
+  requestInterrupt(SIGTERM);
+  EXPECT_EQ(pendingInterrupt(), SIGHUP);
+}
+
+// A pipe that nobody writes to: a read from it blocks until an interrupt comes.
+class SilentInput : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(::pipe(m_fds), 0); }
+  void TearDown() override {
+    ::close(m_fds[0]);
+    ::close(m_fds[1]);
+  }
+  int readEnd() const { return m_fds[0]; }
+
+ private:
+  int m_fds[2] = {-1, -1};
+};
+
+TEST_F(SilentInput, InterruptRequestedBeforeTheReadEndsIt) {
+  const InterruptHandlers handlers;
+  Screen screen;
+  TextStream stream(readEnd(), stdout, false);
+  requestInterrupt(SIGHUP);
+  EXPECT_THROW(stream.readLine(screen), Interrupted);
+}
+
+TEST_F(SilentInput, SignalEndsABlockedRead) {
+  const InterruptHandlers handlers;
+  Screen screen;
+  TextStream stream(readEnd(), stdout, false);
+  // Wherever the signal lands, before the wait or during it, the read ends with Interrupted.
+  const pthread_t reader = ::pthread_self();
+  std::thread sender([reader] { ::pthread_kill(reader, SIGINT); });
+  try {
+    stream.readLine(screen);
+    ADD_FAILURE() << "the read returned";
+  } catch (const Interrupted& interrupted) {
+    EXPECT_EQ(interrupted.signalNumber(), SIGINT);
+  }
+  sender.join();
+}
+
+}  // namespace
+}  // namespace orbiform
