@@ -22,4 +22,21 @@ inline double wholePart(double value) {
   return std::floor(value);
 }
 
+// The screen's one rounding rule for a position: plus one half, then downwards, in double so
+// that a float's value is rounded exactly.
+inline double roundedPosition(float position) {
+  return std::floor(static_cast<double>(position) + 0.5);
+}
+
+// The pixel along an axis of extent pixels that a position rounds to, or -1 off the canvas (or
+// not a number). The same rule: on the positions kept, from 0 up, truncation is the floor, and
+// spares the points of a pass a call each.
+inline int pixelAlong(float position, int extent) {
+  const double shifted = static_cast<double>(position) + 0.5;
+  if (!(shifted >= 0.0 && shifted < extent)) {
+    return -1;
+  }
+  return static_cast<int>(shifted);
+}
+
 }  // namespace orbiform

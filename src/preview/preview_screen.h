@@ -93,14 +93,9 @@ class PreviewScreen {
   double scaled(double coordinate) const { return coordinate / m_precision * 100.0; }
 
   // The pixel that a scaled coordinate lands on along one axis, or -1 off the canvas: plus the
-  // view's centre, a 32-bit float, then the screen's own rounding (plus 0.5, downwards; here
-  // by truncation, as only positions from 0 up are kept).
+  // view's centre, a 32-bit float, then the screen's own rounding.
   static int pixelAlong(double scaledCoordinate, double centre, int extent) {
-    const double position = static_cast<double>(nearestFloat(scaledCoordinate + centre)) + 0.5;
-    if (!(position >= 0.0 && position < extent)) {
-      return -1;
-    }
-    return static_cast<int>(position);
+    return orbiform::pixelAlong(nearestFloat(scaledCoordinate + centre), extent);
   }
 
   void plot(int column, int row) {

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "maths/rounding.h"
+
 namespace orbiform {
 
 namespace {
@@ -12,13 +14,7 @@ namespace {
 [[maybe_unused]] constexpr std::uint8_t maxColour = 15;
 constexpr int cellWidth = 8;
 
-// The nearest whole position, in double so that a float's value is rounded exactly.
-double roundToPixel(float position) {
-  return std::floor(static_cast<double>(position) + 0.5);
-}
-
-// Checked in floating point, so that no huge or infinite value is ever converted to int.
-// Not a number is never on the canvas.
+// A rounded position that lies on a canvas of size pixels along its axis.
 bool onCanvas(double rounded, int size) {
   return rounded >= 0.0 && rounded <= size - 1;
 }
@@ -114,10 +110,10 @@ void Screen::eraseBack() {
 
 void Screen::drawRectangle(float x0, float y0, float x1, float y1, std::uint8_t colour) {
   assert(colour <= maxColour);
-  const double ax = roundToPixel(x0);
-  const double ay = roundToPixel(y0);
-  const double bx = roundToPixel(x1);
-  const double by = roundToPixel(y1);
+  const double ax = roundedPosition(x0);
+  const double ay = roundedPosition(y0);
+  const double bx = roundedPosition(x1);
+  const double by = roundedPosition(y1);
   if (std::isnan(ax) || std::isnan(ay) || std::isnan(bx) || std::isnan(by)) {
     return;
   }
@@ -136,10 +132,10 @@ void Screen::drawRectangle(float x0, float y0, float x1, float y1, std::uint8_t 
 
 void Screen::setPixel(float x, float y, std::uint8_t colour) {
   assert(colour <= maxColour);
-  const double column = roundToPixel(x);
-  const double row = roundToPixel(y);
-  if (onCanvas(column, Canvas::width) && onCanvas(row, Canvas::height)) {
-    m_canvas.set(static_cast<int>(column), static_cast<int>(row), colour);
+  const int column = pixelAlong(x, Canvas::width);
+  const int row = pixelAlong(y, Canvas::height);
+  if (column >= 0 && row >= 0) {
+    m_canvas.set(column, row, colour);
   }
 }
 
