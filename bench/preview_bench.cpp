@@ -9,6 +9,7 @@
 #include "mesh/polygon_faces.h"
 #include "mesh/vertex_rings.h"
 #include "preview/preview_screen.h"
+#include "run/pass_wiring.h"
 #include "screen/screen.h"
 #include "system/byte_sink.h"
 #include "worldfile/world_file_writer.h"
@@ -23,9 +24,7 @@ class DiscardingSink final : public ByteSink {
 };
 
 struct IdlePreview {
-  void showVertexStatus(const Vertex&) {}
-  void showTotals(SignedIndex, const WholeCount&) {}
-  void plotVertex(const Vertex&) {}
+  void showPoint(const Vertex&, SignedIndex) {}
 };
 
 SphereSettings settingsFor(const benchmark::State& state) {
@@ -38,7 +37,8 @@ template <typename Preview>
 void runPasses(const SphereSettings& settings, Preview& preview) {
   WorldFileWriter writer(std::make_unique<DiscardingSink>());
   writer.writeCountLine(vertexCount(settings));
-  benchmark::DoNotOptimize(generateVertices(settings, writer, preview));
+  VertexPassSink points(writer, preview);
+  benchmark::DoNotOptimize(generateVertices(settings, points));
   generatePolygons(settings, writer);
   writer.close();
 }

@@ -12,15 +12,14 @@
 #include "mesh/counts.h"
 #include "mesh/polygon_faces.h"
 #include "mesh/vertex_rings.h"
+#include "run/pass_wiring.h"
 #include "system/output_file.h"
 #include "worldfile/world_file_writer.h"
 
 namespace {
 
 struct SilentPreview {
-  void showVertexStatus(const orbiform::Vertex&) {}
-  void showTotals(orbiform::SignedIndex, const orbiform::WholeCount&) {}
-  void plotVertex(const orbiform::Vertex&) {}
+  void showPoint(const orbiform::Vertex&, orbiform::SignedIndex) {}
 };
 
 }  // namespace
@@ -44,7 +43,8 @@ int main(int argc, char** argv) {
       orbiform::OutputFile::create(std::string(orbiform::worldFileName)));
   writer.writeCountLine(orbiform::vertexCount(settings));
   SilentPreview preview;
-  orbiform::generateVertices(settings, writer, preview);
+  orbiform::VertexPassSink points(writer, preview);
+  orbiform::generateVertices(settings, points);
   orbiform::generatePolygons(settings, writer);
   writer.close();
   const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;

@@ -18,13 +18,6 @@ concept PolygonWriter = requires(Writer& writer, const WholeCount& count,
   writer.writePolygonLine(PolygonKind::band, corners);
 };
 
-// Writes the polygon count line and every polygon: the south cap, the bands from south to
-// north, the north cap, each clockwise seen from outside. The corners come from index
-// arithmetic on the vertex numbering alone.
-//
-// n = 4, L = 3:        ring 2:  5  6  7  8      north pole 9
-//                      ring 1:  1  2  3  4      south pole 0
-// south cap (0,2,1) ... (0,1,4); bands (1,2,6,5) ... (4,1,5,8); north cap (5,6,9) ... (8,5,9).
 // The corners of one polygon, by index arithmetic alone. No value on the way exceeds the
 // largest corner returned, so nothing overflows while the vertex indices fit in an Index. They
 // always do where a pass gets to: every corner is at most twice the number of polygons written
@@ -53,6 +46,13 @@ constexpr std::array<Index, 3> northCapCorners(Index step, Index n, Index lines)
   return {first, next, ringStart + n};
 }
 
+// Writes the polygon count line and every polygon: the south cap, the bands from south to
+// north, the north cap, each clockwise seen from outside. The corners come from index
+// arithmetic on the vertex numbering alone.
+//
+// n = 4, L = 3:        ring 2:  5  6  7  8      north pole 9
+//                      ring 1:  1  2  3  4      south pole 0
+// south cap (0,2,1) ... (0,1,4); bands (1,2,6,5) ... (4,1,5,8); north cap (5,6,9) ... (8,5,9).
 template <PolygonWriter Writer>
 void generatePolygons(const SphereSettings& settings, Writer& writer) {
   const Index n = static_cast<Index>(settings.longitudeLines);

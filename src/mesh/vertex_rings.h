@@ -20,22 +20,15 @@ inline constexpr double fullTurn = 6.283185307;
 // from the first ring for the others (two doubles each); beyond it they are worked out anew.
 inline constexpr std::size_t maxKeptMeridians = 16384;
 
-template <typename Writer>
-concept VertexWriter = requires(Writer& writer, const Vertex& vertex) {
-  writer.writeVertexLine(vertex);
+// Whether a point of the pass goes into the file: the repeats of the two poles do not, so that
+// each pole is written once.
+enum class PointRole { written, poleRepeat };
+
+template <typename Sink>
+concept VertexSink = requires(Sink& sink, const Vertex& vertex, SignedIndex count) {
+  sink.acceptPoint(vertex, count, PointRole::written);
 };
 
-template <typename Preview>
-concept VertexPreview = requires(Preview& preview, const Vertex& vertex, SignedIndex count,
-                                 const WholeCount& total) {
-  preview.showVertexStatus(vertex);
-  preview.showTotals(count, total);
-  preview.plotVertex(vertex);
-};
-
-// Runs the vertex pass from the south pole ring to the north pole ring, meridian by meridian,
-// and returns the final running vertex count. Every point goes to the preview; every point
-// goes to the writer but the repeats of the two poles, so that each pole is written once.
 // 2 - 2 x longitudeLines, exactly; for absurd counts it is held at a floor so far below zero
 // that no pass could ever bring it back up, and the totals line simply never shows.
 constexpr SignedIndex runningVertexCountStart(double meridians) {
@@ -43,13 +36,17 @@ constexpr SignedIndex runningVertexCountStart(double meridians) {
   return meridians > 0x1p99 ? lowestStart : 2 - 2 * static_cast<SignedIndex>(meridians);
 }
 
-template <VertexWriter Writer, VertexPreview Preview>
-SignedIndex generateVertices(const SphereSettings& settings, Writer& writer, Preview& preview) {
+// Runs the vertex pass from the south pole ring to the north pole ring, meridian by meridian,
+// and returns the final running vertex count. Every point of every ring, the poles' rings
+// included, goes to sink.acceptPoint with the running vertex count after it (which starts at
+// 2 - 2 x longitudeLines, so that it turns 0 or more once every repeat of the south pole has
+// been counted) and its role.
+template <VertexSink Sink>
+SignedIndex generateVertices(const SphereSettings& settings, Sink& sink) {
   const double halfBands = settings.halfBands;
   const double meridians = static_cast<double>(settings.longitudeLines);
   const double precision = static_cast<double>(settings.precision);
   const bool wholeNumbers = settings.outputType == 1.0f;
-  const WholeCount polygons = polygonTotal(settings);
 
   SignedIndex runningVertexCount = runningVertexCountStart(meridians);
 
@@ -87,14 +84,8 @@ SignedIndex generateVertices(const SphereSettings& settings, Writer& writer, Pre
       if (wholeNumbers) {
         vertex = {wholePart(vertex.x), wholePart(vertex.y), wholePart(vertex.z)};
       }
-      if (!poleRing || j == 1.0) {
-        writer.writeVertexLine(vertex);
-      }
-      preview.showVertexStatus(vertex);
-      if (runningVertexCount >= 0) {
-        preview.showTotals(runningVertexCount, polygons);
-      }
-      preview.plotVertex(vertex);
+      sink.acceptPoint(vertex, runningVertexCount,
+                       !poleRing || j == 1.0 ? PointRole::written : PointRole::poleRepeat);
     }
     anglesKept = keepAngles;
   }

@@ -11,7 +11,8 @@ namespace orbiform {
 PreviewScreen::PreviewScreen(Screen& screen, const SphereSettings& settings, Presenter* presenter)
     : m_screen(screen),
       m_presenter(presenter),
-      m_precision(static_cast<double>(settings.precision)) {
+      m_precision(static_cast<double>(settings.precision)),
+      m_passPolygonTotal(polygonTotal(settings)) {
   if (settings.outputType == 1.0f) {
     m_wholeSpots = std::make_unique<WholeSpots>();
     for (std::size_t slot = 0; slot < wholeSlots; ++slot) {

@@ -8,6 +8,7 @@
 
 #include "maths/rounding.h"
 #include "maths/whole_count.h"
+#include "mesh/counts.h"
 #include "mesh/sphere_settings.h"
 #include "mesh/vertex.h"
 #include "screen/canvas.h"
@@ -39,6 +40,16 @@ class PreviewScreen {
   template <typename Random>
   void choosePreviewColour(Random& random) {
     m_previewColour = static_cast<std::uint8_t>(wholePart(16.0 * random.next()));
+  }
+
+  // One point of the vertex pass, with the running vertex count after it: the status line,
+  // the totals line once the count is 0 or more, then the point in each view.
+  void showPoint(const Vertex& vertex, SignedIndex runningVertexCount) {
+    showVertexStatus(vertex);
+    if (runningVertexCount >= 0) {
+      showTotals(runningVertexCount, m_passPolygonTotal);
+    }
+    plotVertex(vertex);
   }
 
   void showVertexStatus(const Vertex& vertex) {
@@ -140,6 +151,7 @@ class PreviewScreen {
   Screen& m_screen;
   Presenter* m_presenter;
   double m_precision;
+  WholeCount m_passPolygonTotal;
   std::unique_ptr<WholeSpots> m_wholeSpots;  // output type 1 only
   double m_lastZ = std::nan("");
   int m_lastRightRow = -1;

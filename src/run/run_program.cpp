@@ -2,15 +2,14 @@
 
 #include <cstdint>
 
+#include "frontends/progress_line.h"
 #include "maths/random_source.h"
 #include "mesh/counts.h"
 #include "mesh/polygon_faces.h"
 #include "mesh/vertex_rings.h"
 #include "preview/preview_screen.h"
-#include "run/interrupt_checks.h"
 #include "run/parameter_entry.h"
-#include "run/responsive_writer.h"
-#include "run/run_progress.h"
+#include "run/pass_wiring.h"
 #include "screen/screen.h"
 #include "system/file_error.h"
 #include "system/interrupts.h"
@@ -33,27 +32,6 @@ void showFileError(Screen& screen, const FileError& error) {
   screen.write("", LineEnd::end);
 }
 
-// The two passes into `writer`; returns the final running vertex count.
-template <typename Writer>
-SignedIndex runPasses(const SphereSettings& settings, Writer& writer, PreviewScreen& preview,
-                      const Screen& screen, const RunFrontEnd& frontEnd) {
-  InterruptCheckingPreview checkedPreview(preview);
-  const SignedIndex vertexTotal = generateVertices(settings, writer, checkedPreview);
-  // The preview's rows go to a text front end now; a progress line on the same terminal
-  // would run into them.
-  if (frontEnd.progress != nullptr) {
-    frontEnd.progress->erase();
-  }
-  preview.finishPass();
-  if (frontEnd.presenter != nullptr) {
-    ResponsiveWriter responsiveWriter(writer, *frontEnd.presenter, screen);
-    generatePolygons(settings, responsiveWriter);
-  } else {
-    generatePolygons(settings, writer);
-  }
-  return vertexTotal;
-}
-
 // Leaves the progress line's row empty however the passes end, before anything is shown.
 class ProgressErasure {
  public:
@@ -69,6 +47,36 @@ class ProgressErasure {
  private:
   ProgressLine* m_line;
 };
+
+// Every meridian of every ring, the poles' rings included: what a front end paces its frames by.
+void announcePass(const SphereSettings& settings, const RunFrontEnd& frontEnd) {
+  if (frontEnd.presenter != nullptr) {
+    frontEnd.presenter->beginPass((static_cast<double>(settings.latitudeLines) + 1.0) *
+                                  static_cast<double>(settings.longitudeLines));
+  }
+}
+
+// The file's sections in order, the preview drawn along with the vertices; returns the final
+// running vertex count.
+SignedIndex writeMesh(const SphereSettings& settings, WorldFileWriter& writer,
+                      PreviewScreen& preview, const Screen& screen, const RunFrontEnd& frontEnd) {
+  const ProgressErasure erasure(frontEnd.progress);
+  FrontEndTurns lines(writer, frontEnd, screen, settings);
+  lines.writeCountLine(vertexCount(settings));
+  RandomSource random;
+  preview.choosePreviewColour(random);
+  announcePass(settings, frontEnd);
+  VertexPassSink points(lines, preview);
+  const SignedIndex vertexTotal = generateVertices(settings, points);
+  // The preview's rows go to a text front end now; a progress line on the same terminal would
+  // run into them.
+  if (frontEnd.progress != nullptr) {
+    frontEnd.progress->erase();
+  }
+  preview.finishPass();
+  generatePolygons(settings, lines);
+  return vertexTotal;
+}
 
 }  // namespace
 
@@ -106,25 +114,7 @@ RunOutcome runProgram(Screen& screen, Keyboard& keyboard, const WorldFileOpener&
     preview.drawViewFrames();
     try {
       WorldFileWriter writer(openWorldFile());
-      InterruptCheckingWriter checkedWriter(writer);
-      checkedWriter.writeCountLine(vertexCount(*settings));
-      RandomSource random;
-      preview.choosePreviewColour(random);
-      if (frontEnd.presenter != nullptr) {
-        // Every meridian of every ring, the poles' rings included.
-        frontEnd.presenter->beginPass((static_cast<double>(settings->latitudeLines) + 1.0) *
-                                      static_cast<double>(settings->longitudeLines));
-      }
-      SignedIndex vertexTotal = 0;
-      {
-        const ProgressErasure erasure(frontEnd.progress);
-        if (frontEnd.progress != nullptr) {
-          ProgressCountingWriter countedWriter(checkedWriter, *frontEnd.progress, *settings);
-          vertexTotal = runPasses(*settings, countedWriter, preview, screen, frontEnd);
-        } else {
-          vertexTotal = runPasses(*settings, checkedWriter, preview, screen, frontEnd);
-        }
-      }
+      const SignedIndex vertexTotal = writeMesh(*settings, writer, preview, screen, frontEnd);
       // Saved before the end screen says so: a file that fails at its last step must not be
       // reported as saved. Once it has its name, an interrupt is too late to undo that.
       writer.close();

@@ -4,14 +4,13 @@
 #include <memory>
 
 #include "maths/whole_count.h"
+#include "run/run_front_end.h"
 #include "system/byte_sink.h"
 
 namespace orbiform {
 
 class Screen;
 class Keyboard;
-class Presenter;
-class ProgressLine;
 
 // interrupted: SIGINT, SIGTERM or SIGHUP (or a front end's request) ended the run; the world
 // file was left as it was.
@@ -19,14 +18,6 @@ enum class RunOutcome { saved, aborted, fileError, interrupted };
 
 // Opens the sink of the world file; the program's opens DAZAZOVO.WLD in the current directory.
 using WorldFileOpener = std::function<std::unique_ptr<ByteSink>()>;
-
-// What a front end adds to the run; each part may be missing, and must outlive the run.
-struct RunFrontEnd {
-  // Shows the screen during the vertex pass, whenever it says a frame is due.
-  Presenter* presenter = nullptr;
-  // Counts the lines of both passes; erased before the end screen or an error message.
-  ProgressLine* progress = nullptr;
-};
 
 // The whole run, phase after phase: start screen, entry, frames, vertex pass, polygons,
 // end screen. Returns how it ended; the exit status follows from it.

@@ -35,7 +35,7 @@ std::string worldFileOf(const SphereSettings& settings) {
   WorldFileWriter writer(std::make_unique<CollectingSink>(bytes));
   writer.writeCountLine(vertexCount(settings));
   testing::SilentPreview preview;
-  generateVertices(settings, writer, preview);
+  testing::runVertexPass(settings, writer, preview);
   generatePolygons(settings, writer);
   writer.close();
   return bytes;

@@ -24,7 +24,7 @@ struct Pass {
 
 Pass runPass(const SphereSettings& settings) {
   Pass pass;
-  pass.finalCount = generateVertices(settings, pass.writer, pass.preview);
+  pass.finalCount = testing::runVertexPass(settings, pass.writer, pass.preview);
   return pass;
 }
 
@@ -45,12 +45,11 @@ TEST(VertexRings, DefaultSettingsWriteEachPoleOnce) {
 TEST(VertexRings, RunningCountReachesZeroAtPoint58) {
   const Pass pass = runPass(SphereSettings{});
   for (std::size_t point = 0; point < 57; ++point) {
-    EXPECT_FALSE(pass.preview.points[point].totalsShown) << "point " << point + 1;
+    EXPECT_FALSE(pass.preview.points[point].runningVertexCount >= 0) << "point " << point + 1;
   }
-  EXPECT_TRUE(pass.preview.points[57].totalsShown);
+  EXPECT_TRUE(pass.preview.points[57].runningVertexCount >= 0);
   EXPECT_EQ(pass.preview.points[57].runningVertexCount, 0);
   EXPECT_EQ(pass.preview.points.back().runningVertexCount, 422);
-  EXPECT_EQ(pass.preview.polygonTotal, WholeCount(450));
 }
 
 TEST(VertexRings, FloatOutputKeepsTheFullValues) {

@@ -97,6 +97,10 @@ struct Tee {
     reference.plotVertex(vertex);
     lazy.plotVertex(vertex);
   }
+  void showPoint(const Vertex& vertex, SignedIndex count) {
+    reference.showPoint(vertex, count);
+    lazy.showPoint(vertex, count);
+  }
 };
 
 // Drives the preview under test and the plain one alike: once with frames at the chosen
@@ -171,7 +175,7 @@ TEST(PreviewEquivalence, VertexPassLeavesTheScreenOfThePlainPreview) {
     SCOPED_TRACE(c.name);
     expectEquivalent(c.settings, c.random, due, [&c](auto& preview) {
       testing::RecordingMeshWriter writer;
-      generateVertices(c.settings, writer, preview);
+      testing::runVertexPass(c.settings, writer, preview);
     });
   }
 }

@@ -54,7 +54,7 @@ struct ExpectedPoints {
 ExpectedPoints expectedPoints(const SphereSettings& settings) {
   testing::RecordingMeshWriter writer;
   testing::RecordingPreview recorder;
-  generateVertices(settings, writer, recorder);
+  testing::runVertexPass(settings, writer, recorder);
   const double p = static_cast<double>(settings.precision);
   ExpectedPoints expected;
   const auto add = [&](double h, double v, int frameLeft) {
@@ -109,7 +109,7 @@ std::unique_ptr<Pass> runPass(const SphereSettings& settings, double random,
   preview.choosePreviewColour(source);
   pass->colour = preview.previewColour();
   testing::RecordingMeshWriter writer;
-  generateVertices(settings, writer, preview);
+  testing::runVertexPass(settings, writer, preview);
   preview.finishPass();
   return pass;
 }
@@ -307,7 +307,7 @@ TEST(PreviewPoints, PolesLandOnTheViewCentres) {
     FixedRandom source{0.3};
     watched.choosePreviewColour(source);
     testing::RecordingMeshWriter writer;
-    generateVertices(settings, writer, watched);
+    testing::runVertexPass(settings, writer, watched);
     ASSERT_EQ(changes.perPoint.size(), 480u);
 
     const std::set<Pixel> south{{160, 240}, {480, 140}};
@@ -377,7 +377,7 @@ TEST(PreviewTotalsLine, RowIsUntouchedWhileTheCountIsNegative) {
   FixedRandom source{0.5};
   preview.choosePreviewColour(source);
   testing::RecordingMeshWriter writer;
-  generateVertices(defaults, writer, preview);
+  testing::runVertexPass(defaults, writer, preview);
   ASSERT_EQ(frames.shown.size(), 58u);
   for (std::size_t point = 0; point < 57; ++point) {
     SCOPED_TRACE(point + 1);

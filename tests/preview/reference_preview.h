@@ -5,6 +5,7 @@
 
 #include "maths/rounding.h"
 #include "maths/whole_count.h"
+#include "mesh/counts.h"
 #include "mesh/sphere_settings.h"
 #include "mesh/vertex.h"
 #include "screen/presenter.h"
@@ -23,7 +24,17 @@ class ReferencePreview {
       : m_screen(screen),
         m_precision(static_cast<double>(settings.precision)),
         m_colour(colour),
-        m_presenter(presenter) {}
+        m_presenter(presenter),
+        m_polygonTotal(polygonTotal(settings)) {}
+
+  // The status line, the totals line once the count is 0 or more, the point: drawn at once.
+  void showPoint(const Vertex& vertex, SignedIndex runningVertexCount) {
+    showVertexStatus(vertex);
+    if (runningVertexCount >= 0) {
+      showTotals(runningVertexCount, m_polygonTotal);
+    }
+    plotVertex(vertex);
+  }
 
   void drawViewFrames() {
     m_screen.drawRectangle(32, 112, 288, 368, 9);
@@ -61,6 +72,7 @@ class ReferencePreview {
   double m_precision;
   std::uint8_t m_colour;
   Presenter* m_presenter;
+  WholeCount m_polygonTotal;
 };
 
 }  // namespace orbiform::testing

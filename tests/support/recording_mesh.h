@@ -5,7 +5,9 @@
 
 #include "maths/whole_count.h"
 #include "mesh/polygon_kind.h"
+#include "mesh/sphere_settings.h"
 #include "mesh/vertex.h"
+#include "mesh/vertex_rings.h"
 
 namespace orbiform::testing {
 
@@ -27,29 +29,45 @@ struct RecordingMeshWriter {
   }
 };
 
-// Stands in for the preview and keeps every call in order.
+// Stands in for the preview and keeps every point in order.
 struct RecordingPreview {
   struct Point {
     Vertex vertex;
-    bool totalsShown = false;
     SignedIndex runningVertexCount = 0;
   };
   std::vector<Point> points;
-  WholeCount polygonTotal;
 
-  void showVertexStatus(const Vertex& vertex) { points.push_back({vertex}); }
-  void showTotals(SignedIndex runningVertexCount, const WholeCount& total) {
-    points.back().totalsShown = true;
-    points.back().runningVertexCount = runningVertexCount;
-    polygonTotal = total;
+  void showPoint(const Vertex& vertex, SignedIndex runningVertexCount) {
+    points.push_back({vertex, runningVertexCount});
   }
-  void plotVertex(const Vertex&) {}
 };
 
 struct SilentPreview {
-  void showVertexStatus(const Vertex&) {}
-  void showTotals(SignedIndex, const WholeCount&) {}
-  void plotVertex(const Vertex&) {}
+  void showPoint(const Vertex&, SignedIndex) {}
 };
+
+// Wires the vertex pass as the run does, without its interrupt checks: the written points to
+// the writer, every point to the preview.
+template <typename Writer, typename Preview>
+class PointsInto {
+ public:
+  PointsInto(Writer& writer, Preview& preview) : m_writer(writer), m_preview(preview) {}
+  void acceptPoint(const Vertex& vertex, SignedIndex runningVertexCount, PointRole role) {
+    if (role == PointRole::written) {
+      m_writer.writeVertexLine(vertex);
+    }
+    m_preview.showPoint(vertex, runningVertexCount);
+  }
+
+ private:
+  Writer& m_writer;
+  Preview& m_preview;
+};
+
+template <typename Writer, typename Preview>
+SignedIndex runVertexPass(const SphereSettings& settings, Writer& writer, Preview& preview) {
+  PointsInto<Writer, Preview> sink(writer, preview);
+  return generateVertices(settings, sink);
+}
 
 }  // namespace orbiform::testing

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "frontends/progress_line.h"
+#include "maths/whole_count.h"
+#include "mesh/counts.h"
+#include "mesh/polygon_kind.h"
+#include "mesh/sphere_settings.h"
+#include "mesh/vertex.h"
+#include "mesh/vertex_rings.h"
+#include "run/run_front_end.h"
+#include "run/run_progress.h"
+#include "screen/presenter.h"
+#include "screen/screen.h"
+#include "system/interrupts.h"
+
+namespace orbiform {
+
+// The passes know nothing of files, screens, signals or front ends; the run hands them these.
+// An interrupt check is one load and a branch, so it is made at every point and every polygon.
+
+// Each point of the vertex pass: its line to the file unless it repeats a pole, then the
+// preview's share of it, then the end of the pass if an interrupt has come.
+template <typename Writer, typename Preview>
+class VertexPassSink {
+ public:
+  VertexPassSink(Writer& writer, Preview& preview) : m_writer(writer), m_preview(preview) {}
+
+  void acceptPoint(const Vertex& vertex, SignedIndex runningVertexCount, PointRole role) {
+    if (role == PointRole::written) {
+      m_writer.writeVertexLine(vertex);
+    }
+    m_preview.showPoint(vertex, runningVertexCount);
+    throwIfInterrupted();
+  }
+
+ private:
+  Writer& m_writer;
+  Preview& m_preview;
+};
+
+// Every line of both passes on its way to the writer. Every so many lines the front end gets
+// its turn: the progress line when it is due and, in the polygon pass, where the screen stands
+// still, the presenter's word with its user (a window must answer a close meanwhile). A line
+// costs a count and a test.
+template <typename Writer>
+class FrontEndTurns {
+ public:
+  static constexpr std::uint32_t linesPerTurn = 4096;
+
+  FrontEndTurns(Writer& writer, const RunFrontEnd& frontEnd, const Screen& screen,
+                const SphereSettings& settings)
+      : m_writer(writer),
+        m_frontEnd(frontEnd),
+        m_screen(screen),
+        m_vertexTotal(vertexCount(settings)),
+        m_polygonTotal(polygonTotal(settings)) {}
+
+  void writeCountLine(const WholeCount& count) {
+    m_writer.writeCountLine(count);
+    throwIfInterrupted();
+  }
+  void writeVertexLine(const Vertex& vertex) {
+    m_writer.writeVertexLine(vertex);
+    ++m_vertices;
+    countLine();
+  }
+  void writePolygonLine(PolygonKind kind, std::span<const Index> corners) {
+    m_writer.writePolygonLine(kind, corners);
+    ++m_polygons;
+    countLine();
+    throwIfInterrupted();
+  }
+
+ private:
+  void countLine() {
+    if (--m_untilTurn == 0) {
+      m_untilTurn = linesPerTurn;
+      takeTurn();
+    }
+  }
+  void takeTurn() {
+    if (m_frontEnd.progress != nullptr && m_frontEnd.progress->due()) {
+      m_frontEnd.progress->show(
+          progressText(m_vertices, m_vertexTotal, m_polygons, m_polygonTotal));
+    }
+    if (m_frontEnd.presenter != nullptr && m_polygons > 0) {
+      m_frontEnd.presenter->keepResponsive(m_screen);
+    }
+  }
+
+  Writer& m_writer;
+  const RunFrontEnd& m_frontEnd;
+  const Screen& m_screen;
+  WholeCount m_vertexTotal;
+  WholeCount m_polygonTotal;
+  std::uint64_t m_vertices = 0;
+  std::uint64_t m_polygons = 0;
+  std::uint32_t m_untilTurn = linesPerTurn;
+};
+
+}  // namespace orbiform

@@ -1,0 +1,17 @@
+#pragma once
+
+namespace orbiform {
+
+class Presenter;
+class ProgressLine;
+
+// What a front end adds to the run; each part may be missing, and must outlive the run.
+struct RunFrontEnd {
+  // Shows the screen during the vertex pass, whenever it says a frame is due, and keeps
+  // answering its user during the polygon pass.
+  Presenter* presenter = nullptr;
+  // Counts the lines of both passes; erased before the end screen or an error message.
+  ProgressLine* progress = nullptr;
+};
+
+}  // namespace orbiform
