@@ -34,6 +34,14 @@ class WholeCount {
   bool isZero() const { return (m_limbs[0] | m_limbs[1] | m_limbs[2] | m_limbs[3]) == 0; }
   // Divides in place and returns the remainder; divisor must not be 0.
   std::uint64_t divideBy(std::uint64_t divisor);
+  // The nearest double, or near it: for shares and rates, never for a count that is written.
+  double toDouble() const {
+    double value = 0.0;
+    for (auto limb = m_limbs.rbegin(); limb != m_limbs.rend(); ++limb) {
+      value = value * 0x1p64 + static_cast<double>(*limb);
+    }
+    return value;
+  }
   // The low 128 bits, exact when fitsInIndex().
   Index toIndex() const;
   bool fitsInIndex() const { return (m_limbs[2] | m_limbs[3]) == 0; }

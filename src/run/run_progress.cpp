@@ -6,21 +6,9 @@
 
 namespace orbiform {
 
-namespace {
-
-double approximately(const WholeCount& count) {
-  double value = 0.0;
-  for (auto limb = count.limbs().rbegin(); limb != count.limbs().rend(); ++limb) {
-    value = value * 0x1p64 + static_cast<double>(*limb);
-  }
-  return value;
-}
-
-}  // namespace
-
 std::string progressText(std::uint64_t vertices, const WholeCount& vertexTotal,
                          std::uint64_t polygons, const WholeCount& polygonTotal) {
-  const double total = approximately(vertexTotal) + approximately(polygonTotal);
+  const double total = vertexTotal.toDouble() + polygonTotal.toDouble();
   const double written = static_cast<double>(vertices) + static_cast<double>(polygons);
   const double percent = total > 0.0 ? std::floor(written / total * 100.0) : 100.0;
   return "Vertices " + formatFieldNumber(WholeCount(vertices), 0) + " of " +

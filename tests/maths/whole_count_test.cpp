@@ -97,5 +97,15 @@ TEST(WholeCount, ToIndexKeepsTheLow128Bits) {
   EXPECT_FALSE(fromLimbs({0, 0, 0, 1}).fitsInIndex());
 }
 
+// Every limb counts, the highest most: a share of two huge counts must not come out as 0 or NaN.
+TEST(WholeCount, ToDoubleWeighsEveryLimb) {
+  EXPECT_EQ(WholeCount(0).toDouble(), 0.0);
+  EXPECT_EQ(WholeCount(422).toDouble(), 422.0);
+  EXPECT_EQ(WholeCount(Index{1} << 64).toDouble(), 0x1p64);
+  const WholeCount largest =
+      WholeCount::fromWholeFloat(FLT_MAX) * WholeCount::fromWholeFloat(FLT_MAX);
+  EXPECT_DOUBLE_EQ(largest.toDouble(), static_cast<double>(FLT_MAX) * static_cast<double>(FLT_MAX));
+}
+
 }  // namespace
 }  // namespace orbiform

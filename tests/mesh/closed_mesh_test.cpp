@@ -14,31 +14,22 @@
 #include "mesh/polygon_faces.h"
 #include "mesh/vertex_rings.h"
 #include "support/recording_mesh.h"
+#include "support/recording_sinks.h"
 #include "system/byte_sink.h"
 #include "worldfile/world_file_writer.h"
 
 namespace orbiform {
 namespace {
 
-class CollectingSink final : public ByteSink {
- public:
-  explicit CollectingSink(std::string& bytes) : m_bytes(bytes) {}
-  void write(std::span<const char> bytes) override { m_bytes.append(bytes.data(), bytes.size()); }
-  void commit() override {}
-
- private:
-  std::string& m_bytes;
-};
-
 std::string worldFileOf(const SphereSettings& settings) {
-  std::string bytes;
-  WorldFileWriter writer(std::make_unique<CollectingSink>(bytes));
+  testing::SinkRecord record;
+  WorldFileWriter writer(std::make_unique<testing::RecordingSink>(record));
   writer.writeCountLine(vertexCount(settings));
   testing::SilentPreview preview;
   testing::runVertexPass(settings, writer, preview);
   generatePolygons(settings, writer);
   writer.close();
-  return bytes;
+  return record.bytes;
 }
 
 // Splits a line such as " 26 , 123 ,-13 ," into its fields, checking the layout on the way.

@@ -109,7 +109,7 @@ SphereSettings settingsOf(float longitude, float latitude) {
 
 std::string countLine(const WholeCount& count) {
   testing::SinkRecord record;
-  WorldFileWriter writer(std::make_unique<testing::StringSink>(record));
+  WorldFileWriter writer(std::make_unique<testing::RecordingSink>(record));
   writer.writeCountLine(count);
   writer.close();
   return record.bytes;

@@ -60,7 +60,7 @@ inline WatchedRun runWatched(Presenter& presenter,
   ScriptedKeyboard keyboard(std::move(answers));
   SinkRecord file;
   const RunOutcome outcome = runProgram(
-      screen, keyboard, [&file] { return std::make_unique<StringSink>(file); },
+      screen, keyboard, [&file] { return std::make_unique<RecordingSink>(file); },
       RunFrontEnd{&presenter});
   screen.setObserver(nullptr);
   return {outcome, transcript.text()};

@@ -17,7 +17,7 @@ using namespace std::string_literals;
 using testing::ProgramOptions;
 using testing::readFile;
 using testing::runProgramIn;
-using testing::ScratchDirectory;
+using testing::ScratchFolder;
 using testing::writeFile;
 
 constexpr std::string_view earlierMesh = "an earlier mesh\r\n";
@@ -142,7 +142,7 @@ class HostileAnswers : public ::testing::Test {
     if (const auto found = m_references.find(key); found != m_references.end()) {
       return found->second;
     }
-    ScratchDirectory directory;
+    ScratchFolder directory;
     ProgramOptions options;
     options.input = inputWith(prompt, answer);
     const auto run = runProgramIn(directory.path(), options);
@@ -163,7 +163,7 @@ TEST_F(HostileAnswers, EachPromptTakesTheValueOrRejectsIt) {
       SCOPED_TRACE(::testing::Message() << prompts[prompt].name << " answer "
                                         << ::testing::PrintToString(answer.text.substr(0, 30))
                                         << " (" << answer.text.size() << " bytes)");
-      ScratchDirectory directory;
+      ScratchFolder directory;
       writeFile(directory.path() / "DAZAZOVO.WLD", earlierMesh);
       ProgramOptions options;
       options.input = inputWith(prompt, answer.text);

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 using testing::ProgramOptions;
 using testing::readFile;
 using testing::runProgramIn;
-using testing::ScratchDirectory;
+using testing::ScratchFolder;
 using testing::waitUntilCatching;
 using testing::waitUntilWritingIn;
 using testing::writeFile;
@@ -43,7 +43,7 @@ TEST(ProgramFaults, SignalsAtRandomPointsOfALargePassKeepTheEarlierFile) {
     for (const SignalCase& s : signals) {
       const int delay = delayMicroseconds(random);
       SCOPED_TRACE(::testing::Message() << s.name << " " << delay << " us into the pass");
-      ScratchDirectory directory;
+      ScratchFolder directory;
       writeFile(directory.path() / "DAZAZOVO.WLD", earlierMesh);
       ProgramOptions options;
       options.input = largeMesh;
@@ -69,7 +69,7 @@ TEST(ProgramFaults, SignalWhileWaitingForAnAnswerEndsTheRun) {
   const SignalCase signals[] = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
   for (const SignalCase& s : signals) {
     SCOPED_TRACE(s.name);
-    ScratchDirectory directory;
+    ScratchFolder directory;
     writeFile(directory.path() / "DAZAZOVO.WLD", earlierMesh);
     ProgramOptions options;
     options.input = "\n30\n";  // then the input stays open: the third prompt waits
@@ -88,7 +88,7 @@ TEST(ProgramFaults, SignalWhileWaitingForAnAnswerEndsTheRun) {
 }
 
 TEST(ProgramFaults, DirectoryRemovedDuringTheRunIsAFileError) {
-  ScratchDirectory directory;
+  ScratchFolder directory;
   const fs::path gone = directory.path() / "gone";
   fs::create_directory(gone);
   writeFile(gone / "DAZAZOVO.WLD", earlierMesh);

@@ -11,7 +11,7 @@ namespace {
 using testing::ProgramOptions;
 using testing::readFile;
 using testing::runProgramIn;
-using testing::ScratchDirectory;
+using testing::ScratchFolder;
 using testing::writeFile;
 
 ProgramOptions answering(std::string input) {
@@ -38,7 +38,7 @@ const std::string prompts[] = {
 };
 
 TEST(Program, DefaultRunFromAPipe) {
-  ScratchDirectory directory;
+  ScratchFolder directory;
   const auto run = runProgramIn(directory.path(), answering("\n\n\n\n"));
   EXPECT_EQ(run.exitStatus, 0) << run.errors;
   EXPECT_EQ(run.output,
@@ -64,7 +64,7 @@ TEST(Program, RejectionKeepsAnEarlierFile) {
   const std::string inputs[] = {"abc\n", "\n2\n", "\n\n0\n", "\n\n\n9\n", "", "\n\n"};
   for (const std::string& input : inputs) {
     SCOPED_TRACE("input '" + input + "'");
-    ScratchDirectory directory;
+    ScratchFolder directory;
     writeFile(directory.path() / "DAZAZOVO.WLD", "an earlier mesh\r\n");
     const auto run = runProgramIn(directory.path(), answering(input));
     EXPECT_EQ(run.exitStatus, 1);
@@ -75,7 +75,7 @@ TEST(Program, RejectionKeepsAnEarlierFile) {
 }
 
 TEST(Program, AnswersReachTheFile) {
-  ScratchDirectory directory;
+  ScratchFolder directory;
   const auto run = runProgramIn(directory.path(), answering("1\r\n3\r\n2\r\n1\r\n"));
   EXPECT_EQ(run.exitStatus, 0) << run.output;
   EXPECT_EQ(readFile(directory.path() / "DAZAZOVO.WLD"),
@@ -100,7 +100,7 @@ TEST(Program, FileFaultsKeepAnEarlierFile) {
   };
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ScratchDirectory directory;
+    ScratchFolder directory;
     writeFile(directory.path() / "DAZAZOVO.WLD", "an earlier mesh\r\n");
     std::filesystem::permissions(directory.path(), c.options.asNobody
                                                        ? std::filesystem::perms(0555)

@@ -7,6 +7,7 @@
 
 #include "screen/screen.h"
 #include "support/program_runner.h"
+#include "support/recording_sinks.h"
 #include "support/scripted_console.h"
 #include "system/byte_sink.h"
 #include "system/file_error.h"
@@ -19,48 +20,19 @@ namespace {
 using testing::ScriptedKeyboard;
 using testing::Transcript;
 
-// Keeps the bytes in memory; can be told to fail once a number of bytes has gone through.
-struct MemoryFile {
-  std::string bytes;
-  bool committed = false;
-  bool opened = false;
-  std::size_t failAfter = std::string::npos;
-  std::size_t interruptAfter = std::string::npos;  // a signal comes once this much went through
-};
-
-class MemorySink final : public ByteSink {
- public:
-  explicit MemorySink(MemoryFile& file) : m_file(file) {}
-  void write(std::span<const char> bytes) override {
-    if (m_file.bytes.size() + bytes.size() > m_file.failAfter) {
-      throw FileError("Cannot write DAZAZOVO.WLD: No space left on device");
-    }
-    m_file.bytes.append(bytes.data(), bytes.size());
-    if (m_file.bytes.size() >= m_file.interruptAfter) {
-      requestInterrupt(SIGTERM);
-    }
-  }
-  void commit() override { m_file.committed = true; }
-
- private:
-  MemoryFile& m_file;
-};
-
 struct Run {
   RunOutcome outcome;
   std::string transcript;
   Screen screen;
 };
 
-std::unique_ptr<Run> run(std::vector<std::string> answers, MemoryFile& file) {
+std::unique_ptr<Run> run(std::vector<std::string> answers, testing::SinkRecord& file) {
   auto result = std::make_unique<Run>();
   Transcript transcript;
   result->screen.setObserver(&transcript);
   ScriptedKeyboard keyboard(std::move(answers));
-  result->outcome = runProgram(result->screen, keyboard, [&file] {
-    file.opened = true;
-    return std::make_unique<MemorySink>(file);
-  });
+  result->outcome = runProgram(result->screen, keyboard,
+                               [&file] { return std::make_unique<testing::RecordingSink>(file); });
   result->screen.setObserver(nullptr);
   result->transcript = transcript.text();
   return result;
@@ -74,7 +46,7 @@ const std::string defaultTranscriptEnd =
     "\n";
 
 TEST(RunProgram, DefaultRunWritesTheGoldenFile) {
-  MemoryFile file;
+  testing::SinkRecord file;
   const auto result = run({"", "", "", ""}, file);
   EXPECT_EQ(result->outcome, RunOutcome::saved);
   EXPECT_TRUE(file.committed);
@@ -86,7 +58,7 @@ TEST(RunProgram, DefaultRunWritesTheGoldenFile) {
 }
 
 TEST(RunProgram, DefaultFileLandmarks) {
-  MemoryFile file;
+  testing::SinkRecord file;
   run({"", "", "", ""}, file);
   std::vector<std::string> lines;
   for (std::size_t start = 0; start < file.bytes.size();) {
@@ -110,16 +82,16 @@ TEST(RunProgram, DefaultFileLandmarks) {
 
 TEST(RunProgram, RejectedValueTouchesNoFile) {
   for (const auto& answers : std::vector<std::vector<std::string>>{{"0"}, {"", "", "", "5"}}) {
-    MemoryFile file;
+    testing::SinkRecord file;
     const auto result = run(answers, file);
     EXPECT_EQ(result->outcome, RunOutcome::aborted);
-    EXPECT_FALSE(file.opened);
+    EXPECT_FALSE(file.created);
     EXPECT_EQ(exitStatus(result->outcome), 1);
   }
 }
 
 TEST(RunProgram, RejectionAtTheFirstPromptLeavesOnlyTheEntry) {
-  MemoryFile file;
+  testing::SinkRecord file;
   const auto result = run({"-1"}, file);
   EXPECT_EQ(result->transcript,
             "Orbiform - v1.0 / August 1997 - Written by Tallowmere\n\n"
@@ -132,7 +104,7 @@ TEST(RunProgram, RejectionAtTheFirstPromptLeavesOnlyTheEntry) {
 TEST(RunProgram, FailedWriteIsReportedAndNothingIsSaved) {
   for (const std::size_t failAfter : {std::size_t{0}, std::size_t{5000}, std::size_t{20000}}) {
     SCOPED_TRACE(::testing::Message() << "fails after " << failAfter << " bytes");
-    MemoryFile file;
+    testing::SinkRecord file;
     file.failAfter = failAfter;
     const auto result = run({"", "", "", ""}, file);
     EXPECT_EQ(result->outcome, RunOutcome::fileError);
@@ -168,7 +140,7 @@ TEST(RunProgram, InterruptEndsTheRunAtOnceAndSavesNothing) {
        {std::size_t{1}, largeVertexSection / 2, largeVertexSection * 2}) {
     SCOPED_TRACE(::testing::Message() << "interrupted after " << interruptAfter << " bytes");
     const InterruptHandlers handlers;
-    MemoryFile file;
+    testing::SinkRecord file;
     file.interruptAfter = interruptAfter;
     const auto result = run(largeMesh, file);
     EXPECT_EQ(result->outcome, RunOutcome::interrupted);
@@ -194,9 +166,9 @@ TEST(RunProgram, InterruptDuringTheEntryOpensNoFileForSaving) {
   const InterruptHandlers handlers;
   Screen screen;
   InterruptingKeyboard keyboard;
-  MemoryFile file;
-  const RunOutcome outcome =
-      runProgram(screen, keyboard, [&file] { return std::make_unique<MemorySink>(file); });
+  testing::SinkRecord file;
+  const RunOutcome outcome = runProgram(
+      screen, keyboard, [&file] { return std::make_unique<testing::RecordingSink>(file); });
   EXPECT_EQ(outcome, RunOutcome::interrupted);
   EXPECT_FALSE(file.committed);
   EXPECT_EQ(exitStatus(outcome, SIGINT), 130);

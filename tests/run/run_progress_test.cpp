@@ -74,14 +74,11 @@ ProgressRun runWithProgress(FakeTerminal& terminal, std::size_t failAfterBytes =
   screen.setObserver(&transcript);
   testing::ScriptedKeyboard keyboard({"127", "200", "200", "1"});
   testing::SinkRecord file;
+  if (failAfterBytes > 0) {
+    file.failAfter = failAfterBytes;
+  }
   const RunOutcome outcome = runProgram(
-      screen, keyboard,
-      [&]() -> std::unique_ptr<ByteSink> {
-        if (failAfterBytes > 0) {
-          return std::make_unique<testing::FailingSink>(file, failAfterBytes);
-        }
-        return std::make_unique<testing::StringSink>(file);
-      },
+      screen, keyboard, [&] { return std::make_unique<testing::RecordingSink>(file); },
       RunFrontEnd{nullptr, terminal.line.get()});
   screen.setObserver(nullptr);
   return {outcome, transcript.text()};

@@ -36,7 +36,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using testing::readFile;
-using testing::ScratchDirectory;
+using testing::ScratchFolder;
 
 constexpr auto patience = std::chrono::seconds(60);
 
@@ -296,7 +296,7 @@ Canvas modelAfterRun(const std::vector<std::string>& answers) {
   Screen screen;
   testing::ScriptedKeyboard keyboard(answers);
   testing::SinkRecord file;
-  runProgram(screen, keyboard, [&file] { return std::make_unique<testing::StringSink>(file); });
+  runProgram(screen, keyboard, [&file] { return std::make_unique<testing::RecordingSink>(file); });
   return screen.canvas();
 }
 
@@ -353,13 +353,13 @@ class WindowProgramTest : public ::testing::Test {
 
 TEST_F(WindowProgramTest, TypedRunSavesTheFileAndShowsTheModel) {
   const std::vector<std::string> answers = {"100", "", "", "2"};
-  ScratchDirectory streamed;
+  ScratchFolder streamed;
   testing::ProgramOptions streamedAnswers;
   streamedAnswers.input = "100\n\n\n2\n";
   const auto streamedRun = testing::runProgramIn(streamed.path(), streamedAnswers);
   ASSERT_EQ(streamedRun.exitStatus, 0);
 
-  ScratchDirectory directory;
+  ScratchFolder directory;
   ProgramInWindow program(directory.path(), display());
   const std::string window = waitForWindow(program);
   ASSERT_FALSE(window.empty());
@@ -399,7 +399,7 @@ TEST_F(WindowProgramTest, ClosingOrCtrlCEndsTheRunAndKeepsTheEarlierFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScratchDirectory directory;
+    ScratchFolder directory;
     testing::writeFile(directory.path() / "DAZAZOVO.WLD", "an earlier mesh\r\n");
     ProgramInWindow program(directory.path(), display());
     const std::string window = waitForWindow(program);

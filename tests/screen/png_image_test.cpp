@@ -16,6 +16,7 @@
 
 #include "screen/palette.h"
 #include "support/canvas_assertions.h"
+#include "support/scratch_folder.h"
 
 namespace orbiform {
 namespace {
@@ -72,16 +73,10 @@ void writeOtherPng(const fs::path& path, std::uint32_t width, std::uint32_t heig
 
 const std::size_t pixelCount = std::size_t{Canvas::width} * Canvas::height;
 
-class PngImage : public testing::Test {
+class PngImage : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::path{testing::TempDir()} / "png_image_test.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    m_dir = pattern;
-  }
-  void TearDown() override { fs::remove_all(m_dir); }
-
-  fs::path m_dir;
+  orbiform::testing::ScratchFolder m_folder;
+  const fs::path& m_dir = m_folder.path();
 };
 
 TEST_F(PngImage, RoundTripKeepsEveryPixel) {
@@ -109,7 +104,7 @@ TEST_F(PngImage, WritesFourBitIndicesWithThePcPalette) {
   ASSERT_NE(plte, std::string::npos);
   ASSERT_EQ(bigEndian(file, plte - 4), 48U);
   for (std::size_t colour = 0; colour < pcPalette.size(); ++colour) {
-    SCOPED_TRACE(testing::Message() << "colour " << colour);
+    SCOPED_TRACE(::testing::Message() << "colour " << colour);
     const std::size_t entry = plte + 4 + 3 * colour;
     EXPECT_EQ(file[entry], pcPalette[colour].red);
     EXPECT_EQ(file[entry + 1], pcPalette[colour].green);

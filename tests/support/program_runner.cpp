@@ -41,38 +41,6 @@ fs::path goldenPath(std::string_view name) {
   return fs::path(ORBIFORM_GOLDEN_DIR) / name;
 }
 
-ScratchDirectory::ScratchDirectory() {
-  std::random_device seed;
-  const fs::path base = fs::temp_directory_path();
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    fs::path candidate = base / ("orbiform-test-" + std::to_string(seed()));
-    if (fs::create_directory(candidate)) {
-      m_path = candidate;
-      return;
-    }
-  }
-  throw std::runtime_error("cannot make a scratch directory");
-}
-
-ScratchDirectory::~ScratchDirectory() {
-  std::error_code ignored;
-  fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, ignored);
-  fs::remove_all(m_path, ignored);
-}
-
-std::string ScratchDirectory::listing() const {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(m_path)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  std::string joined;
-  for (const auto& name : names) {
-    joined += name + "\n";
-  }
-  return joined;
-}
-
 namespace {
 
 // A process that has ended but was not waited for yet is a zombie: it holds no files.
@@ -150,7 +118,7 @@ ProgramRun runProgramIn(const fs::path& directory, const ProgramOptions& options
 
   // The unprivileged user may not reach the build tree: it runs a copy from the temp folder.
   std::string binary = ORBIFORM_BINARY;
-  std::optional<ScratchDirectory> binaryCopy;
+  std::optional<ScratchFolder> binaryCopy;
   if (options.asNobody) {
     binaryCopy.emplace();
     fs::permissions(binaryCopy->path(), fs::perms(0755));

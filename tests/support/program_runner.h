@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "support/scratch_folder.h"
+
 namespace orbiform::testing {
 
 struct ProgramRun {
@@ -36,22 +38,6 @@ bool waitUntilWritingIn(pid_t child, const std::filesystem::path& directory);
 // Waits until the running program `child` has its own handler for `signalNumber`. False if
 // the program ended first.
 bool waitUntilCatching(pid_t child, int signalNumber);
-
-// A fresh empty directory under the test temp folder, removed with the object.
-class ScratchDirectory {
- public:
-  ScratchDirectory();
-  ~ScratchDirectory();
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-  const std::filesystem::path& path() const { return m_path; }
-  // The names of the directory's entries, sorted.
-  std::string listing() const;
-
- private:
-  std::filesystem::path m_path;
-};
 
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, std::string_view bytes);

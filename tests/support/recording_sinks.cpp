@@ -2,39 +2,31 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 
 #include "system/file_error.h"
+#include "system/interrupts.h"
 
 namespace orbiform::testing {
 
-StringSink::~StringSink() {
+RecordingSink::~RecordingSink() {
   m_record.destroyed = true;
 }
 
-void StringSink::write(std::span<const char> bytes) {
-  m_record.bytes.append(bytes.data(), bytes.size());
-  m_record.writes.emplace_back(bytes.data(), bytes.size());
-}
-
-void StringSink::commit() {
-  m_record.committed = true;
-}
-
-FailingSink::~FailingSink() {
-  m_record.destroyed = true;
-}
-
-void FailingSink::write(std::span<const char> bytes) {
-  const std::size_t room = m_byteLimit - std::min(m_byteLimit, m_record.bytes.size());
+void RecordingSink::write(std::span<const char> bytes) {
+  const std::size_t room = m_record.failAfter - std::min(m_record.failAfter, m_record.bytes.size());
   const std::size_t accepted = std::min(room, bytes.size());
   m_record.bytes.append(bytes.data(), accepted);
   m_record.writes.emplace_back(bytes.data(), accepted);
   if (accepted < bytes.size()) {
     throw FileError::fromErrno("Cannot write", "DAZAZOVO.WLD", ENOSPC);
   }
+  if (m_record.bytes.size() >= m_record.interruptAfter) {
+    requestInterrupt(SIGTERM);
+  }
 }
 
-void FailingSink::commit() {
+void RecordingSink::commit() {
   m_record.committed = true;
 }
 

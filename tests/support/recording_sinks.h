@@ -8,43 +8,39 @@
 
 namespace orbiform::testing {
 
-// What a recording sink saw. It lives in the test, so it outlasts the sink that a writer
-// owns and destroys.
+// What a recording sink saw, and where it is to fail. It lives in the test, so it outlasts
+// the sink that a writer owns and destroys.
 struct SinkRecord {
+  static constexpr std::size_t never = static_cast<std::size_t>(-1);
+
+  // A disk that fills up: the first failAfter bytes are kept, and a write that goes past them
+  // keeps the part that fitted, as a real file would, then throws "Cannot write DAZAZOVO.WLD:
+  // No space left on device".
+  std::size_t failAfter = never;
+  // A signal that comes once this many bytes have gone through (SIGTERM, recorded as the
+  // signal handlers would).
+  std::size_t interruptAfter = never;
+
   std::string bytes;                // everything accepted, in order
   std::vector<std::string> writes;  // each write call's bytes, as the sink got them
+  bool created = false;
   bool committed = false;
   bool destroyed = false;
 };
 
-// Collects the bytes in memory and records the commit.
-class StringSink final : public ByteSink {
+// Collects the bytes in memory and records the commit, failing and interrupting as told.
+class RecordingSink final : public ByteSink {
  public:
-  explicit StringSink(SinkRecord& record) : m_record(record) {}
-  ~StringSink() override;
+  explicit RecordingSink(SinkRecord& record) : m_record(record) { m_record.created = true; }
+  ~RecordingSink() override;
+  RecordingSink(const RecordingSink&) = delete;
+  RecordingSink& operator=(const RecordingSink&) = delete;
 
   void write(std::span<const char> bytes) override;
   void commit() override;
 
  private:
   SinkRecord& m_record;
-};
-
-// A disk that fills up: accepts the first byteLimit bytes, then every write that goes past
-// them throws FileError "Cannot write DAZAZOVO.WLD: No space left on device" (keeping the
-// part that fitted, as a real file would).
-class FailingSink final : public ByteSink {
- public:
-  FailingSink(SinkRecord& record, std::size_t byteLimit)
-      : m_record(record), m_byteLimit(byteLimit) {}
-  ~FailingSink() override;
-
-  void write(std::span<const char> bytes) override;
-  void commit() override;
-
- private:
-  SinkRecord& m_record;
-  std::size_t m_byteLimit;
 };
 
 }  // namespace orbiform::testing

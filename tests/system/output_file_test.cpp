@@ -13,7 +13,7 @@
 #include <set>
 #include <string>
 
-#include "support/scratch_working_directory.h"
+#include "support/scratch_folder.h"
 #include "system/file_error.h"
 
 namespace orbiform {
@@ -57,7 +57,7 @@ std::string fileErrorOf(Action&& action) {
 // Each case in a fresh current directory, for both ways of making the temporary file.
 class OutputFileTest : public ::testing::TestWithParam<Kind> {
  protected:
-  testing::ScratchWorkingDirectory m_directory;
+  testing::ScratchFolder m_directory{testing::ScratchFolder::Use::asCurrentDirectory};
   const std::string m_olderBytes = std::string(5000, 'x') + "\r\n";
 };
 
@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(BothKinds, OutputFileTest,
 
 // The unnamed temporary file has no name to leave behind, even when the run is killed.
 TEST(OutputFile, KilledRunLeavesNoTemporaryFile) {
-  testing::ScratchWorkingDirectory directory;
+  testing::ScratchFolder directory{testing::ScratchFolder::Use::asCurrentDirectory};
   writeFile(fileName, "older");
   EXPECT_EXIT(
       {

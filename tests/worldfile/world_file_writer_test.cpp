@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "support/recording_sinks.h"
-#include "support/scratch_working_directory.h"
+#include "support/scratch_folder.h"
 #include "system/file_error.h"
 #include "system/output_file.h"
 #include "worldfile/number_text.h"
@@ -19,9 +19,8 @@
 namespace orbiform {
 namespace {
 
-using testing::FailingSink;
+using testing::RecordingSink;
 using testing::SinkRecord;
-using testing::StringSink;
 
 constexpr Index tenTo19 = 10'000'000'000'000'000'000u;
 
@@ -88,7 +87,7 @@ TEST(WorldFileWriter, EachLineLayoutByteForByte) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SinkRecord record;
-    WorldFileWriter writer(std::make_unique<StringSink>(record));
+    WorldFileWriter writer(std::make_unique<RecordingSink>(record));
     c.write(writer);
     writer.close();
     EXPECT_EQ(record.bytes, c.bytes);
@@ -129,7 +128,7 @@ TEST(WorldFileWriter, CornerTextFollowsEveryStep) {
       999999999, 1000000000, 1000000001, tenTo19 - 1, tenTo19, tenTo19 + 1, wide - 1,
       wide,      wide + 1,   wide + 9,   7,           8};
   SinkRecord record;
-  WorldFileWriter writer(std::make_unique<StringSink>(record));
+  WorldFileWriter writer(std::make_unique<RecordingSink>(record));
   std::string expected;
   for (const Index step : steps) {
     // Each position takes its own path: the same step, one behind it, one ahead, far off.
@@ -149,7 +148,7 @@ TEST(WorldFileWriter, CornerTextFollowsEveryStep) {
 
 std::string sampleFileBytes(int lines) {
   SinkRecord record;
-  WorldFileWriter writer(std::make_unique<StringSink>(record));
+  WorldFileWriter writer(std::make_unique<RecordingSink>(record));
   writeSampleFile(writer, lines);
   writer.close();
   return record.bytes;
@@ -159,7 +158,7 @@ TEST(WorldFileWriter, HeightKeptFromTheLineBeforeIsAlwaysItsOwnText) {
   // Runs of equal heights, both zeros, whole and fractional values, a huge whole value.
   const double heights[] = {0.0, 5.0, 5.0, -0.0, 0.0, 0.5, 0.5, -124.22, 1e300, 1e300, -3.0, 0.0};
   SinkRecord record;
-  WorldFileWriter writer(std::make_unique<StringSink>(record));
+  WorldFileWriter writer(std::make_unique<RecordingSink>(record));
   std::string expected;
   for (const double z : heights) {
     writer.writeVertexLine({1.0, -2.0, z});
@@ -172,7 +171,7 @@ TEST(WorldFileWriter, HeightKeptFromTheLineBeforeIsAlwaysItsOwnText) {
 TEST(WorldFileWriter, TinyBufferGivesTheSameBytesInWholeLines) {
   const std::string expected = sampleFileBytes(400);
   SinkRecord record;
-  WorldFileWriter writer(std::make_unique<StringSink>(record), 1);
+  WorldFileWriter writer(std::make_unique<RecordingSink>(record), 1);
   writeSampleFile(writer, 400);
   // Lines go out while the file is being written, not only at close.
   ASSERT_GT(record.writes.size(), 10u);
@@ -194,9 +193,10 @@ TEST(WorldFileWriter, SinkFailingAtAnyByteIsNeverCommitted) {
   for (std::size_t limit = 0; limit <= expected.size(); ++limit) {
     SCOPED_TRACE(limit);
     SinkRecord record;
+    record.failAfter = limit;
     std::string message;
     try {
-      WorldFileWriter writer(std::make_unique<FailingSink>(record, limit), 1);
+      WorldFileWriter writer(std::make_unique<RecordingSink>(record), 1);
       writeSampleFile(writer, lines);
       writer.close();
     } catch (const FileError& error) {
@@ -217,7 +217,7 @@ TEST(WorldFileWriter, SinkFailingAtAnyByteIsNeverCommitted) {
 TEST(WorldFileWriter, UnclosedWriterCommitsNothing) {
   SinkRecord record;
   {
-    WorldFileWriter writer(std::make_unique<StringSink>(record));
+    WorldFileWriter writer(std::make_unique<RecordingSink>(record));
     writer.writeCountLine(WholeCount(Index{1}));
   }
   EXPECT_TRUE(record.destroyed);
@@ -225,7 +225,7 @@ TEST(WorldFileWriter, UnclosedWriterCommitsNothing) {
 }
 
 TEST(WorldFileWriter, OutputFileShowsUnderItsNameAtClose) {
-  testing::ScratchWorkingDirectory directory;
+  testing::ScratchFolder directory{testing::ScratchFolder::Use::asCurrentDirectory};
   WorldFileWriter writer(OutputFile::create(std::string(worldFileName)));
   writer.writeCountLine(WholeCount(Index{2}));
   writer.writeVertexLine({0, 0, -1});

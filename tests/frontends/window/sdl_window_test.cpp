@@ -25,15 +25,15 @@
 #include "support/canvas_assertions.h"
 #include "support/program_runner.h"
 #include "support/recording_sinks.h"
-#include "support/scratch_working_directory.h"
+#include "support/scratch_folder.h"
 #include "system/interrupts.h"
 
 namespace orbiform {
 namespace {
 
-using testing::ScratchWorkingDirectory;
+using testing::RecordingSink;
+using testing::ScratchFolder;
 using testing::SinkRecord;
-using testing::StringSink;
 
 // One thing the user does in the window.
 struct Key {
@@ -223,7 +223,7 @@ TEST_F(SdlWindowTest, WholeRunMatchesTheTextStream) {
   SinkRecord typedFile;
   WatchingPresenter presenter(window());
   const RunOutcome typedOutcome = runProgram(
-      typedScreen, window(), [&typedFile] { return std::make_unique<StringSink>(typedFile); },
+      typedScreen, window(), [&typedFile] { return std::make_unique<RecordingSink>(typedFile); },
       {.presenter = &presenter});
   EXPECT_EQ(presenter.frames(), 60) << "a small pass is shown in about sixty frames";
 
@@ -231,7 +231,7 @@ TEST_F(SdlWindowTest, WholeRunMatchesTheTextStream) {
   Screen streamedScreen;
   SinkRecord streamedFile;
   const RunOutcome streamedOutcome = runProgram(streamedScreen, streamed.stream(), [&] {
-    return std::make_unique<StringSink>(streamedFile);
+    return std::make_unique<RecordingSink>(streamedFile);
   });
 
   EXPECT_EQ(typedOutcome, RunOutcome::saved);
@@ -404,7 +404,7 @@ TEST_F(SdlWindowTest, SmallPassIsShownInAboutSixtyFrames) {
 }
 
 TEST_F(SdlWindowTest, F12SavesTheScreenUnderAFreeName) {
-  ScratchWorkingDirectory directory;
+  ScratchFolder directory{ScratchFolder::Use::asCurrentDirectory};
   testing::writeFile("orbiform-002.png", "someone else's");
   Screen screen;
   screen.write("before");
@@ -422,7 +422,7 @@ TEST_F(SdlWindowTest, F12SavesTheScreenUnderAFreeName) {
 }
 
 TEST_F(SdlWindowTest, F12ReportsAScreenThatCannotBeSaved) {
-  ScratchWorkingDirectory directory;
+  ScratchFolder directory{ScratchFolder::Use::asCurrentDirectory};
   // A current directory that is gone takes no file, whoever the user is.
   std::filesystem::remove(directory.path());
   Screen screen;
