@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "screen/keyboard.h"
+#include "support/answer_texts.h"
 
 namespace orbiform {
 namespace {
@@ -27,48 +30,19 @@ TEST(AnswerNumber, TextToNumber) {
       {"1e3", 1000.0},
       {"1E+3", 1000.0},
       {"25e-1", 2.5},
-      {"1e-400", 0.0},  // too small for a double: zero, which every check rejects
       {"3.4e38", 3.4e38},
       {"3.5e38", std::nullopt},
-      {"1e39", std::nullopt},
-      {"-1e39", std::nullopt},
-      {"1e99999", std::nullopt},
       {"1" + std::string(400, '0'), std::nullopt},
-      // Text that holds no number converts to 0.
-      {"abc", 0.0},
-      {"nan", 0.0},
-      {"inf", 0.0},
-      {"infinity", 0.0},
-      {"0x10", 0.0},
-      {"1,5", 0.0},
-      {"1 5", 0.0},
-      {"--1", 0.0},
-      {"+-1", 0.0},
-      {"+", 0.0},
-      {".", 0.0},
-      {"e5", 0.0},
-      {"1e", 0.0},
-      {"1e+", 0.0},
-      {"1.2.3", 0.0},
-      {" ", 0.0},
-      {"5\0"s, 0.0},
-      {"\0"s
-       "5",
-       0.0},
-      {"5\r", 0.0},
-      {"\x1b[2J5", 0.0},
-      {"5\x7f", 0.0},
-      {"\v5", 0.0},
-      {"\xff\xfe", 0.0},
-      {"5\xc3", 0.0},         // a cut UTF-8 sequence
-      {"\xef\xbc\x95", 0.0},  // a full-width digit five
-      {"\xc2\xa0"
-       "5",
-       0.0},  // a no-break space is not a blank
+      {"0.1", 0.1},
+      {"5\r", 0.0},  // a line reader drops the CR of a CR LF; a CR left over is no blank
       {std::string(maxAnswerLength - 1, ' ') + "7", 7.0},
       {std::string(maxAnswerLength, ' ') + "7", 0.0},  // one past the longest answer
   };
-  for (const Conversion& c : cases) {
+  std::vector<Conversion> all(std::begin(cases), std::end(cases));
+  for (const testing::RejectedAnswer& rejected : testing::rejectedEverywhere()) {
+    all.push_back({rejected.text, rejected.number});
+  }
+  for (const Conversion& c : all) {
     SCOPED_TRACE(::testing::PrintToString(c.text.substr(0, 40)));
     EXPECT_EQ(textToNumber(c.text), c.value);
   }

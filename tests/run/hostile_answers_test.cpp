@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "support/answer_texts.h"
 #include "support/program_runner.h"
 
 namespace orbiform {
 namespace {
 
-using namespace std::string_literals;
 using testing::ProgramOptions;
 using testing::readFile;
 using testing::runProgramIn;
@@ -32,53 +32,6 @@ struct Answer {
 };
 
 const std::nullopt_t isRejected = std::nullopt;
-
-// Text that holds no number, numbers no prompt takes, and bytes a terminal never sends.
-std::vector<Answer> rejectedEverywhere() {
-  return {
-      {"abc", isRejected},
-      {"three", isRejected},
-      {"nan", isRejected},
-      {"NaN", isRejected},
-      {"inf", isRejected},
-      {"-inf", isRejected},
-      {"infinity", isRejected},
-      {"1e39", isRejected},
-      {"-1e39", isRejected},
-      {"1e99999", isRejected},
-      {"1" + std::string(60, '0'), isRejected},
-      {"0x10", isRejected},
-      {"0x3", isRejected},
-      {"3,0", isRejected},
-      {"1,5", isRejected},
-      {"3 3", isRejected},
-      {"3" + std::string(5000, ' '), isRejected},  // a very long line
-      {std::string(100000, '3'), isRejected},
-      {"3\0"s, isRejected},
-      {"\0"s, isRejected},
-      {"\xff\xfe", isRejected},
-      {"3\xc3", isRejected},
-      {"\xef\xbc\x93", isRejected},  // a full-width digit three
-      {"\x1b[2J3", isRejected},
-      {"3\x7f", isRejected},
-      {"\v3", isRejected},
-      {"3\r\r", isRejected},
-      {"   ", isRejected},
-      {"\t", isRejected},
-      {"+", isRejected},
-      {"-", isRejected},
-      {"+-3", isRejected},
-      {"--3", isRejected},
-      {"3e", isRejected},
-      {"3e+", isRejected},
-      {"e3", isRejected},
-      {"3.3.3", isRejected},
-      {".", isRejected},
-      {"0", isRejected},
-      {"-3", isRejected},
-      {"1e-400", isRejected},
-  };
-}
 
 struct PromptCases {
   const char* name;
@@ -156,7 +109,10 @@ class HostileAnswers : public ::testing::Test {
 
 TEST_F(HostileAnswers, EachPromptTakesTheValueOrRejectsIt) {
   for (std::size_t prompt = 0; prompt < std::size(prompts); ++prompt) {
-    std::vector<Answer> answers = rejectedEverywhere();
+    std::vector<Answer> answers;
+    for (const testing::RejectedAnswer& rejected : testing::rejectedEverywhere()) {
+      answers.push_back({rejected.text, isRejected});
+    }
     answers.insert(answers.end(), prompts[prompt].own.begin(), prompts[prompt].own.end());
     ASSERT_GE(answers.size(), 30u);
     for (const Answer& answer : answers) {

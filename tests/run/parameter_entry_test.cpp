@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "screen/screen.h"
+#include "support/answer_texts.h"
 #include "support/scripted_console.h"
 
 namespace orbiform {
@@ -105,46 +107,24 @@ float fieldOf(const SphereSettings& settings, int prompt) {
 
 TEST(ParameterEntry, EachAnswerIsCheckedAsItComes) {
   const AnswerCase cases[] = {
-      {0, "0", std::nullopt},
-      {0, "-1", std::nullopt},
-      {0, "0.1", 0.1f},
-      {0, "1e-50", std::nullopt},  // rounds to a 32-bit zero
-      {0, "  127.5\t", 127.5f},
-      {0, "+3", 3.0f},
-      {0, "3.4e38", 3.4e38f},
-      {0, "1e39", std::nullopt},
-      {0, "1e400", std::nullopt},
-      {0, "inf", std::nullopt},
-      {0, "nan", std::nullopt},
-      {0, "0x10", std::nullopt},
-      {0, "1,5", std::nullopt},
-      {0, "12abc", std::nullopt},
-      {0, "abc", std::nullopt},
-      {0, ".5", 0.5f},
-      {0, "5.", 5.0f},
-      {0, "1e", std::nullopt},
-      {0, std::string("1\0", 2), std::nullopt},
-      {0, std::string(5000, '1'), std::nullopt},
-      {0, " ", std::nullopt},
-      {1, "2", std::nullopt},
-      {1, "3.5", std::nullopt},
-      {1, "3", 3.0f},
+      {0, "-1", std::nullopt},  {0, "0.1", 0.1f},         {0, "  127.5\t", 127.5f},
+      {0, "+3", 3.0f},          {0, "3.4e38", 3.4e38f},   {0, "1e400", std::nullopt},
+      {0, ".5", 0.5f},          {0, "5.", 5.0f},          {0, "1e", std::nullopt},
+      {1, "2", std::nullopt},   {1, "3.5", std::nullopt}, {1, "3", 3.0f},
       {1, "2.99999999", 3.0f},  // its nearest 32-bit float is 3
-      {1, "1e6", 1e6f},
-      {2, "0", std::nullopt},
-      {2, "2.5", std::nullopt},
-      {2, "1", 1.0f},
-      {2, "2", 2.0f},
-      {3, "1", 1.0f},
-      {3, "2", 2.0f},
-      {3, "3", 3.0f},
-      {3, "4", 4.0f},
-      {3, "2.0", 2.0f},
-      {3, "0", std::nullopt},
-      {3, "5", std::nullopt},
+      {1, "1e6", 1e6f},         {2, "0", std::nullopt},   {2, "2.5", std::nullopt},
+      {2, "1", 1.0f},           {2, "2", 2.0f},           {3, "1", 1.0f},
+      {3, "2", 2.0f},           {3, "3", 3.0f},           {3, "4", 4.0f},
+      {3, "2.0", 2.0f},         {3, "0", std::nullopt},   {3, "5", std::nullopt},
       {3, "2.5", std::nullopt},
   };
-  for (const AnswerCase& c : cases) {
+  std::vector<AnswerCase> all(std::begin(cases), std::end(cases));
+  for (int prompt = 0; prompt < 4; ++prompt) {
+    for (const testing::RejectedAnswer& rejected : testing::rejectedEverywhere()) {
+      all.push_back({prompt, rejected.text, std::nullopt});
+    }
+  }
+  for (const AnswerCase& c : all) {
     SCOPED_TRACE(::testing::Message()
                  << "prompt " << c.prompt << " answer '" << c.answer.substr(0, 20) << "'");
     const Entry entry = enter(answersWith(c.prompt, c.answer));
