@@ -101,7 +101,23 @@ TEST_P(LargeMeshCorners, NorthCapEndsAtTheLastIndex) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(NearAndBeyond32Bits, LargeMeshCorners, ::testing::ValuesIn(hugeMeshes));
+// "2p32m1" for 2^32 - 1, "2p32" for 2^32, "2p32p1" for 2^32 + 1, small counts in digits.
+std::string nameOf(Index value) {
+  for (int bits = 4; bits < 128; ++bits) {
+    const Index power = Index{1} << bits;
+    if (value + 1 >= power && value <= power + 1) {
+      const char* offset = value < power ? "m1" : value > power ? "p1" : "";
+      return "2p" + std::to_string(bits) + offset;
+    }
+  }
+  return std::to_string(static_cast<unsigned long long>(value));
+}
+
+INSTANTIATE_TEST_SUITE_P(NearAndBeyond32Bits, LargeMeshCorners, ::testing::ValuesIn(hugeMeshes),
+                         [](const ::testing::TestParamInfo<Mesh>& mesh) {
+                           return "Longitude" + nameOf(mesh.param.n) + "Latitude" +
+                                  nameOf(mesh.param.lines);
+                         });
 
 SphereSettings settingsOf(float longitude, float latitude) {
   return {127, longitude, latitude, 1, static_cast<double>(latitude / 2)};

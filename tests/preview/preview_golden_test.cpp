@@ -28,6 +28,7 @@ TEST(PreviewGolden, ScreenAfterTheDefaultVertexPass) {
   const std::string golden = testing::goldenPath("default-pass.png").string();
   if (updatingGoldens()) {
     savePng(screen, golden);
+    GTEST_SKIP() << "rewrote " << golden << ": look at it before committing it";
   }
   EXPECT_TRUE(canvasesMatch(screen, loadPng(golden)));
 }

@@ -59,7 +59,12 @@ TEST_P(InterruptsTest, DeferredSignalIsRecordedWhenLetThrough) {
   EXPECT_EQ(pendingInterrupt(), GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(EachSignal, InterruptsTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP));
+INSTANTIATE_TEST_SUITE_P(EachSignal, InterruptsTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& signal) {
+                           return signal.param == SIGINT    ? "Sigint"
+                                  : signal.param == SIGTERM ? "Sigterm"
+                                                            : "Sighup";
+                         });
 
 TEST(Interrupts, FirstInterruptCounts) {
   const InterruptHandlers handlers;
