@@ -8,6 +8,7 @@
 #include "mesh/sphere_settings.h"
 #include "mesh/vertex.h"
 #include "mesh/vertex_rings.h"
+#include "run/pass_wiring.h"
 
 namespace orbiform::testing {
 
@@ -46,27 +47,11 @@ struct SilentPreview {
   void showPoint(const Vertex&, SignedIndex) {}
 };
 
-// Wires the vertex pass as the run does, without its interrupt checks: the written points to
-// the writer, every point to the preview.
-template <typename Writer, typename Preview>
-class PointsInto {
- public:
-  PointsInto(Writer& writer, Preview& preview) : m_writer(writer), m_preview(preview) {}
-  void acceptPoint(const Vertex& vertex, SignedIndex runningVertexCount, PointRole role) {
-    if (role == PointRole::written) {
-      m_writer.writeVertexLine(vertex);
-    }
-    m_preview.showPoint(vertex, runningVertexCount);
-  }
-
- private:
-  Writer& m_writer;
-  Preview& m_preview;
-};
-
+// The vertex pass wired as the run wires it: the written points to the writer, every point to
+// the preview.
 template <typename Writer, typename Preview>
 SignedIndex runVertexPass(const SphereSettings& settings, Writer& writer, Preview& preview) {
-  PointsInto<Writer, Preview> sink(writer, preview);
+  VertexPassSink<Writer, Preview> sink(writer, preview);
   return generateVertices(settings, sink);
 }
 
