@@ -4,11 +4,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "frontends/progress_line.h"
+#include "frontends/terminal.h"
+#include "frontends/terminal_fit.h"
+#include "frontends/terminal_session.h"
 #include "frontends/text_stream.h"
 #include "frontends/window_front_end.h"
+#include "preview/preview_screen.h"
 #include "run/run_program.h"
 #include "screen/screen.h"
 #include "system/interrupts.h"
@@ -58,18 +65,114 @@ int runInWindow(orbiform::Screen& screen, orbiform::WindowFrontEnd& window) {
   return orbiform::exitStatus(outcome, orbiform::pendingInterrupt());
 }
 
+int runOnTerminal(orbiform::Screen& screen, orbiform::TerminalSession& session,
+                  orbiform::ColourUse colours) {
+  using orbiform::PreviewScreen;
+  const orbiform::TerminalViews views{{PreviewScreen::leftFrame, PreviewScreen::rightFrame},
+                                      PreviewScreen::statusRow,
+                                      PreviewScreen::totalsRow + 1};
+  orbiform::Terminal terminal(screen, views,
+                              {STDIN_FILENO, STDOUT_FILENO, orbiform::dotStyleForTerm(), colours,
+                               orbiform::smallestTerminal, &session});
+  screen.setObserver(&terminal);
+  const orbiform::RunOutcome outcome =
+      orbiform::runProgram(screen, terminal, openWorldFile, {.presenter = &terminal});
+  screen.setObserver(nullptr);
+  terminal.finish(outcome == orbiform::RunOutcome::interrupted
+                      ? orbiform::Terminal::LastScreen::dropped
+                      : orbiform::Terminal::LastScreen::shown);
+  return orbiform::exitStatus(outcome, orbiform::pendingInterrupt());
+}
+
+enum class FrontEndChoice { chosenHere, text, terminal, window };
+
+constexpr int commandLineStatus = 64;
+constexpr int cannotStartStatus = 2;
+
+std::optional<FrontEndChoice> choiceNamed(std::string_view option) {
+  if (option == "--text") {
+    return FrontEndChoice::text;
+  }
+  if (option == "--terminal") {
+    return FrontEndChoice::terminal;
+  }
+  if (option == "--window") {
+    return FrontEndChoice::window;
+  }
+  return std::nullopt;
+}
+
+// No value: the command line is not understood, and the reason has been printed.
+std::optional<FrontEndChoice> frontEndAsked(int argc, char** argv) {
+  if (argc <= 1) {
+    return FrontEndChoice::chosenHere;
+  }
+  const std::optional<FrontEndChoice> first = choiceNamed(argv[1]);
+  if (first && argc == 2) {
+    return first;
+  }
+  // One front end at most: a second argument is not understood either.
+  const char* unknown = first ? argv[2] : argv[1];
+  std::fprintf(stderr, "orbiform: unknown argument '%s' (one of --text, --terminal, --window)\n",
+               unknown);
+  return std::nullopt;
+}
+
+int cannotStart(const char* frontEnd, const std::string& reason) {
+  std::fprintf(stderr, "orbiform: cannot use the %s: %s\n", frontEnd, reason.c_str());
+  return cannotStartStatus;
+}
+
+// The window when a display is there, else the terminal when it can show the screen, else the
+// text stream; or the one asked for, which says why when it cannot start.
+int runOnFrontEnd(FrontEndChoice choice, orbiform::Screen& screen) {
+  if (choice == FrontEndChoice::window || choice == FrontEndChoice::chosenHere) {
+    if (displayNamed()) {
+      if (const auto module = orbiform::WindowModule::open()) {
+        return runInWindow(screen, module->window());
+      }
+    }
+    if (choice == FrontEndChoice::window) {
+      return cannotStart("window", displayNamed()
+                                       ? "no window can be opened on the display"
+                                       : "neither DISPLAY nor WAYLAND_DISPLAY names a display");
+    }
+  }
+  if (choice == FrontEndChoice::terminal || choice == FrontEndChoice::chosenHere) {
+    const std::optional<std::string> unfit =
+        orbiform::terminalUnfitReason(STDIN_FILENO, STDOUT_FILENO);
+    if (!unfit) {
+      const orbiform::ColourUse colours =
+          orbiform::coloursWanted() ? orbiform::ColourUse::colours : orbiform::ColourUse::none;
+      std::optional<orbiform::TerminalSession> session;
+      try {
+        session.emplace(STDIN_FILENO, STDOUT_FILENO, colours);
+      } catch (const std::runtime_error& error) {
+        if (choice == FrontEndChoice::terminal) {
+          return cannotStart("terminal", error.what());
+        }
+      }
+      if (session) {
+        return runOnTerminal(screen, *session, colours);
+      }
+    } else if (choice == FrontEndChoice::terminal) {
+      return cannotStart("terminal", *unfit);
+    }
+  }
+  return runOnTextStream(screen);
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const std::optional<FrontEndChoice> choice = frontEndAsked(argc, argv);
+  if (!choice) {
+    return commandLineStatus;
+  }
   // A write past the file size limit must fail with an error we can report, not kill us.
   std::signal(SIGXFSZ, SIG_IGN);
 
   const orbiform::InterruptHandlers interrupts;
   orbiform::Screen screen;
-  if (displayNamed()) {
-    if (const auto module = orbiform::WindowModule::open()) {
-      return runInWindow(screen, module->window());
-    }
-  }
-  return runOnTextStream(screen);
+  return runOnFrontEnd(*choice, screen);
 }

@@ -30,8 +30,11 @@ PreviewScreen::PreviewScreen(Screen& screen, const SphereSettings& settings, Pre
 }
 
 void PreviewScreen::drawViewFrames() {
-  m_screen.drawRectangle(32, 112, 288, 368, frameColour);
-  m_screen.drawRectangle(352, 112, 608, 368, frameColour);
+  for (const CanvasRect& frame : {leftFrame, rightFrame}) {
+    m_screen.drawRectangle(static_cast<float>(frame.left), static_cast<float>(frame.top),
+                           static_cast<float>(frame.right), static_cast<float>(frame.bottom),
+                           frameColour);
+  }
 }
 
 // The status line first, then the totals line, as the pass calls them.

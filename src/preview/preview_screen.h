@@ -30,6 +30,9 @@ class PreviewScreen {
   static constexpr int totalsRow = 51;
   static constexpr int statusLength = 79;
   static constexpr std::uint8_t frameColour = 9;
+  // The frames of the view along Z (left) and the view along X (right).
+  static constexpr CanvasRect leftFrame{32, 112, 288, 368};
+  static constexpr CanvasRect rightFrame{352, 112, 608, 368};
 
   // presenter, when given, is asked once a point whether to show a frame; it must outlive
   // the preview.

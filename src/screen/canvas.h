@@ -8,6 +8,14 @@
 
 namespace orbiform {
 
+// A rectangle of pixels, its edges included.
+struct CanvasRect {
+  int left;
+  int top;
+  int right;
+  int bottom;
+};
+
 // 640x480 colour indices (0-15), row-major from the top-left pixel. It only stores pixels;
 // drawing is the Screen's business.
 class Canvas {

@@ -1,0 +1,235 @@
+#include "frontends/terminal.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <thread>
+
+#include "frontends/terminal_fit.h"
+#include "frontends/terminal_session.h"
+#include "system/interrupts.h"
+
+namespace orbiform {
+
+namespace {
+
+constexpr const char* clearScreen = "\x1b[H\x1b[2J";
+constexpr auto pacedPassTime = std::chrono::seconds(1);
+
+}  // namespace
+
+Terminal::Terminal(const Screen& screen, const TerminalViews& views, const Setup& setup)
+    : m_screen(screen), m_views(views), m_setup(setup), m_size(setup.size) {
+  if (m_setup.session != nullptr) {
+    m_size = terminalSize(m_setup.outputFd).value_or(m_size);
+  }
+}
+
+void Terminal::handleSignals() {
+  if (m_setup.session != nullptr && m_setup.session->handleSignals()) {
+    m_size = terminalSize(m_setup.outputFd).value_or(m_size);
+    m_clearFirst = true;
+  }
+}
+
+void Terminal::send() {
+  if (!writeToTerminal(m_setup.outputFd, m_out)) {
+    // What the terminal shows is no longer known.
+    m_clearFirst = true;
+  }
+  m_out.clear();
+}
+
+void Terminal::draw() {
+  handleSignals();
+  m_back = CellGrid(m_size);
+  if (m_phase == Phase::views) {
+    composeViews();
+  } else {
+    composeEntry();
+  }
+  if (m_clearFirst || m_front.size() != m_size) {
+    m_clearFirst = false;
+    m_out += clearScreen;
+    m_front = CellGrid(m_size);
+  }
+  appendChanges(m_back, m_front, m_setup.colours, m_out);
+  send();
+}
+
+// The screen's rows from the top, or as far down as keeps the cursor's row on the terminal.
+void Terminal::composeEntry() {
+  int last = m_screen.cursor().row;
+  for (int row = m_screen.rows(); row > last; --row) {
+    if (!m_screen.rowText(row).empty()) {
+      last = row;
+      break;
+    }
+  }
+  m_entryTop = std::max(1, last - m_size.rows + 1);
+  for (int row = m_entryTop; row <= std::min(last, m_entryTop + m_size.rows - 1); ++row) {
+    drawTextRow(m_screen, row, row - m_entryTop, m_back);
+  }
+}
+
+void Terminal::composeViews() {
+  const ViewLayout layout = layoutViews(m_size, m_setup.dots, m_views);
+  for (std::size_t view = 0; view < layout.boxes.size(); ++view) {
+    drawView(m_screen.canvas(), m_views.frames[view], layout.boxes[view], layout.dots, m_setup.dots,
+             m_back);
+  }
+  for (int row = m_views.firstRowUnder; row <= std::min(m_views.lastRowUnder, m_screen.rows());
+       ++row) {
+    drawTextRow(m_screen, row, layout.firstTextRow + row - m_views.firstRowUnder, m_back);
+  }
+}
+
+void Terminal::placeAnswerCursor() {
+  const CursorPosition cursor = m_screen.cursor();
+  m_out += "\x1b[" + std::to_string(cursor.row - m_entryTop + 1) + ";" +
+           std::to_string(cursor.column) + "H";
+  // The terminal echoes the answer in the screen's text colour.
+  if (m_setup.colours == ColourUse::colours) {
+    m_out += foregroundSequence(m_screen.textColour());
+  }
+  send();
+}
+
+std::optional<std::string> Terminal::readLine(Screen& screen) {
+  if (m_setup.session != nullptr) {
+    m_setup.session->setKeys(TerminalSession::Keys::lineEditing);
+    m_setup.session->setCursorShown(true);
+  }
+  ReadResult result = ReadResult::redraw;
+  while (result == ReadResult::redraw) {
+    draw();
+    placeAnswerCursor();
+    result = readAnswer();
+  }
+  // The terminal's echo went where the screen's rows go; they are drawn again from the model.
+  m_clearFirst = true;
+  std::string line = std::move(m_answer);
+  m_answer.clear();
+  if (result == ReadResult::endOfInput && line.empty()) {
+    return std::nullopt;
+  }
+  screen.write(line, LineEnd::end);
+  return line;
+}
+
+void Terminal::waitForInput(bool& signalled) {
+  // Checking for an interrupt and then blocking would miss one that lands in between; ppoll
+  // lets the signals through only while it waits.
+  const DeferredInterrupts deferred;
+  throwIfInterrupted();
+  std::array<pollfd, 2> watched{{{m_setup.inputFd, POLLIN, 0}, {-1, POLLIN, 0}}};
+  if (m_setup.session != nullptr) {
+    watched[1].fd = m_setup.session->signalFd();
+  }
+  while (::ppoll(watched.data(), watched.size(), nullptr, &deferred.waitMask()) < 0 &&
+         errno == EINTR) {
+    throwIfInterrupted();
+  }
+  signalled = (watched[1].revents & POLLIN) != 0;
+}
+
+Terminal::ReadResult Terminal::readAnswer() {
+  while (true) {
+    if (m_inputStart == m_inputEnd) {
+      bool signalled = false;
+      waitForInput(signalled);
+      if (signalled) {
+        handleSignals();
+        return ReadResult::redraw;
+      }
+      ssize_t count = 0;
+      do {
+        count = ::read(m_setup.inputFd, m_input.data(), m_input.size());
+        throwIfInterrupted();
+      } while (count < 0 && errno == EINTR);
+      if (count <= 0) {
+        return ReadResult::endOfInput;
+      }
+      m_inputStart = 0;
+      m_inputEnd = static_cast<std::size_t>(count);
+    }
+    const char byte = m_input[m_inputStart++];
+    if (byte == '\n') {
+      if (!m_answer.empty() && m_answer.back() == '\r') {
+        m_answer.pop_back();
+      }
+      return ReadResult::line;
+    }
+    // Beyond the longest answer the rest of the line is dropped; what is kept is still too
+    // long to hold a number.
+    if (m_answer.size() <= maxAnswerLength) {
+      m_answer.push_back(byte);
+    }
+  }
+}
+
+void Terminal::beginPass(double pointCount) {
+  m_phase = Phase::views;
+  if (m_setup.session != nullptr) {
+    m_setup.session->setKeys(TerminalSession::Keys::ignored);
+    m_setup.session->setCursorShown(false);
+  }
+  m_paced = pointCount <= static_cast<double>(pacedPassPoints);
+  m_passPoints = m_paced ? static_cast<std::int64_t>(pointCount) : 0;
+  m_pacedFrames = std::min<std::int64_t>(m_passPoints, framesPerSecond);
+  m_pointsSeen = 0;
+  m_framesDue = 0;
+  m_pointsSinceCheck = 0;
+  m_passStart = Clock::now();
+  m_clearFirst = true;
+  draw();
+  m_lastFrame = Clock::now();
+}
+
+void Terminal::present(const Screen&) {
+  if (m_paced) {
+    // Frame k is shown k / m_pacedFrames of the paced time into the pass; a pass behind that
+    // never waits.
+    std::this_thread::sleep_until(m_passStart + pacedPassTime * m_framesDue / m_pacedFrames);
+  }
+  draw();
+  m_lastFrame = Clock::now();
+}
+
+void Terminal::keepResponsive(const Screen&) {
+  if (Clock::now() - m_lastFrame < frameInterval) {
+    return;
+  }
+  m_paced = false;
+  draw();
+  m_lastFrame = Clock::now();
+}
+
+void Terminal::rowPublished(std::string_view) {
+  if (m_phase == Phase::views) {
+    draw();
+  }
+}
+
+void Terminal::finish(LastScreen last) {
+  if (m_setup.session != nullptr) {
+    m_setup.session->leave();
+  }
+  if (last == LastScreen::dropped) {
+    return;
+  }
+  if (m_screen.rows() == 25) {
+    m_out += clearScreen;
+  }
+  for (int row = 1; row < m_screen.cursor().row; ++row) {
+    CellGrid line({Screen::columns, 1});
+    drawTextRow(m_screen, row, 0, line);
+    appendLine(line, 0, m_setup.colours, m_out);
+    m_out += "\r\n";
+  }
+  send();
+}
+
+}  // namespace orbiform

@@ -1,0 +1,133 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "frontends/terminal_cells.h"
+#include "frontends/terminal_output.h"
+#include "screen/keyboard.h"
+#include "screen/presenter.h"
+#include "screen/screen.h"
+
+namespace orbiform {
+
+class TerminalSession;
+
+// The front end for a terminal: the screen's texts in their colours, the two views drawn with
+// braille dots (or half blocks) in box-drawing frames, the status and totals lines under them
+// changing in place, and the answers typed with the terminal's own line editing. It draws
+// only what the screen model holds, into a back buffer of cells compared with a front one,
+// so that only the cells that changed are sent.
+class Terminal final : public Keyboard, public Presenter, public ScreenObserver {
+ public:
+  // At most this many frames a second; a pass of at most pacedPassPoints points is spread
+  // over about a second, so that the views can be seen filling.
+  static constexpr int framesPerSecond = 30;
+  static constexpr std::int64_t pacedPassPoints = 1'000'000;
+
+  struct Setup {
+    int inputFd;
+    int outputFd;
+    DotStyle dots;
+    ColourUse colours;
+    // Without a session (benchmarks): this size, and no modes or signals to handle.
+    TerminalSize size;
+    TerminalSession* session;
+  };
+
+  // screen and session must outlive the terminal.
+  Terminal(const Screen& screen, const TerminalViews& views, const Setup& setup);
+
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  // Draws the screen, puts the cursor where the screen's is and reads a line that the
+  // terminal edits and echoes; then the line is written on the screen. Throws Interrupted
+  // when an interrupt comes while it waits.
+  std::optional<std::string> readLine(Screen& screen) override;
+
+  // From here on the views are shown, and typed keys are ignored.
+  void beginPass(double pointCount) override;
+  bool frameDue() override {
+    if (m_paced) {
+      // Frame k is due at the point that completes k / m_pacedFrames of the pass.
+      ++m_pointsSeen;
+      if (m_pointsSeen * m_pacedFrames < (m_framesDue + 1) * m_passPoints) {
+        return false;
+      }
+      ++m_framesDue;
+      return true;
+    }
+    if (++m_pointsSinceCheck < pointsPerClockCheck) {
+      return false;
+    }
+    m_pointsSinceCheck = 0;
+    return Clock::now() - m_lastFrame >= frameInterval;
+  }
+  void present(const Screen& screen) override;
+  void keepResponsive(const Screen& screen) override;
+
+  // The texts are drawn from the model at the next frame.
+  void flowingText(std::string_view, LineEnd) override {}
+  // A row's final contents after the pass: drawn at once, so they are exact.
+  void rowPublished(std::string_view) override;
+
+  // After the run, on the normal screen: unless it was interrupted, the rows of the last
+  // screen above the cursor (the end screen, a file error, or the answers and the message
+  // that ended the run) in their colours, cleared first when it is the end screen's grid.
+  enum class LastScreen { shown, dropped };
+  void finish(LastScreen last);
+
+  // What the terminal shows now, as the last frame left it.
+  const CellGrid& cells() const { return m_front; }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::int64_t pointsPerClockCheck = 512;
+  static constexpr auto frameInterval =
+      std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / framesPerSecond;
+
+  enum class Phase { entry, views };
+  // An answer, the end of input, or nothing yet because the screen had to be drawn again.
+  enum class ReadResult { line, endOfInput, redraw };
+
+  void draw();
+  void composeEntry();
+  void composeViews();
+  void placeAnswerCursor();
+  void handleSignals();
+  void send();
+  ReadResult readAnswer();
+  void waitForInput(bool& signalled);
+
+  const Screen& m_screen;
+  TerminalViews m_views;
+  Setup m_setup;
+  TerminalSize m_size;
+  Phase m_phase = Phase::entry;
+  CellGrid m_back;
+  CellGrid m_front;
+  bool m_clearFirst = true;
+  std::string m_out;
+  int m_entryTop = 1;  // the screen row on the terminal's first row while answers are typed
+
+  std::string m_answer;
+  std::array<char, 4096> m_input{};
+  std::size_t m_inputStart = 0;
+  std::size_t m_inputEnd = 0;
+
+  bool m_paced = false;
+  std::int64_t m_passPoints = 0;
+  std::int64_t m_pacedFrames = 0;
+  std::int64_t m_pointsSeen = 0;
+  std::int64_t m_framesDue = 0;
+  std::int64_t m_pointsSinceCheck = 0;
+  Clock::time_point m_passStart;
+  Clock::time_point m_lastFrame;
+};
+
+}  // namespace orbiform
