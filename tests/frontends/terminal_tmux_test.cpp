@@ -1,0 +1,502 @@
+// The built program on a terminal, driven as a person drives it: Debian's tmux runs it in a
+// pane, send-keys types the answers, capture-pane -p -e reads back the characters and their
+// colours. Every test has a tmux server of its own on a private socket, killed at its end.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "frontends/terminal.h"
+#include "frontends/terminal_cells.h"
+#include "frontends/terminal_output.h"
+#include "preview/preview_screen.h"
+#include "run/run_program.h"
+#include "screen/screen.h"
+#include "support/program_runner.h"
+#include "support/recording_sinks.h"
+#include "support/scripted_console.h"
+
+namespace orbiform {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using testing::readFile;
+using testing::ScratchDirectory;
+using testing::writeFile;
+
+constexpr auto patience = std::chrono::seconds(90);
+
+const TerminalViews programViews{{PreviewScreen::leftFrame, PreviewScreen::rightFrame},
+                                 PreviewScreen::statusRow,
+                                 PreviewScreen::totalsRow + 1};
+
+// Polls until the condition holds; false when the deadline passes first.
+template <typename Condition>
+bool eventually(Condition condition) {
+  const auto deadline = Clock::now() + patience;
+  while (!condition()) {
+    if (Clock::now() > deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+std::optional<std::string> findTool(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    const fs::path candidate = fs::path(dir) / name;
+    if (::access(candidate.c_str(), X_OK) == 0) {
+      return candidate.string();
+    }
+  }
+  return std::nullopt;
+}
+
+// Runs a command to its end; its standard output.
+std::string runTool(const std::vector<std::string>& arguments) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) {
+    throw std::runtime_error("cannot make a pipe");
+  }
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(ends[1], STDOUT_FILENO);
+    const int devNull = ::open("/dev/null", O_RDWR);
+    ::dup2(devNull, STDIN_FILENO);
+    ::dup2(devNull, STDERR_FILENO);
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) {
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(ends[1]);
+  std::string output;
+  char buffer[65536];
+  ssize_t count = 0;
+  while ((count = ::read(ends[0], buffer, sizeof buffer)) > 0 || (count < 0 && errno == EINTR)) {
+    if (count > 0) {
+      output.append(buffer, static_cast<std::size_t>(count));
+    }
+  }
+  ::close(ends[0]);
+  while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  return output;
+}
+
+// A tmux server of the test's own, with one session "run" whose pane runs a shell command in
+// `directory`.
+class Tmux {
+ public:
+  Tmux(const fs::path& directory, TerminalSize size, const std::string& command)
+      : m_socket("orbiform-test-" + std::to_string(::getpid()) + "-" +
+                 std::to_string(nextNumber++)) {
+    tmux({"-f", "/dev/null", "new-session", "-d", "-c", directory.string(), "-x",
+          std::to_string(size.columns), "-y", std::to_string(size.rows), "-s", "run", command});
+    tmux({"set-option", "-t", "run", "remain-on-exit", "on"});
+  }
+  ~Tmux() { tmux({"kill-server"}); }
+  Tmux(const Tmux&) = delete;
+  Tmux& operator=(const Tmux&) = delete;
+
+  std::string tmux(std::vector<std::string> arguments) const {
+    arguments.insert(arguments.begin(), {"tmux", "-L", m_socket});
+    return runTool(arguments);
+  }
+  std::string capture(const std::string& target = "run") const {
+    return tmux({"capture-pane", "-p", "-e", "-t", target});
+  }
+  std::string plainCapture(const std::string& target = "run") const {
+    return tmux({"capture-pane", "-p", "-t", target});
+  }
+  void type(const std::string& keys) const { tmux({"send-keys", "-t", "run", "-l", keys}); }
+  void press(const std::string& key) const { tmux({"send-keys", "-t", "run", key}); }
+  std::string show(const std::string& format) const {
+    std::string value = tmux({"display-message", "-p", "-t", "run", format});
+    while (!value.empty() && value.back() == '\n') {
+      value.pop_back();
+    }
+    return value;
+  }
+  bool waitForText(const std::string& text, const std::string& target = "run") const {
+    return eventually([&] { return plainCapture(target).find(text) != std::string::npos; });
+  }
+  // The program run by the pane's shell: the child of the pane's process.
+  pid_t programPid() const {
+    const std::string shell = show("#{pane_pid}");
+    pid_t found = -1;
+    eventually([&] {
+      for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string pid, name, state, parent;
+        if (stat >> pid >> name >> state >> parent && parent == shell) {
+          found = std::stoi(pid);
+          return true;
+        }
+      }
+      return false;
+    });
+    return found;
+  }
+
+ private:
+  static inline std::atomic<int> nextNumber{0};
+  std::string m_socket;
+};
+
+// The program in a pane under a shell that records the terminal's settings before and after
+// it, and its exit status; Ctrl-C is the program's, the shell only waits it out.
+std::string programCommand(const std::string& environment, const std::string& arguments = "") {
+  return "trap : INT; stty -g > stty-before; env -u DISPLAY -u WAYLAND_DISPLAY -u NO_COLOR "
+         "LANG=C.UTF-8 LC_ALL=C.UTF-8 " +
+         environment + " " + ORBIFORM_BINARY + " " + arguments +
+         "; echo $? > status; stty -g > stty-after; exec cat";
+}
+
+// One cell as tmux reads it back: a character and its ANSI colour (-1 the default).
+struct ShownCell {
+  char32_t glyph = U' ';
+  int colour = -1;
+};
+
+// capture-pane -p -e, parsed into rows of cells.
+std::vector<std::vector<ShownCell>> parseCapture(const std::string& capture) {
+  std::vector<std::vector<ShownCell>> rows(1);
+  int colour = -1;
+  for (std::size_t i = 0; i < capture.size();) {
+    const auto byte = static_cast<unsigned char>(capture[i]);
+    if (byte == '\n') {
+      rows.emplace_back();
+      ++i;
+    } else if (byte == 0x1b && i + 1 < capture.size() && capture[i + 1] == '[') {
+      const std::size_t end = capture.find_first_of("ABCDHJKm", i + 2);
+      if (capture[end] == 'm') {
+        std::stringstream parameters(capture.substr(i + 2, end - i - 2));
+        std::vector<int> codes;
+        for (std::string code; std::getline(parameters, code, ';');) {
+          codes.push_back(code.empty() ? 0 : std::stoi(code));
+        }
+        if (codes.empty()) {
+          codes.push_back(0);
+        }
+        for (std::size_t k = 0; k < codes.size(); ++k) {
+          const int code = codes[k];
+          if (code == 0 || code == 39) {
+            colour = -1;
+          } else if (code >= 30 && code <= 37) {
+            colour = code - 30;
+          } else if (code >= 90 && code <= 97) {
+            colour = code - 90 + 8;
+          } else if (code == 38 && k + 2 < codes.size() && codes[k + 1] == 5) {
+            colour = codes[k + 2];
+            k += 2;
+          }
+        }
+      }
+      i = end + 1;
+    } else {
+      // UTF-8 to a character.
+      int length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+      char32_t glyph = length == 1 ? byte : byte & (0x3F >> (length - 1));
+      for (int k = 1; k < length; ++k) {
+        glyph = glyph << 6 |
+                (static_cast<unsigned char>(capture[i + static_cast<std::size_t>(k)]) & 0x3F);
+      }
+      rows.back().push_back({glyph, glyph == U' ' ? -1 : colour});
+      i += static_cast<std::size_t>(length);
+    }
+  }
+  return rows;
+}
+
+ShownCell shownAt(const std::vector<std::vector<ShownCell>>& rows, int column, int row) {
+  const auto r = static_cast<std::size_t>(row);
+  const auto c = static_cast<std::size_t>(column);
+  return r < rows.size() && c < rows[r].size() ? rows[r][c] : ShownCell{};
+}
+
+// The cells where what tmux shows differs from what the model's terminal would show; the
+// first few are described in `report`.
+int differences(const std::vector<std::vector<ShownCell>>& shown, const CellGrid& expected,
+                std::string* report = nullptr) {
+  int count = 0;
+  for (int row = 0; row < expected.size().rows; ++row) {
+    for (int column = 0; column < expected.size().columns; ++column) {
+      const Cell want = expected.at(column, row);
+      const ShownCell got = shownAt(shown, column, row);
+      const int wantColour = want.colour == Cell::noColour ? -1 : ansiColour(want.colour);
+      if (got.glyph == want.glyph && (want.glyph == U' ' || got.colour == wantColour)) {
+        continue;
+      }
+      if (++count <= 5 && report != nullptr) {
+        std::ostringstream line;
+        line << "cell " << column << "," << row << ": shown U+" << std::hex
+             << static_cast<std::uint32_t>(got.glyph) << " colour " << std::dec << got.colour
+             << ", model U+" << std::hex << static_cast<std::uint32_t>(want.glyph) << " colour "
+             << std::dec << wantColour << "\n";
+        *report += line.str();
+      }
+    }
+  }
+  return count;
+}
+
+// Waits until tmux shows what the model holds; fails with the differences otherwise.
+void expectShown(const Tmux& tmux, const std::string& target, const CellGrid& expected) {
+  eventually([&] { return differences(parseCapture(tmux.capture(target)), expected) == 0; });
+  std::string report;
+  EXPECT_EQ(differences(parseCapture(tmux.capture(target)), expected, &report), 0)
+      << report << tmux.plainCapture(target);
+}
+
+// The model of a default run, as the terminal front end draws it on 80x24: the last frame of
+// the views, and the end screen's rows.
+struct ModelRun {
+  CellGrid views;
+  CellGrid endScreen;
+};
+
+ModelRun defaultRunModel() {
+  Screen screen;
+  Terminal terminal(screen, programViews,
+                    {-1,
+                     ::open("/dev/null", O_WRONLY | O_CLOEXEC),
+                     DotStyle::braille,
+                     ColourUse::colours,
+                     {80, 24},
+                     nullptr});
+  screen.setObserver(&terminal);
+  testing::ScriptedKeyboard keyboard({"", "", "", ""});
+  testing::SinkRecord file;
+  runProgram(screen, keyboard, [&file] { return std::make_unique<testing::StringSink>(file); },
+             {.presenter = &terminal});
+  screen.setObserver(nullptr);
+  ModelRun model{terminal.cells(), CellGrid({80, 24})};
+  for (int row = 1; row < screen.cursor().row; ++row) {
+    drawTextRow(screen, row, row - 1, model.endScreen);
+  }
+  return model;
+}
+
+class TerminalProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!findTool("tmux")) {
+      GTEST_SKIP() << "tmux is not installed (Debian package tmux): the terminal is not tested";
+    }
+  }
+
+  // Answers each prompt once it is on the screen.
+  static void answer(const Tmux& tmux, const std::vector<std::string>& answers) {
+    const char* prompts[] = {"Enter precision value", "Enter lines of longitude",
+                             "Enter lines of latitude", "Enter output type"};
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+      ASSERT_TRUE(tmux.waitForText(prompts[i])) << tmux.plainCapture();
+      tmux.type(answers[i]);
+      tmux.press("Enter");
+    }
+  }
+
+  std::string statusOf(const Tmux& tmux) const {
+    EXPECT_TRUE(eventually([&] { return fs::exists(directory.path() / "status"); }))
+        << tmux.plainCapture();
+    std::string status;
+    eventually([&] {
+      status = readFile(directory.path() / "status");
+      return status.find('\n') != std::string::npos;
+    });
+    return status.substr(0, status.find('\n'));
+  }
+
+  void expectTerminalRestored(const Tmux& tmux) {
+    ASSERT_TRUE(eventually([&] { return fs::exists(directory.path() / "stty-after"); }));
+    eventually([&] { return !readFile(directory.path() / "stty-after").empty(); });
+    EXPECT_EQ(readFile(directory.path() / "stty-after"),
+              readFile(directory.path() / "stty-before"));
+    EXPECT_EQ(tmux.show("#{cursor_flag} #{alternate_on}"), "1 0");
+  }
+
+  // Waits until the views are on the terminal, and stops the program there.
+  static pid_t stopInThePass(const Tmux& tmux) {
+    EXPECT_TRUE(tmux.waitForText("┌")) << tmux.plainCapture();
+    const pid_t program = tmux.programPid();
+    EXPECT_GT(program, 0);
+    ::kill(program, SIGSTOP);
+    EXPECT_TRUE(eventually([&] {
+      std::ifstream stat("/proc/" + std::to_string(program) + "/stat");
+      std::string pid, name, state;
+      return stat >> pid >> name >> state && state == "T";
+    }));
+    return program;
+  }
+
+  ScratchDirectory directory;
+};
+
+TEST_F(TerminalProgram, DefaultRunShowsWhatTheModelHolds) {
+  Tmux tmux(directory.path(), {80, 24}, "read go; " + programCommand(""));
+  // Everything the program sends, to be shown again up to the moment it leaves its screen.
+  tmux.tmux({"pipe-pane", "-t", "run", "-o", "cat > " + (directory.path() / "sent").string()});
+  tmux.press("Enter");
+  answer(tmux, {"", "", "", ""});
+  ASSERT_TRUE(tmux.waitForText("File saved as DAZAZOVO.WLD!")) << tmux.plainCapture();
+  EXPECT_EQ(statusOf(tmux), "0");
+  expectTerminalRestored(tmux);
+
+  const ModelRun model = defaultRunModel();
+  // The end screen stays on the normal screen, cleared, in its colours.
+  expectShown(tmux, "run", model.endScreen);
+
+  // The views as the pass left them, shown again on a fresh pane from the bytes sent.
+  const std::string leave = "\x1b[?1049l";
+  ASSERT_TRUE(eventually(
+      [&] { return readFile(directory.path() / "sent").find(leave) != std::string::npos; }));
+  const std::string sent = readFile(directory.path() / "sent");
+  writeFile(directory.path() / "frames", sent.substr(0, sent.find(leave)));
+  tmux.tmux({"new-session", "-d", "-c", directory.path().string(), "-x", "80", "-y", "24", "-s",
+             "replay", "cat frames; exec cat"});
+  expectShown(tmux, "replay", model.views);
+  const auto shown = parseCapture(tmux.capture("replay"));
+
+  // Known points, worked out by hand. The south pole (0, 0, -127) is pixel (160, 240) on the
+  // left view and (480, 140) on the right: inside pixels (127, 127) and (127, 27) of 255,
+  // which at 68 dots are dots (34, 34) and (34, 7); cells (17, 8) dot (0, 2) and (17, 1) dot
+  // (0, 3); the insides start at columns 3 and 43, row 1. In the preview colour 13, bright
+  // magenta, ANSI 13.
+  const ShownCell left = shownAt(shown, 3 + 17, 1 + 8);
+  const ShownCell right = shownAt(shown, 43 + 17, 1 + 1);
+  for (const auto& [cell, dot] : {std::pair{left, 0x04U}, std::pair{right, 0x40U}}) {
+    ASSERT_GE(cell.glyph, U'\u2800');
+    ASSERT_LE(cell.glyph, U'\u28FF');
+    EXPECT_NE((static_cast<unsigned>(cell.glyph) - 0x2800U) & dot, 0U);
+    EXPECT_EQ(cell.colour, 13);
+  }
+}
+
+TEST_F(TerminalProgram, InterruptedPassRestoresTheTerminalAndKeepsTheEarlierFile) {
+  writeFile(directory.path() / "DAZAZOVO.WLD", "earlier\r\n");
+  Tmux tmux(directory.path(), {80, 24}, programCommand(""));
+  answer(tmux, {"", "700", "700", ""});
+  // Stopped in the pass, Ctrl-C waits for it; resumed, it ends the run.
+  const pid_t program = stopInThePass(tmux);
+  tmux.press("C-c");
+  EXPECT_TRUE(eventually([&] {
+    std::ifstream status("/proc/" + std::to_string(program) + "/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0) {
+        if ((std::stoull(line.substr(8), nullptr, 16) & (1ULL << (SIGINT - 1))) != 0) {
+          return true;
+        }
+      }
+    }
+    return false;
+  }));
+  ::kill(program, SIGCONT);
+  EXPECT_EQ(statusOf(tmux), "130");
+  expectTerminalRestored(tmux);
+  EXPECT_EQ(readFile(directory.path() / "DAZAZOVO.WLD"), "earlier\r\n");
+  EXPECT_EQ(directory.listing(), "DAZAZOVO.WLD\nstatus\nstty-after\nstty-before\n");
+}
+
+TEST_F(TerminalProgram, ResizedDuringThePassIsDrawnAgainToTheNewSize) {
+  Tmux tmux(directory.path(), {80, 24}, programCommand(""));
+  answer(tmux, {"", "700", "700", ""});
+  const pid_t program = stopInThePass(tmux);
+  tmux.tmux({"resize-window", "-t", "run", "-x", "120", "-y", "40"});
+  ::kill(program, SIGCONT);
+  // At 120x40 the boxes are 58 columns wide, at columns 1 and 61 of row 2.
+  const ViewLayout layout = layoutViews({120, 40}, DotStyle::braille, programViews);
+  ASSERT_EQ(layout.boxes[1].column, 61);
+  ASSERT_EQ(layout.boxes[1].row, 2);
+  EXPECT_TRUE(eventually([&] {
+    const auto shown = parseCapture(tmux.capture());
+    const CellRect& box = layout.boxes[1];
+    return shownAt(shown, box.column, box.row).glyph == U'┌' &&
+           shownAt(shown, box.column + box.columns - 1, box.row + box.rows - 1).glyph == U'┘';
+  })) << tmux.plainCapture();
+  ASSERT_TRUE(tmux.waitForText("File saved as DAZAZOVO.WLD!")) << tmux.plainCapture();
+  EXPECT_EQ(statusOf(tmux), "0");
+  expectTerminalRestored(tmux);
+}
+
+TEST_F(TerminalProgram, NoColourDrawsTheViewsWithoutColourSequences) {
+  Tmux tmux(directory.path(), {80, 24}, "read go; " + programCommand("NO_COLOR=1"));
+  tmux.tmux({"pipe-pane", "-t", "run", "-o", "cat > " + (directory.path() / "sent").string()});
+  tmux.press("Enter");
+  answer(tmux, {"", "", "", ""});
+  ASSERT_TRUE(tmux.waitForText("File saved as DAZAZOVO.WLD!")) << tmux.plainCapture();
+  EXPECT_EQ(statusOf(tmux), "0");
+  ASSERT_TRUE(eventually([&] {
+    return readFile(directory.path() / "sent").find("\x1b[?1049l") != std::string::npos;
+  }));
+  const std::string sent = readFile(directory.path() / "sent");
+  EXPECT_FALSE(std::regex_search(sent, std::regex("\x1b\\[[0-9;]*m")));
+  EXPECT_NE(sent.find("┌"), std::string::npos);
+  EXPECT_TRUE(std::regex_search(sent, std::regex("\xE2[\xA0-\xA3][\x80-\xBF]")));  // braille
+  expectTerminalRestored(tmux);
+}
+
+TEST_F(TerminalProgram, SmallTerminalKeepsTheTextStream) {
+  Tmux tmux(directory.path(), {60, 20}, "read go; " + programCommand(""));
+  tmux.tmux({"pipe-pane", "-t", "run", "-o", "cat > " + (directory.path() / "sent").string()});
+  tmux.press("Enter");
+  answer(tmux, {"", "", "", ""});
+  ASSERT_TRUE(tmux.waitForText("File saved as DAZAZOVO.WLD!")) << tmux.plainCapture();
+  EXPECT_EQ(statusOf(tmux), "0");
+  // The text stream's lines: the prompts as typed, the final status line once, no screen.
+  const std::string sent = readFile(directory.path() / "sent");
+  EXPECT_EQ(sent.find("\x1b[?1049h"), std::string::npos);
+  EXPECT_NE(sent.find("    Vertex:  X"), std::string::npos);
+}
+
+TEST_F(TerminalProgram, TerminalAskedForTooSmallSaysWhyAndWritesNothing) {
+  Tmux tmux(directory.path(), {60, 20}, programCommand("", "--terminal 2> errors"));
+  EXPECT_EQ(statusOf(tmux), "2");
+  EXPECT_EQ(tmux.plainCapture().find("Orbiform"), std::string::npos);
+  EXPECT_EQ(readFile(directory.path() / "errors"),
+            "orbiform: cannot use the terminal: the terminal is 60x20, smaller than 80x24\n");
+  EXPECT_FALSE(fs::exists(directory.path() / "DAZAZOVO.WLD"));
+}
+
+TEST_F(TerminalProgram, PipedOutputKeepsTheTextStream) {
+  Tmux tmux(directory.path(), {80, 24}, programCommand("", "| cat > transcript"));
+  tmux.press("Enter");
+  tmux.press("Enter");
+  tmux.press("Enter");
+  tmux.press("Enter");
+  ASSERT_TRUE(eventually([&] {
+    return readFile(directory.path() / "transcript").find("File saved") != std::string::npos;
+  }));
+  // The terminal echoes the answers; the program prints its texts only.
+  const std::string transcript = readFile(directory.path() / "transcript");
+  EXPECT_EQ(transcript.rfind("Orbiform - v1.0 / August 1997 - Written by Tallowmere\n\n", 0), 0U);
+  EXPECT_NE(transcript.find("Enter output type [ 1 ]"), std::string::npos);
+  EXPECT_TRUE(transcript.ends_with("\n    File saved as DAZAZOVO.WLD!\n\n\n")) << transcript;
+  EXPECT_EQ(transcript.find('\x1b'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orbiform
