@@ -1,10 +1,15 @@
 // The run's vertex and polygon passes into a sink that discards the bytes, watched by the
-// real preview or by one that does nothing: the gap is what the preview costs the run.
+// real preview or by one that does nothing: the gap is what the preview costs the run. The
+// preview shown by the terminal front end (80x24, colours, into /dev/null) adds what the
+// terminal costs.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <memory>
 #include <span>
 
+#include "frontends/terminal.h"
 #include "maths/random_source.h"
 #include "mesh/polygon_faces.h"
 #include "mesh/vertex_rings.h"
@@ -57,6 +62,31 @@ void runWithPreview(benchmark::State& state) {
   }
 }
 
+void runWithTerminal(benchmark::State& state) {
+  const SphereSettings settings = settingsFor(state);
+  const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const TerminalViews views{{PreviewScreen::leftFrame, PreviewScreen::rightFrame},
+                            PreviewScreen::statusRow,
+                            PreviewScreen::totalsRow + 1};
+  for (auto _ : state) {
+    Screen screen;
+    Terminal terminal(screen, views,
+                      {-1, devNull, DotStyle::braille, ColourUse::colours, {80, 24}, nullptr});
+    screen.setObserver(&terminal);
+    PreviewScreen preview(screen, settings, &terminal);
+    preview.drawViewFrames();
+    RandomSource random;
+    preview.choosePreviewColour(random);
+    terminal.beginPass((static_cast<double>(settings.latitudeLines) + 1.0) *
+                       static_cast<double>(settings.longitudeLines));
+    runPasses(settings, preview);
+    preview.finishPass();
+    screen.setObserver(nullptr);
+    benchmark::DoNotOptimize(screen.canvas().pixels().data());
+  }
+  ::close(devNull);
+}
+
 void runWithIdlePreview(benchmark::State& state) {
   const SphereSettings settings = settingsFor(state);
   for (auto _ : state) {
@@ -69,6 +99,7 @@ void runWithIdlePreview(benchmark::State& state) {
 
 // n = L = 2000, output types 1 and 2.
 BENCHMARK(runWithPreview)->Args({2000, 1})->Args({2000, 2})->Unit(benchmark::kMillisecond);
+BENCHMARK(runWithTerminal)->Args({2000, 1})->Args({2000, 2})->Unit(benchmark::kMillisecond);
 BENCHMARK(runWithIdlePreview)->Args({2000, 1})->Args({2000, 2})->Unit(benchmark::kMillisecond);
 
 }  // namespace
