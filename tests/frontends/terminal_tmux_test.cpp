@@ -30,6 +30,7 @@
 #include "screen/screen.h"
 #include "support/program_runner.h"
 #include "support/recording_sinks.h"
+#include "support/scratch_folder.h"
 #include "support/scripted_console.h"
 
 namespace orbiform {
@@ -38,7 +39,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using testing::readFile;
-using testing::ScratchDirectory;
+using testing::ScratchFolder;
 using testing::writeFile;
 
 constexpr auto patience = std::chrono::seconds(90);
@@ -291,7 +292,7 @@ ModelRun defaultRunModel() {
   screen.setObserver(&terminal);
   testing::ScriptedKeyboard keyboard({"", "", "", ""});
   testing::SinkRecord file;
-  runProgram(screen, keyboard, [&file] { return std::make_unique<testing::StringSink>(file); },
+  runProgram(screen, keyboard, [&file] { return std::make_unique<testing::RecordingSink>(file); },
              {.presenter = &terminal});
   screen.setObserver(nullptr);
   ModelRun model{terminal.cells(), CellGrid({80, 24})};
@@ -353,7 +354,7 @@ class TerminalProgram : public ::testing::Test {
     return program;
   }
 
-  ScratchDirectory directory;
+  ScratchFolder directory;
 };
 
 TEST_F(TerminalProgram, DefaultRunShowsWhatTheModelHolds) {
