@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 #include <string>
 
 #include "frontends/terminal_output.h"
 #include "screen/canvas.h"
 #include "screen/screen.h"
+#include "support/terminal_bytes.h"
 
 namespace orbiform {
 namespace {
@@ -187,7 +187,7 @@ TEST(TerminalOutput, WithoutColoursNoColourSequences) {
   back.set(5, 1, Cell{U'⠁', 13});
   std::string out;
   appendChanges(back, front, ColourUse::none, out);
-  EXPECT_FALSE(std::regex_search(out, std::regex("\x1b\\[[0-9;]*m")));
+  EXPECT_FALSE(testing::hasColourSequence(out));
   EXPECT_NE(out.find("⠁"), std::string::npos);
   // Every unknown cell was written: 20 cells, 18 of them blanks.
   EXPECT_EQ(std::count(out.begin(), out.end(), ' '), 18);

@@ -15,7 +15,6 @@
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -32,12 +31,14 @@
 #include "support/recording_sinks.h"
 #include "support/scratch_folder.h"
 #include "support/scripted_console.h"
+#include "support/terminal_bytes.h"
 
 namespace orbiform {
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using testing::hasColourSequence;
 using testing::readFile;
 using testing::ScratchFolder;
 using testing::writeFile;
@@ -221,7 +222,7 @@ std::vector<std::vector<ShownCell>> parseCapture(const std::string& capture) {
     } else {
       // UTF-8 to a character.
       int length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
-      char32_t glyph = length == 1 ? byte : byte & (0x3F >> (length - 1));
+      char32_t glyph = length == 1 ? byte : byte & (0x3FU >> (length - 1));
       for (int k = 1; k < length; ++k) {
         glyph = glyph << 6 |
                 (static_cast<unsigned char>(capture[i + static_cast<std::size_t>(k)]) & 0x3F);
@@ -454,9 +455,16 @@ TEST_F(TerminalProgram, NoColourDrawsTheViewsWithoutColourSequences) {
     return readFile(directory.path() / "sent").find("\x1b[?1049l") != std::string::npos;
   }));
   const std::string sent = readFile(directory.path() / "sent");
-  EXPECT_FALSE(std::regex_search(sent, std::regex("\x1b\\[[0-9;]*m")));
+  EXPECT_FALSE(hasColourSequence(sent));
   EXPECT_NE(sent.find("┌"), std::string::npos);
-  EXPECT_TRUE(std::regex_search(sent, std::regex("\xE2[\xA0-\xA3][\x80-\xBF]")));  // braille
+  // Braille, U+2800-U+28FF: the byte E2, then A0 to A3.
+  bool braille = false;
+  for (std::size_t at = sent.find('\xE2'); at != std::string::npos && at + 1 < sent.size();
+       at = sent.find('\xE2', at + 1)) {
+    const auto next = static_cast<unsigned char>(sent[at + 1]);
+    braille = braille || (next >= 0xA0 && next <= 0xA3);
+  }
+  EXPECT_TRUE(braille);
   expectTerminalRestored(tmux);
 }
 
