@@ -70,6 +70,23 @@ TEST_P(InterruptsTest, DeferredSignalIsRecordedWhenLetThrough) {
   EXPECT_EQ(pendingInterrupt(), GetParam());
 }
 
+// After the cleanup the process ends by the signal itself; where it was found ignored (a
+// window closed under nohup), by the exit status a shell gives it.
+TEST_P(InterruptsTest, EndBySignalRaisesItAgain) {
+  EXPECT_EXIT(
+      {
+        std::signal(GetParam(), SIG_DFL);
+        endBySignal(GetParam());
+      },
+      ::testing::KilledBySignal(GetParam()), "");
+  EXPECT_EXIT(
+      {
+        std::signal(GetParam(), SIG_IGN);
+        endBySignal(GetParam());
+      },
+      ::testing::ExitedWithCode(128 + GetParam()), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(EachSignal, InterruptsTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
                          [](const ::testing::TestParamInfo<int>& signal) {
                            return signal.param == SIGINT    ? "Sigint"
