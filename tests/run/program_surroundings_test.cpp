@@ -23,7 +23,7 @@ using testing::ProgramOptions;
 using testing::ProgramRun;
 using testing::readFile;
 using testing::runProgramIn;
-using testing::ScratchDirectory;
+using testing::ScratchFolder;
 using testing::waitUntilWritingIn;
 using testing::writeFile;
 
@@ -62,7 +62,7 @@ class Surroundings : public ::testing::Test {
     EXPECT_EQ(listing(), "DAZAZOVO.WLD\n");
   }
 
-  ScratchDirectory m_directory;
+  ScratchFolder m_directory;
 };
 
 TEST_F(Surroundings, SignalsIgnoredAtTheStartStayIgnored) {
@@ -221,10 +221,10 @@ bool sizesBoundRoom(const fs::path& path) {
 }
 
 TEST(SurroundingsSpace, MeshThatCannotFitIsRefusedBeforeThePass) {
-  ScratchDirectory scratch;
+  ScratchFolder scratch;
   fs::path folder = scratch.path();
   // Where the scratch folder's file system bounds nothing (an overlay, btrfs), a tmpfs does.
-  std::optional<ScratchDirectory> elsewhere;
+  std::optional<ScratchFolder> elsewhere;
   if (!sizesBoundRoom(folder)) {
     if (!sizesBoundRoom("/dev/shm")) {
       GTEST_SKIP() << "no file system here whose file sizes bound the room they take "

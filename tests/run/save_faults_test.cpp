@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 using testing::ProgramOptions;
 using testing::readFile;
 using testing::runProgramIn;
-using testing::ScratchDirectory;
+using testing::ScratchFolder;
 using testing::writeFile;
 
 constexpr std::string_view earlierMesh = " 2 ,\r\n 0 , 0 ,-1 ,\r\n 0 , 0 , 1 ,\r\n 0 ,\r\n";
@@ -125,7 +125,7 @@ TEST_P(SaveFaults, EachErrorKeepsTheEarlierFileOrSavesItWhole) {
   // The file that a run without faults saves.
   std::string complete;
   {
-    ScratchDirectory directory;
+    ScratchFolder directory;
     const fs::path report = directory.path() / "report";
     const auto run = runProgramIn(directory.path(), withFault(c.input, kind, "none", 0, 0, report));
     ASSERT_EQ(run.exitStatus, 0) << run.errors;
@@ -135,7 +135,7 @@ TEST_P(SaveFaults, EachErrorKeepsTheEarlierFileOrSavesItWhole) {
     SCOPED_TRACE(::testing::Message()
                  << c.call << " #" << c.nth << " fails with " << std::strerror(error));
     const Expected expected = expectedFor(c.call, error, kind);
-    ScratchDirectory directory;
+    ScratchFolder directory;
     const fs::path folder = directory.path() / "run";
     fs::create_directory(folder);
     writeFile(folder / "DAZAZOVO.WLD", earlierMesh);

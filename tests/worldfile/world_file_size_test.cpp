@@ -30,7 +30,7 @@ TEST(WorldFileSize, BoundIsTheFileWithShortestVertexLines) {
   };
   for (const SizeCase& c : cases) {
     SCOPED_TRACE(c.answers);
-    testing::ScratchDirectory directory;
+    testing::ScratchFolder directory;
     testing::ProgramOptions options;
     options.input = c.answers;
     ASSERT_EQ(testing::runProgramIn(directory.path(), options).exitStatus, 0);
