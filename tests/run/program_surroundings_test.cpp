@@ -10,7 +10,6 @@
 
 #include <csignal>
 #include <filesystem>
-#include <regex>
 #include <string>
 
 #include "support/program_runner.h"
@@ -96,6 +95,8 @@ TEST_F(Surroundings, OnlyARealDisplayGetsTheWindow) {
     SCOPED_TRACE(std::string("SDL_VIDEODRIVER=") + driver);
     ProgramOptions options = answering("\n\n\n\n", [display, driver] {
       ::setenv("DISPLAY", display.c_str(), 1);
+      // SDL's drivers keep memory to the end of the process, as for the window tests.
+      ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
       ::unsetenv("WAYLAND_DISPLAY");
       if (*driver != '\0') {
         ::setenv("SDL_VIDEODRIVER", driver, 1);
@@ -242,11 +243,15 @@ TEST(SurroundingsSpace, MeshThatCannotFitIsRefusedBeforeThePass) {
   options.fileSizeLimit = 50'000'000;
   const ProgramRun result = runProgramIn(folder, options);
   EXPECT_EQ(result.exitStatus, 2);
-  EXPECT_TRUE(std::regex_search(
-      result.output,
-      std::regex("\nCannot write DAZAZOVO\\.WLD: No space left on device \\(needs at least "
-                 "[0-9]+\\.[0-9] TB, [0-9]+(\\.[0-9])? [kMGT]?B free\\)\n\n$")))
+  // "(needs at least 79.6 TB, 20.4 GB free)": the need is exact, the free space is this disk's.
+  const std::string refusal =
+      "\nCannot write DAZAZOVO.WLD: No space left on device (needs at least 79.6 TB, ";
+  const std::size_t at = result.output.rfind(refusal);
+  ASSERT_NE(at, std::string::npos)
       << result.output.substr(result.output.size() > 300 ? result.output.size() - 300 : 0);
+  const std::string free = result.output.substr(at + refusal.size());
+  EXPECT_TRUE(free.ends_with("B free)\n\n")) << free;
+  EXPECT_LT(free.size(), 20u) << free;
   EXPECT_TRUE(readFile(folder / "DAZAZOVO.WLD") == earlierMesh);
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) {
