@@ -3,7 +3,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <memory>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -18,8 +20,10 @@
 #include "preview/preview_screen.h"
 #include "run/run_program.h"
 #include "screen/screen.h"
+#include "system/file_error.h"
 #include "system/interrupts.h"
 #include "system/output_file.h"
+#include "system/process_setup.h"
 #include "worldfile/world_file_writer.h"
 
 namespace {
@@ -41,6 +45,15 @@ int runOnTextStream(orbiform::Screen& screen) {
       orbiform::runProgram(screen, stream, openWorldFile, frontEnd);
   screen.setObserver(nullptr);
   stream.flush();
+  if (const int error = stream.readError(); error != 0) {
+    std::fprintf(stderr, "Cannot read standard input: %s\n",
+                 orbiform::FileError::reasonOf(error).c_str());
+  }
+  // The transcript is a side channel: its loss is noted, the outcome stays the file's.
+  if (const int error = stream.outputError(); error != 0) {
+    std::fprintf(stderr, "Cannot write standard output: %s\n",
+                 orbiform::FileError::reasonOf(error).c_str());
+  }
   return orbiform::exitStatus(outcome, orbiform::pendingInterrupt());
 }
 
@@ -162,6 +175,23 @@ int runOnFrontEnd(FrontEndChoice choice, orbiform::Screen& screen) {
   return runOnTextStream(screen);
 }
 
+// The run with its handlers in place; the exit status, and the interrupt that ended it or 0.
+struct Ending {
+  int status;
+  int signalNumber;
+};
+
+Ending interruptedOrNot(int status) {
+  const int signalNumber = orbiform::pendingInterrupt();
+  return {status, signalNumber != 0 && status == 128 + signalNumber ? signalNumber : 0};
+}
+
+Ending runWithHandlers(FrontEndChoice choice) {
+  const orbiform::InterruptHandlers interrupts;
+  orbiform::Screen screen;
+  return interruptedOrNot(runOnFrontEnd(choice, screen));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -169,10 +199,25 @@ int main(int argc, char** argv) {
   if (!choice) {
     return commandLineStatus;
   }
-  // A write past the file size limit must fail with an error we can report, not kill us.
-  std::signal(SIGXFSZ, SIG_IGN);
-
-  const orbiform::InterruptHandlers interrupts;
-  orbiform::Screen screen;
-  return runOnFrontEnd(*choice, screen);
+  if (!orbiform::prepareProcess()) {
+    return 2;
+  }
+  Ending ending{2, 0};
+  // Whatever else goes wrong ends with its cause named, and after the unwinding that takes
+  // an unfinished file away with its owner.
+  try {
+    ending = runWithHandlers(*choice);
+  } catch (const std::bad_alloc&) {
+    std::fputs("Orbiform stopped: out of memory; DAZAZOVO.WLD was not saved\n", stderr);
+    return 2;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "Orbiform stopped: %s; DAZAZOVO.WLD was not saved\n", error.what());
+    return 2;
+  }
+  // The handlers found are back: an interrupted run ends by its signal.
+  if (ending.signalNumber != 0) {
+    std::fflush(nullptr);
+    orbiform::endBySignal(ending.signalNumber);
+  }
+  return ending.status;
 }

@@ -27,10 +27,16 @@ class TextStream final : public ScreenObserver, public Keyboard {
   std::optional<std::string> readLine(Screen& screen) override;
 
   void flush();
+  // The errno value of the first failed read of the input, or 0: the input then ends, and
+  // the caller says why.
+  int readError() const { return m_readError; }
+  // The errno value of the first failure to write the output, or 0. The output is only a
+  // transcript: its failure changes nothing else.
+  int outputError() const { return m_outputError; }
 
  private:
   void print(std::string_view text);
-  // The next byte of the input; no value at its end (or on a read error).
+  // The next byte of the input; no value at its end or on a read error (kept in m_readError).
   // Throws Interrupted when an interrupt comes while it waits or reads.
   std::optional<char> nextByte();
   // Returns once the input can be read without blocking.
@@ -43,6 +49,8 @@ class TextStream final : public ScreenObserver, public Keyboard {
   std::array<char, 4096> m_input{};
   std::size_t m_inputStart = 0;
   std::size_t m_inputEnd = 0;
+  int m_readError = 0;
+  int m_outputError = 0;
 };
 
 }  // namespace orbiform

@@ -14,6 +14,7 @@
 #include "system/file_error.h"
 #include "system/interrupts.h"
 #include "worldfile/totals_line.h"
+#include "worldfile/world_file_size.h"
 #include "worldfile/world_file_writer.h"
 
 namespace orbiform {
@@ -113,7 +114,11 @@ RunOutcome runProgram(Screen& screen, Keyboard& keyboard, const WorldFileOpener&
     PreviewScreen preview(screen, *settings, frontEnd.presenter);
     preview.drawViewFrames();
     try {
-      WorldFileWriter writer(openWorldFile());
+      WorldFileWriter writer(openWorldFile);
+      // A file that cannot fit is refused now, not after a long pass.
+      writer.expectAtLeast(
+          leastWorldFileSize(vertexCount(*settings), polygonTotal(*settings),
+                             WholeCount::fromWholeFloat(settings->longitudeLines)));
       const SignedIndex vertexTotal = writeMesh(*settings, writer, preview, screen, frontEnd);
       // Saved before the end screen says so: a file that fails at its last step must not be
       // reported as saved. Once it has its name, an interrupt is too late to undo that.

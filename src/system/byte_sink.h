@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <span>
 
 namespace orbiform {
@@ -8,6 +9,9 @@ namespace orbiform {
 class ByteSink {
  public:
   virtual ~ByteSink() = default;
+  // Before any write: the file will take at least `bytes`. A sink that can tell at once that
+  // they cannot fit throws, so that a long run is not wasted; the others ignore it.
+  virtual void expectAtLeast(std::uint64_t /*bytes*/) {}
   virtual void write(std::span<const char> bytes) = 0;
   // Makes everything written durable and visible under the sink's name.
   virtual void commit() = 0;

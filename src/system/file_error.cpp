@@ -11,9 +11,13 @@ FileError FileError::fromErrno(std::string_view action, std::string_view file, i
   message += ' ';
   message += file;
   message += ": ";
-  // One thread only, so strerror's shared buffer is safe here.
-  message += std::strerror(error);
+  message += reasonOf(error);
   return FileError{message};
+}
+
+std::string FileError::reasonOf(int error) {
+  // One thread only, so strerror's shared buffer is safe here.
+  return std::strerror(error);
 }
 
 }  // namespace orbiform

@@ -13,6 +13,8 @@ class FileError : public std::runtime_error {
 
   // "<action> <file>: <strerror(error)>"
   static FileError fromErrno(std::string_view action, std::string_view file, int error);
+  // The system's reason for an errno value, as the messages give it: "Input/output error".
+  static std::string reasonOf(int error);
 };
 
 }  // namespace orbiform

@@ -1,6 +1,7 @@
 #include "system/interrupts.h"
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <iterator>
 
@@ -46,7 +47,11 @@ InterruptHandlers::InterruptHandlers() {
   action.sa_mask = interruptSet();
   action.sa_flags = 0;  // no SA_RESTART: a blocked read returns EINTR and the run notices
   for (std::size_t i = 0; i < std::size(interruptSignals); ++i) {
-    ::sigaction(interruptSignals[i], &action, &m_previous[i]);
+    ::sigaction(interruptSignals[i], nullptr, &m_previous[i]);
+    // A signal that came ignored (nohup, a background job of a script) is the caller's wish.
+    if (m_previous[i].sa_handler != SIG_IGN) {
+      ::sigaction(interruptSignals[i], &action, nullptr);
+    }
   }
 }
 
@@ -55,6 +60,17 @@ InterruptHandlers::~InterruptHandlers() {
     ::sigaction(interruptSignals[i], &m_previous[i], nullptr);
   }
   receivedSignal = 0;
+}
+
+void endBySignal(int signalNumber) {
+  // With the disposition the program found, the default ends the process by the signal
+  // itself, so that a shell or a loop sees the interrupt; an ignored one returns here.
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signalNumber);
+  ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(signalNumber);
+  ::_exit(128 + signalNumber);
 }
 
 DeferredInterrupts::DeferredInterrupts() {

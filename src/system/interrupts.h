@@ -40,8 +40,9 @@ inline void throwIfInterrupted() {
 void requestInterrupt(int signalNumber) noexcept;
 
 // While alive, the interrupt signals only record themselves; system calls they break off
-// return EINTR instead of restarting, so a blocked read notices at once. Destroyed, it puts back
-// the handlers it found and forgets any recorded interrupt.
+// return EINTR instead of restarting, so a blocked read notices at once. A signal found
+// ignored stays ignored. Destroyed, it puts back the handlers it found and forgets any
+// recorded interrupt.
 class InterruptHandlers {
  public:
   InterruptHandlers();
@@ -52,6 +53,11 @@ class InterruptHandlers {
  private:
   struct sigaction m_previous[std::size(interruptSignals)];
 };
+
+// Ends the process by `signalNumber` once the run has cleaned up and the handlers found are
+// back: raised again, so that the parent sees the signal; where that returns (the signal was
+// found ignored), _exit(128 + signalNumber).
+[[noreturn]] void endBySignal(int signalNumber);
 
 // While alive, the interrupt signals wait: a step that must not be cut in half (giving the saved
 // file its name) runs whole. Destroyed, it restores the signal mask it found, and any signal that

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,8 @@ class OutputFile final : public ByteSink {
   // systems without unnamed files; asking for the named kind lets tests reach that path.
   enum class TemporaryKind { unnamedWhereSupported, named };
 
+  // Refuses at once what could only fail at the end: a directory that cannot be opened for
+  // its sync, a name held by a directory or that the user may not replace.
   // Throws FileError ("Cannot create NAME: reason").
   static std::unique_ptr<OutputFile> create(
       const std::string& name, TemporaryKind kind = TemporaryKind::unnamedWhereSupported);
@@ -27,26 +30,35 @@ class OutputFile final : public ByteSink {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
+  // "Cannot write NAME: No space left on device (needs at least 61.2 GB, 20.4 GB free)"
+  // where the file system's sizes bound what a file takes.
+  void expectAtLeast(std::uint64_t bytes) override;
   void write(std::span<const char> bytes) override;  // "Cannot write NAME: reason"
-  // Nothing may be written afterwards, whether it succeeds or throws.
-  void commit() override;  // "Cannot save NAME: reason"
+  // Nothing may be written afterwards, whether it succeeds or throws. "Cannot save NAME:
+  // reason" before the rename; once renamed, a failed directory sync says "NAME is in place
+  // but may not survive a power cut: reason".
+  void commit() override;
 
  private:
-  OutputFile(std::string name, int fd, std::string tempName);
+  OutputFile(std::string name, int directoryFd);
 
   // Gives the unnamed temporary file a unique hidden name beside the target.
   void linkUnnamed();
   // Starts the disk on what was written since the last start, and waits for what lies far
-  // enough behind, so that dirty pages stay few and the commit's sync has little left.
+  // enough behind, so that dirty pages stay few and the commit's sync has little left. Any
+  // error the writeback reports fails the file.
   void pushWriteback();
+  void syncRange(off_t from, off_t until, unsigned int flags);
   // Closes the descriptor and removes the temporary name, if still there.
   void discard() noexcept;
   [[noreturn]] void failSave(int error);
 
   std::string m_name;
+  int m_directoryFd = -1;  // opened first: the rename is made durable through it
   int m_fd = -1;
   std::string m_tempName;  // empty while the temporary file has no name
   bool m_committed = false;
+  bool m_writebackHints = true;  // false once the file system has refused the hints
   off_t m_written = 0;           // bytes written so far
   off_t m_writebackStarted = 0;  // bytes the disk has been asked to write
   off_t m_writebackWaited = 0;   // bytes the disk has been waited for

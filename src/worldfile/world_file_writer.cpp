@@ -37,11 +37,23 @@ WorldFileWriter::WorldFileWriter(std::unique_ptr<ByteSink> sink, std::size_t buf
   m_buffer = std::make_unique_for_overwrite<char[]>(m_capacity);
 }
 
+WorldFileWriter::WorldFileWriter(const SinkOpener& openSink, std::size_t bufferSize)
+    : m_buffer(std::make_unique_for_overwrite<char[]>(std::max(bufferSize, maxLineLength))),
+      m_capacity(std::max(bufferSize, maxLineLength)) {
+  m_sink = openSink();
+  assert(m_sink);
+}
+
 WorldFileWriter::WorldFileWriter(WorldFileWriter&&) noexcept = default;
 WorldFileWriter& WorldFileWriter::operator=(WorldFileWriter&&) noexcept = default;
 
 // Never commits: a writer that was not closed discards its file with its sink.
 WorldFileWriter::~WorldFileWriter() = default;
+
+void WorldFileWriter::expectAtLeast(std::uint64_t bytes) {
+  assert(m_sink && m_used == 0);
+  m_sink->expectAtLeast(bytes);
+}
 
 void WorldFileWriter::writeCountLine(const WholeCount& count) {
   reserve(maxCountLineLength);

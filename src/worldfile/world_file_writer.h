@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -23,14 +25,21 @@ class WorldFileWriter {
  public:
   static constexpr std::size_t defaultBufferSize = std::size_t{1} << 18;
 
+  using SinkOpener = std::function<std::unique_ptr<ByteSink>()>;
+
   // A bufferSize too small for the longest line (under 1 KB) is raised to it.
   explicit WorldFileWriter(std::unique_ptr<ByteSink> sink,
                            std::size_t bufferSize = defaultBufferSize);
+  // Takes its buffer before it opens the sink: a run short of memory fails before any file
+  // exists.
+  explicit WorldFileWriter(const SinkOpener& openSink, std::size_t bufferSize = defaultBufferSize);
 
   WorldFileWriter(WorldFileWriter&&) noexcept;
   WorldFileWriter& operator=(WorldFileWriter&&) noexcept;
   ~WorldFileWriter();
 
+  // Before the first line: lets the sink refuse a file of at least `bytes` that cannot fit.
+  void expectAtLeast(std::uint64_t bytes);
   // " 422 ,"
   void writeCountLine(const WholeCount& count);
   // " 26 , 123 ,-13 ,"

@@ -1,8 +1,10 @@
 #include "frontends/text_stream.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -36,7 +38,9 @@ class TextStreamTest : public ::testing::Test {
     m_screen.setObserver(nullptr);
     m_stream.reset();
     std::fclose(m_input);
+    std::fclose(m_output);
     m_input = std::tmpfile();
+    m_output = std::tmpfile();
     std::fwrite(bytes.data(), 1, bytes.size(), m_input);
     std::fflush(m_input);
     std::rewind(m_input);
@@ -71,7 +75,7 @@ TEST_F(TextStreamTest, LinesEndAtLineFeedOrCarriageReturnLineFeed) {
   EXPECT_EQ(stream.readLine(m_screen), std::nullopt);
 }
 
-TEST_F(TextStreamTest, LongLineIsReadInBoundedMemoryAndHoldsNoNumber) {
+TEST_F(TextStreamTest, LongLineIsCutAtOnceAndHoldsNoNumber) {
   struct Case {
     std::string line;
     bool holdsNumber;
@@ -81,7 +85,7 @@ TEST_F(TextStreamTest, LongLineIsReadInBoundedMemoryAndHoldsNoNumber) {
       {blanks + "7", true},
       {blanks + "7\r", true},    // the longest answer, ended CR LF
       {blanks + "77", false},    // one character too many
-      {blanks + "77\r", false},  // the CR of a cut line stays
+      {blanks + "77\r", false},  // and its CR
       {blanks + "7" + std::string(1'000'000, ' '), false},
   };
   for (const Case& c : cases) {
@@ -89,18 +93,73 @@ TEST_F(TextStreamTest, LongLineIsReadInBoundedMemoryAndHoldsNoNumber) {
     TextStream& stream = streamOf(c.line + "\n5\n");
     const std::optional<std::string> answer = stream.readLine(m_screen);
     ASSERT_TRUE(answer);
-    EXPECT_LE(answer->size(), maxAnswerLength + 1);
+    EXPECT_LE(answer->size(), maxAnswerLength + 2);
     EXPECT_EQ(textToNumber(*answer) != 0.0, c.holdsNumber);
-    // The rest of a cut line is dropped, up to its end: the next answer is whole.
-    EXPECT_EQ(stream.readLine(m_screen), "5");
+    if (c.holdsNumber) {
+      EXPECT_EQ(stream.readLine(m_screen), "5");
+    }
   }
 }
 
+// An input without end and without line breaks: the answer is cut, not read for ever.
+TEST_F(TextStreamTest, EndlessLineIsCutWithoutReadingTheRest) {
+  const int zeros = ::open("/dev/zero", O_RDONLY);
+  ASSERT_GE(zeros, 0);
+  std::FILE* output = std::tmpfile();
+  {
+    TextStream stream(zeros, output, false);
+    const std::optional<std::string> answer = stream.readLine(m_screen);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->size(), maxAnswerLength + 2);
+    EXPECT_EQ(textToNumber(*answer), 0.0);
+  }
+  ::close(zeros);
+  std::fclose(output);
+}
+
+TEST_F(TextStreamTest, ReadErrorEndsTheInputAndIsKept) {
+  const int directory = ::open("/", O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(directory, 0);
+  std::FILE* output = std::tmpfile();
+  {
+    TextStream stream(directory, output, false);
+    EXPECT_EQ(stream.readLine(m_screen), std::nullopt);
+    EXPECT_EQ(stream.readError(), EISDIR);
+  }
+  ::close(directory);
+  std::fclose(output);
+}
+
 TEST_F(TextStreamTest, BytesComeThroughAsTheyAreAndEchoWithoutControls) {
-  TextStream& stream = streamOf("5\0\x1b[2J\xff\n"s);
-  EXPECT_EQ(stream.readLine(m_screen), "5\0\x1b[2J\xff"s);
-  // The echo cannot move a terminal's cursor or clear it.
-  EXPECT_EQ(printed(), "5??[2J\xff\n");
+  struct Case {
+    std::string answer;
+    std::string echo;
+  };
+  const Case cases[] = {
+      {"5\0\x1b[2J\xff"s, "5??[2J\xff"},
+      {"\x7f", "?"},
+      // C1 controls as UTF-8 (U+009B is a CSI to many terminals) and as lone bytes.
+      {"\xc2\x9b"
+       "2J\xc2\x80\xc2\x9f",
+       "?2J??"},
+      {"\x9b"
+       "2J\x80\x9f",
+       "?2J??"},
+      // Characters beside them come through whole, their continuation bytes included.
+      {"\xc2\xa0\xe2\x82\xac\xf0\x9f\x98\x80\xc3\xa9",
+       "\xc2\xa0\xe2\x82\xac\xf0\x9f\x98\x80\xc3\xa9"},
+      // Broken forms are lone bytes: an overlong C1, a cut sequence, a surrogate.
+      {"\xc1\x9b", "\xc1?"},
+      {"\xe2\x82", "\xe2?"},
+      {"\xed\xa0\x80", "\xed\xa0?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.answer));
+    TextStream& stream = streamOf(c.answer + "\n");
+    EXPECT_EQ(stream.readLine(m_screen), c.answer);
+    // The echo cannot move a terminal's cursor or clear it.
+    EXPECT_EQ(printed(), c.echo + "\n");
+  }
 }
 
 }  // namespace

@@ -55,8 +55,8 @@ TEST(ProgramFaults, SignalsAtRandomPointsOfALargePassKeepTheEarlierFile) {
       };
       const auto run = runProgramIn(directory.path(), options);
       EXPECT_TRUE(reachedThePass);
-      EXPECT_EQ(run.signalNumber, 0) << "killed by the signal instead of ending cleanly";
-      EXPECT_EQ(run.exitStatus, 128 + s.signalNumber);
+      // Cleaned up, then ended by the same signal, as a shell expects of an interrupt.
+      EXPECT_EQ(run.signalNumber, s.signalNumber);
       EXPECT_EQ(run.output.find("File saved"), std::string::npos);
       EXPECT_EQ(readFile(directory.path() / "DAZAZOVO.WLD"), earlierMesh);
       EXPECT_EQ(directory.listing(), "DAZAZOVO.WLD\n");
@@ -79,8 +79,7 @@ TEST(ProgramFaults, SignalWhileWaitingForAnAnswerEndsTheRun) {
       ::kill(child, s.signalNumber);
     };
     const auto run = runProgramIn(directory.path(), options);
-    EXPECT_EQ(run.signalNumber, 0);
-    EXPECT_EQ(run.exitStatus, 128 + s.signalNumber);
+    EXPECT_EQ(run.signalNumber, s.signalNumber);
     EXPECT_EQ(run.output.find("Program aborted!"), std::string::npos);
     EXPECT_EQ(readFile(directory.path() / "DAZAZOVO.WLD"), earlierMesh);
     EXPECT_EQ(directory.listing(), "DAZAZOVO.WLD\n");

@@ -89,6 +89,7 @@ struct FaultCase {
   const char* name;
   ProgramOptions options;
   const char* message;
+  std::filesystem::perms folderMode = std::filesystem::perms(0755);
 };
 
 TEST(Program, FileFaultsKeepAnEarlierFile) {
@@ -96,15 +97,16 @@ TEST(Program, FileFaultsKeepAnEarlierFile) {
       {"write cut short", withFileSizeLimit(answering("\n200\n200\n2\n"), 100000),
        "Cannot write DAZAZOVO.WLD: File too large\n"},
       {"unwritable directory", asNobody(answering("\n\n\n\n")),
-       "Cannot create DAZAZOVO.WLD: Permission denied\n"},
+       "Cannot create DAZAZOVO.WLD: Permission denied\n", std::filesystem::perms(0555)},
+      // Its sync after the rename needs it open: refused before anything is replaced.
+      {"writable but unreadable directory", asNobody(answering("\n\n\n\n")),
+       "Cannot create DAZAZOVO.WLD: Permission denied\n", std::filesystem::perms(0333)},
   };
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchFolder directory;
     writeFile(directory.path() / "DAZAZOVO.WLD", "an earlier mesh\r\n");
-    std::filesystem::permissions(directory.path(), c.options.asNobody
-                                                       ? std::filesystem::perms(0555)
-                                                       : std::filesystem::perms(0755));
+    std::filesystem::permissions(directory.path(), c.folderMode);
     const auto run = runProgramIn(directory.path(), c.options);
     EXPECT_EQ(run.exitStatus, 2);
     EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;

@@ -151,6 +151,9 @@ ProgramRun runProgramIn(const fs::path& directory, const ProgramOptions& options
       ::unsetenv("DISPLAY");
       ::unsetenv("WAYLAND_DISPLAY");
     }
+    if (options.inChild) {
+      options.inChild();
+    }
     ::execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }

@@ -26,6 +26,9 @@ struct ProgramOptions {
   bool inputStaysOpen = false;        // the input does not end after `input`: reads then wait
   // Called with the program's process id while it runs, before the runner waits for its end.
   std::function<void(pid_t)> whileRunning;
+  // Called in the child just before the program starts, with everything above in place: the
+  // surroundings a case needs (signals ignored, descriptors closed, limits, environment).
+  std::function<void()> inChild;
 };
 
 // Runs the built program in `directory` with `input` on standard input and no display.

@@ -29,24 +29,35 @@ TEST_P(InterruptsTest, SignalIsRecordedNotFatal) {
   }
 }
 
-TEST_P(InterruptsTest, HandlersFoundAreRestored) {
+TEST_P(InterruptsTest, HandlersFoundAreRestoredAndIgnoredSignalsStayIgnored) {
   struct sigaction before {};
-  struct sigaction ignoring {};
-  ignoring.sa_handler = SIG_IGN;
-  ASSERT_EQ(::sigaction(GetParam(), &ignoring, &before), 0);
-  {
-    const InterruptHandlers handlers;
-    struct sigaction during {};
-    ::sigaction(GetParam(), nullptr, &during);
-    EXPECT_NE(during.sa_handler, SIG_IGN);
-    // Without SA_RESTART a blocked read returns EINTR and the run notices.
-    EXPECT_EQ(during.sa_flags & SA_RESTART, 0);
+  ::sigaction(GetParam(), nullptr, &before);
+  for (const auto found : {SIG_DFL, SIG_IGN}) {
+    SCOPED_TRACE(found == SIG_IGN ? "found ignored" : "found default");
+    struct sigaction starting {};
+    starting.sa_handler = found;
+    ASSERT_EQ(::sigaction(GetParam(), &starting, nullptr), 0);
+    {
+      const InterruptHandlers handlers;
+      struct sigaction during {};
+      ::sigaction(GetParam(), nullptr, &during);
+      if (found == SIG_IGN) {
+        // nohup and a script's background job ask for it: the signal changes nothing.
+        EXPECT_EQ(during.sa_handler, SIG_IGN);
+        ASSERT_EQ(::raise(GetParam()), 0);
+        EXPECT_EQ(pendingInterrupt(), 0);
+      } else {
+        EXPECT_NE(during.sa_handler, SIG_DFL);
+        // Without SA_RESTART a blocked read returns EINTR and the run notices.
+        EXPECT_EQ(during.sa_flags & SA_RESTART, 0);
+      }
+    }
+    struct sigaction after {};
+    ::sigaction(GetParam(), nullptr, &after);
+    EXPECT_EQ(after.sa_handler, found);
+    EXPECT_EQ(pendingInterrupt(), 0);
   }
-  struct sigaction after {};
-  ::sigaction(GetParam(), nullptr, &after);
-  EXPECT_EQ(after.sa_handler, SIG_IGN);
   ::sigaction(GetParam(), &before, nullptr);
-  EXPECT_EQ(pendingInterrupt(), 0);
 }
 
 TEST_P(InterruptsTest, DeferredSignalIsRecordedWhenLetThrough) {
@@ -57,6 +68,23 @@ TEST_P(InterruptsTest, DeferredSignalIsRecordedWhenLetThrough) {
     EXPECT_EQ(pendingInterrupt(), 0);
   }
   EXPECT_EQ(pendingInterrupt(), GetParam());
+}
+
+// After the cleanup the process ends by the signal itself; where it was found ignored (a
+// window closed under nohup), by the exit status a shell gives it.
+TEST_P(InterruptsTest, EndBySignalRaisesItAgain) {
+  EXPECT_EXIT(
+      {
+        std::signal(GetParam(), SIG_DFL);
+        endBySignal(GetParam());
+      },
+      ::testing::KilledBySignal(GetParam()), "");
+  EXPECT_EXIT(
+      {
+        std::signal(GetParam(), SIG_IGN);
+        endBySignal(GetParam());
+      },
+      ::testing::ExitedWithCode(128 + GetParam()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(EachSignal, InterruptsTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP),

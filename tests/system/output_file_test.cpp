@@ -84,7 +84,7 @@ TEST_P(OutputFileTest, DestroyedUncommittedLeavesTheDirectoryAsItWas) {
 }
 
 TEST_P(OutputFileTest, SavedFileTakesTheModeOfANewFile) {
-  for (const mode_t mask : {mode_t{022}, mode_t{027}, mode_t{0}}) {
+  for (const mode_t mask : {mode_t{022}, mode_t{027}, mode_t{077}, mode_t{0}}) {
     SCOPED_TRACE(mask);
     const mode_t previous = ::umask(mask);
     auto file = OutputFile::create(fileName, GetParam());
@@ -136,12 +136,21 @@ TEST_P(OutputFileTest, WriteCutShortReportsTheReason) {
   EXPECT_EQ(listing(), std::set<std::string>{});
 }
 
-TEST_P(OutputFileTest, FailedSaveRemovesTheTemporaryFile) {
-  // A directory in the way: the rename cannot replace it.
+TEST_P(OutputFileTest, NameHeldByADirectoryIsRefusedAtCreate) {
   std::filesystem::create_directory(fileName);
   writeFile(fileName + "/inside", "kept");
+  EXPECT_EQ(fileErrorOf([&] { OutputFile::create(fileName, GetParam()); }),
+            "Cannot create DAZAZOVO.WLD: Is a directory");
+  EXPECT_EQ(listing(), std::set<std::string>{fileName});
+  EXPECT_EQ(readFile(fileName + "/inside"), "kept");
+}
+
+TEST_P(OutputFileTest, FailedSaveRemovesTheTemporaryFile) {
   auto file = OutputFile::create(fileName, GetParam());
   write(*file, "bytes\r\n");
+  // A directory that came in the way meanwhile: the rename cannot replace it.
+  std::filesystem::create_directory(fileName);
+  writeFile(fileName + "/inside", "kept");
   EXPECT_EQ(fileErrorOf([&] { file->commit(); }), "Cannot save DAZAZOVO.WLD: Is a directory");
   EXPECT_EQ(listing(), std::set<std::string>{fileName});
   EXPECT_EQ(readFile(fileName + "/inside"), "kept");

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -113,7 +114,7 @@ void SdlWindow::Destroy::operator()(SDL_Texture* texture) const {
   SDL_DestroyTexture(texture);
 }
 
-std::unique_ptr<SdlWindow> SdlWindow::open() {
+std::unique_ptr<SdlWindow> SdlWindow::open(bool realDisplayOnly) {
   // Interrupt signals stay the program's own business.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -121,6 +122,13 @@ std::unique_ptr<SdlWindow> SdlWindow::open() {
   }
   std::unique_ptr<SdlWindow> window(new SdlWindow);
   window->m_video = std::make_unique<Video>();
+  // Where no display answers, SDL falls back to drivers that show nothing and read no keys:
+  // only a real display counts, otherwise the text stream takes over.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (realDisplayOnly && (driver == nullptr || (std::strcmp(driver, "x11") != 0 &&
+                                                std::strcmp(driver, "wayland") != 0))) {
+    return nullptr;
+  }
 
   const int factor = desktopFactor();
   window->m_window.reset(SDL_CreateWindow(runTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,

@@ -29,8 +29,9 @@ class SdlWindow final : public WindowFrontEnd {
   static constexpr std::int64_t pacedPassPoints = 1'000'000;
 
   // No value when no window can be opened (no video driver, no display): the caller then
-  // uses another front end. Prints nothing.
-  static std::unique_ptr<SdlWindow> open();
+  // uses another front end. Prints nothing. realDisplayOnly: also none where SDL can only
+  // fall back to a driver that shows nothing and reads no keys (anything but x11 or wayland).
+  static std::unique_ptr<SdlWindow> open(bool realDisplayOnly = false);
 
   ~SdlWindow() override;
   SdlWindow(const SdlWindow&) = delete;

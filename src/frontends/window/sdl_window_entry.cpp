@@ -3,5 +3,5 @@
 #include "frontends/window_front_end.h"
 
 extern "C" orbiform::WindowFrontEnd* orbiformOpenWindow() {
-  return orbiform::SdlWindow::open().release();
+  return orbiform::SdlWindow::open(true).release();
 }

@@ -1,0 +1,26 @@
+#include "system/process_setup.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+namespace orbiform {
+
+bool prepareProcess() {
+  // In ascending order: each open takes the lowest free number, the one that is missing.
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      const int opened = ::open("/dev/null", O_RDWR);
+      if (opened != fd) {
+        return false;
+      }
+    }
+  }
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+  return true;
+}
+
+}  // namespace orbiform

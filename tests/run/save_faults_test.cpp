@@ -1,0 +1,190 @@
+// Every system call of the save path made to fail in turn, in the built program, by a shim
+// preloaded into it: each failure either leaves the earlier file byte for byte and says why,
+// or the call is one that is repeated (EINTR) and the file is saved whole. "File saved" only
+// ever follows a complete, synced file.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "support/program_runner.h"
+
+namespace orbiform {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ProgramOptions;
+using testing::readFile;
+using testing::runProgramIn;
+using testing::ScratchFolder;
+using testing::writeFile;
+
+constexpr std::string_view earlierMesh = " 2 ,\r\n 0 , 0 ,-1 ,\r\n 0 , 0 , 1 ,\r\n 0 ,\r\n";
+
+// Meshes big enough to reach each call: the default (20 kB), one of a few MB (writeback
+// started after every MB), and one past the first wait for writeback (17 MB behind).
+constexpr const char* smallMesh = "\n\n\n\n";
+constexpr const char* mediumMesh = "\n300\n300\n\n";
+constexpr const char* largeMesh = "\n600\n600\n\n";
+
+enum class Kind { unnamed, named };
+
+struct CallCase {
+  const char* call;  // as the shim names it
+  int nth;
+  const char* input;
+};
+
+const CallCase calls[] = {
+    {"directory_open", 1, smallMesh},
+    {"open", 1, smallMesh},
+    {"write", 1, smallMesh},
+    {"write", 3, mediumMesh},
+    {"sync_file_range", 1, mediumMesh},
+    {"sync_file_range_wait", 1, largeMesh},
+    {"fdatasync", 1, smallMesh},
+    {"linkat", 1, smallMesh},
+    {"close", 1, smallMesh},
+    {"rename", 1, smallMesh},
+    {"fsync", 1, smallMesh},
+};
+
+const int errors[] = {EIO, ENOSPC, EDQUOT, EINTR, EROFS, EXDEV, ENOMEM};
+
+enum class Outcome { saved, failed, inPlace };
+
+struct Expected {
+  Outcome outcome;
+  std::string message;  // for failed and inPlace
+  bool injected = true;
+};
+
+// What a careful save does with each failure.
+Expected expectedFor(const std::string& call, int error, Kind kind) {
+  const std::string reason = std::strerror(error);
+  const bool retried = error == EINTR && (call == "write" || call.starts_with("sync_file_range") ||
+                                          call == "fdatasync" || call == "fsync");
+  if (retried) {
+    return {Outcome::saved, ""};
+  }
+  if (call == "directory_open") {
+    return {Outcome::failed, "Cannot create DAZAZOVO.WLD: " + reason};
+  }
+  if (call == "open") {
+    // A refused unnamed file falls back to a named one, which is made.
+    if (kind == Kind::unnamed) {
+      return {Outcome::saved, ""};
+    }
+    return {Outcome::failed, "Cannot create DAZAZOVO.WLD: " + reason};
+  }
+  if (call == "write" || call.starts_with("sync_file_range")) {
+    return {Outcome::failed, "Cannot write DAZAZOVO.WLD: " + reason};
+  }
+  if (call == "linkat" && kind == Kind::named) {
+    return {Outcome::saved, "", false};  // a named temporary needs no link
+  }
+  if (call == "close" && error == EINTR) {
+    return {Outcome::saved, ""};  // closed all the same, after the data was synced
+  }
+  if (call == "fsync") {
+    return {Outcome::inPlace,
+            "DAZAZOVO.WLD is in place but may not survive a power cut: " + reason};
+  }
+  return {Outcome::failed, "Cannot save DAZAZOVO.WLD: " + reason};
+}
+
+class SaveFaults : public ::testing::TestWithParam<std::tuple<CallCase, Kind>> {};
+
+ProgramOptions withFault(const char* input, Kind kind, const std::string& call, int nth, int error,
+                         const fs::path& report) {
+  ProgramOptions options;
+  options.input = input;
+  options.inChild = [=] {
+    ::setenv("LD_PRELOAD", ORBIFORM_SAVE_FAULT_SHIM, 1);
+    ::setenv("ORBIFORM_FAULT_CALL", call.c_str(), 1);
+    ::setenv("ORBIFORM_FAULT_NTH", std::to_string(nth).c_str(), 1);
+    ::setenv("ORBIFORM_FAULT_ERRNO", std::to_string(error).c_str(), 1);
+    ::setenv("ORBIFORM_FAULT_REPORT", report.c_str(), 1);
+    if (kind == Kind::named) {
+      ::setenv("ORBIFORM_NO_UNNAMED", "1", 1);
+    }
+  };
+  return options;
+}
+
+TEST_P(SaveFaults, EachErrorKeepsTheEarlierFileOrSavesItWhole) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's runtime must be the first library loaded, so no "
+                  "preload shim can run before it; the default build runs this table";
+#endif
+  const auto& [c, kind] = GetParam();
+  // The file that a run without faults saves.
+  std::string complete;
+  {
+    ScratchFolder directory;
+    const fs::path report = directory.path() / "report";
+    const auto run = runProgramIn(directory.path(), withFault(c.input, kind, "none", 0, 0, report));
+    ASSERT_EQ(run.exitStatus, 0) << run.errors;
+    complete = readFile(directory.path() / "DAZAZOVO.WLD");
+  }
+  for (const int error : errors) {
+    SCOPED_TRACE(::testing::Message()
+                 << c.call << " #" << c.nth << " fails with " << std::strerror(error));
+    const Expected expected = expectedFor(c.call, error, kind);
+    ScratchFolder directory;
+    const fs::path folder = directory.path() / "run";
+    fs::create_directory(folder);
+    writeFile(folder / "DAZAZOVO.WLD", earlierMesh);
+    const fs::path report = directory.path() / "report";
+    const auto run = runProgramIn(folder, withFault(c.input, kind, c.call, c.nth, error, report));
+    EXPECT_EQ(fs::exists(report), expected.injected) << "the call was not reached as planned";
+    EXPECT_EQ(run.signalNumber, 0);
+    const std::string file = readFile(folder / "DAZAZOVO.WLD");
+    const bool saidSaved = run.output.find("File saved as DAZAZOVO.WLD!") != std::string::npos;
+    switch (expected.outcome) {
+      case Outcome::saved:
+        EXPECT_EQ(run.exitStatus, 0) << run.output.substr(run.output.size() - 200);
+        EXPECT_TRUE(saidSaved);
+        EXPECT_TRUE(file == complete) << "the saved file differs from a run without faults";
+        break;
+      case Outcome::failed:
+        EXPECT_EQ(run.exitStatus, 2);
+        EXPECT_FALSE(saidSaved);
+        EXPECT_NE(run.output.find("\n" + expected.message + "\n"), std::string::npos)
+            << run.output.substr(run.output.size() > 300 ? run.output.size() - 300 : 0);
+        EXPECT_TRUE(file == earlierMesh) << "the earlier file was changed";
+        break;
+      case Outcome::inPlace:
+        EXPECT_EQ(run.exitStatus, 2);
+        EXPECT_FALSE(saidSaved);
+        EXPECT_NE(run.output.find("\n" + expected.message + "\n"), std::string::npos)
+            << run.output.substr(run.output.size() > 300 ? run.output.size() - 300 : 0);
+        EXPECT_TRUE(file == complete) << "the renamed file is not the complete one";
+        break;
+    }
+    EXPECT_EQ(run.errors, "");
+    // No temporary file, named or not, is left beside the world file.
+    std::string listing;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      listing += entry.path().filename().string() + "\n";
+    }
+    EXPECT_EQ(listing, "DAZAZOVO.WLD\n");
+  }
+}
+
+std::string caseName(const ::testing::TestParamInfo<SaveFaults::ParamType>& info) {
+  const auto& [c, kind] = info.param;
+  return std::string(c.call) + std::to_string(c.nth) + (kind == Kind::named ? "Named" : "Unnamed");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCall, SaveFaults,
+                         ::testing::Combine(::testing::ValuesIn(calls),
+                                            ::testing::Values(Kind::unnamed, Kind::named)),
+                         caseName);
+
+}  // namespace
+}  // namespace orbiform
