@@ -322,14 +322,23 @@ class WindowProgramTest : public ::testing::Test {
   // The program's window, once it is there and has the keyboard.
   std::string waitForWindow(ProgramInWindow& program) {
     std::string window;
+    // Only a mapped window can take the focus: a busy machine may name it before it shows.
     const bool found = eventually([&] {
-      const ToolRun search = xdotool({"search", "--name", "^Orbiform"});
+      const ToolRun search = xdotool({"search", "--onlyvisible", "--name", "^Orbiform"});
       window = search.output.substr(0, search.output.find('\n'));
       return !window.empty() || !program.running();
     });
-    EXPECT_TRUE(found && !window.empty()) << "no window appeared";
+    EXPECT_TRUE(found && !window.empty())
+        << "no window appeared"
+        << (program.running()
+                ? ""
+                : "; the program ended with " + std::to_string(*program.exitStatus()));
     if (!window.empty()) {
-      xdotool({"windowfocus", "--sync", window});
+      const bool focused = eventually([&] {
+        xdotool({"windowfocus", "--sync", window});
+        return xdotool({"getwindowfocus"}).output == window + "\n";
+      });
+      EXPECT_TRUE(focused) << "the window never took the keyboard";
     }
     return window;
   }

@@ -405,11 +405,12 @@ void SdlWindow::waitForDismissal(const Screen& screen) {
   // Keys typed before the end screen was there must not dismiss it unseen.
   SDL_PumpEvents();
   SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+  // The end screen first, then the title that asks for a key: whoever reads the title sees it.
+  draw(screen);
   m_title = dismissTitle;
   if (!m_titleRestoreAt) {
     setTitle(m_title);
   }
-  draw(screen);
   while (true) {
     SDL_Event event;
     if (!waitEvent(event)) {
