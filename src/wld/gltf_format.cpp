@@ -20,7 +20,7 @@ constexpr std::uint32_t binChunk = 0x004E4942;   // "BIN\0"
 void rotateToYUp(float* point) {
   const float y = point[1];
   point[1] = point[2];
-  point[2] = -y;
+  point[2] = 0.0f - y;  // never -0, which the bounds would show
 }
 
 // A float's exact value as text: the validator compares the bounds with the data as doubles.
