@@ -183,8 +183,10 @@ class Checker {
 
   void planEdges(std::uint64_t polygons) {
     const std::size_t budget = m_options.memoryBudget / 8 * edgeShare;
-    // Most polygons of a world file have three or four corners.
-    const std::uint64_t expected = polygons * 4;
+    // Most polygons of a world file have four corners or three, and in a closed mesh every
+    // edge is shared by two: about two edges a polygon. A part that overflows starts the
+    // count again over more parts.
+    const std::uint64_t expected = polygons * 2;
     if (m_report.vertices <= (std::uint64_t{1} << 32)) {
       m_narrow = std::make_unique<EdgeTable<NarrowEdgeKey>>(budget, expected);
       m_limit = m_narrow->limit();
@@ -192,7 +194,9 @@ class Checker {
       m_wide = std::make_unique<EdgeTable<WideEdgeKey>>(budget, expected);
       m_limit = m_wide->limit();
     }
-    m_partitions = std::max<std::uint64_t>((expected + m_limit - 1) / m_limit, 1);
+    // Some room for the parts' uneven shares of the hash.
+    const std::uint64_t share = m_limit - m_limit / 8;
+    m_partitions = std::max<std::uint64_t>((expected + share - 1) / share, 1);
     m_partition = 0;
   }
 

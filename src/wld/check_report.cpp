@@ -159,7 +159,10 @@ std::string formatCheckJson(std::string_view file, const CheckReport& r) {
   out += "  \"passes\": " + std::to_string(r.passes) + ",\n";
   out += "  \"warnings\": [";
   for (std::size_t i = 0; i < r.warnings.size(); ++i) {
-    out += (i == 0 ? "" : ", ") + jsonString(r.warnings[i]);
+    if (i > 0) {
+      out += ", ";
+    }
+    out += jsonString(r.warnings[i]);
   }
   out += "]\n}\n";
   return out;
