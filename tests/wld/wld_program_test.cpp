@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 
 #include "support/program_runner.h"
@@ -25,24 +24,40 @@ struct WldRun {
   std::string errors;
 };
 
-// Runs a shell command line in `directory` with `wld` standing for the program.
+// The command line with the program's path for each "wld" that starts a command.
+std::string withProgram(const std::string& commandLine) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < commandLine.size()) {
+    const bool commandStart = at == 0 || (at >= 2 && commandLine.compare(at - 2, 2, "| ") == 0);
+    if (commandStart && commandLine.compare(at, 3, "wld") == 0 &&
+        (at + 3 == commandLine.size() || commandLine[at + 3] == ' ')) {
+      out += "'" WLD_BINARY "'";
+      at += 3;
+    } else {
+      out += commandLine[at++];
+    }
+  }
+  return out;
+}
+
+// Runs a shell command line in `directory`, "wld" standing for the program.
 WldRun run(const ScratchDirectory& directory, const std::string& commandLine,
            const std::string& input = "") {
   const auto& dir = directory.path();
   writeFile(dir / ".stdin", input);
-  const std::string command =
-      "cd '" + dir.string() + "' && WLD='" WLD_BINARY "' && " +
-      std::regex_replace(commandLine, std::regex("(^|\\| )wld\\b"), "$1\"$WLD\"") +
-      " >.stdout 2>.stderr";
-  const int raw = std::system(
-      ("sh -c '" + std::regex_replace(command, std::regex("'"), "'\\''") + "'").c_str());
+  const std::string script = dir / ".command";
+  // The command's own redirections come after, and win over, the script's.
+  writeFile(script, "cd '" + dir.string() + "' && exec <.stdin >.stdout 2>.stderr\n" +
+                        withProgram(commandLine) + "\n");
+  const int raw = std::system(("sh '" + script + "'").c_str());
   WldRun result;
   result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   result.output = readFile(dir / ".stdout");
   result.errors = readFile(dir / ".stderr");
-  std::filesystem::remove(dir / ".stdout");
-  std::filesystem::remove(dir / ".stderr");
-  std::filesystem::remove(dir / ".stdin");
+  for (const char* name : {".stdout", ".stderr", ".stdin", ".command"}) {
+    std::filesystem::remove(dir / name);
+  }
   return result;
 }
 
@@ -175,10 +190,18 @@ bool haveAssimp() {
   return std::system("command -v assimp >/dev/null 2>&1") == 0;
 }
 
+// The text after "Name" (and a colon, if there is one) and its blanks in assimp's report.
 std::string field(const std::string& report, const std::string& name) {
-  const std::regex pattern(name + ":?\\s+([^\\n]+)");
-  std::smatch match;
-  return std::regex_search(report, match, pattern) ? match[1].str() : "";
+  std::size_t at = report.find(name);
+  if (at == std::string::npos) {
+    return "";
+  }
+  at += name.size();
+  if (at < report.size() && report[at] == ':') {
+    ++at;
+  }
+  const std::size_t value = report.find_first_not_of(' ', at);
+  return report.substr(value, report.find('\n', value) - value);
 }
 
 TEST(WldProgram, AssimpOpensEveryConvertedSphere) {
