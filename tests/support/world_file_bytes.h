@@ -16,10 +16,10 @@ namespace orbiform::testing {
 // and writer.
 inline std::string worldFileBytes(const SphereSettings& settings) {
   SinkRecord record;
-  WorldFileWriter writer(std::make_unique<StringSink>(record));
+  WorldFileWriter writer(std::make_unique<RecordingSink>(record));
   writer.writeCountLine(vertexCount(settings));
   SilentPreview preview;
-  generateVertices(settings, writer, preview);
+  runVertexPass(settings, writer, preview);
   generatePolygons(settings, writer);
   writer.close();
   return record.bytes;

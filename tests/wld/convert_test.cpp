@@ -19,15 +19,15 @@ namespace orbiform::wld {
 namespace {
 
 using testing::MemorySource;
+using testing::RecordingSink;
 using testing::SinkRecord;
-using testing::StringSink;
 
 using Writer = void (*)(RereadableSource&, ByteSink&, const ConvertOptions&);
 
 std::string convert(const std::string& world, Writer writer, ConvertOptions options = {}) {
   MemorySource source(world);
   SinkRecord record;
-  StringSink sink(record);
+  RecordingSink sink(record);
   writer(source, sink, options);
   return record.bytes;
 }
@@ -38,7 +38,7 @@ std::string backToWorld(const std::string& mesh, Opener open) {
   MemorySource source(mesh);
   const auto input = open(source);
   SinkRecord record;
-  writeWorldFileFrom(*input, std::make_unique<StringSink>(record));
+  writeWorldFileFrom(*input, std::make_unique<RecordingSink>(record));
   EXPECT_TRUE(record.committed);
   return record.bytes;
 }

@@ -9,13 +9,14 @@
 #include <string>
 
 #include "support/program_runner.h"
+#include "support/scratch_folder.h"
 #include "support/world_file_bytes.h"
 
 namespace orbiform {
 namespace {
 
 using testing::readFile;
-using testing::ScratchDirectory;
+using testing::ScratchFolder;
 using testing::writeFile;
 
 struct WldRun {
@@ -42,7 +43,7 @@ std::string withProgram(const std::string& commandLine) {
 }
 
 // Runs a shell command line in `directory`, "wld" standing for the program.
-WldRun run(const ScratchDirectory& directory, const std::string& commandLine,
+WldRun run(const ScratchFolder& directory, const std::string& commandLine,
            const std::string& input = "") {
   const auto& dir = directory.path();
   writeFile(dir / ".stdin", input);
@@ -66,7 +67,7 @@ std::string sphere(int longitude, int latitude, float type) {
 }
 
 TEST(WldProgram, CheckStatuses) {
-  ScratchDirectory dir;
+  ScratchFolder dir;
   writeFile(dir.path() / "DAZAZOVO.WLD", sphere(30, 15, 1));
   writeFile(dir.path() / "open.wld",
             " 3 ,\r\n 0 , 0 , 0 ,\r\n 1 , 0 , 0 ,\r\n 0 , 1 , 0 ,\r\n 1 ,\r\n3,0, 1 , 2 ,0,\r\n");
@@ -107,7 +108,7 @@ TEST(WldProgram, CheckStatuses) {
 }
 
 TEST(WldProgram, CheckReadsAPipeAgainFromACopy) {
-  ScratchDirectory dir;
+  ScratchFolder dir;
   writeFile(dir.path() / "big.wld", sphere(1200, 1200, 2));
   // The budget of a few passes: the piped input is read again from its copy.
   const WldRun piped = run(dir, "cat big.wld | wld check --json -");
@@ -118,7 +119,7 @@ TEST(WldProgram, CheckReadsAPipeAgainFromACopy) {
 }
 
 TEST(WldProgram, UsageErrorsExitWith64) {
-  ScratchDirectory dir;
+  ScratchFolder dir;
   struct Case {
     const char* commandLine;
     const char* message;
@@ -147,7 +148,7 @@ TEST(WldProgram, UsageErrorsExitWith64) {
 }
 
 TEST(WldProgram, ConvertWritesWholeFilesOrNone) {
-  ScratchDirectory dir;
+  ScratchFolder dir;
   writeFile(dir.path() / "DAZAZOVO.WLD", sphere(30, 15, 1));
   writeFile(dir.path() / "bad.wld", " 1 ,\r\n 1 , 2 , 3 ,\r\n 1 ,\r\n3,0, 1 , 2 ,0,\r\n");
   writeFile(dir.path() / "kept.obj", "earlier");
@@ -170,7 +171,7 @@ TEST(WldProgram, ConvertWritesWholeFilesOrNone) {
 }
 
 TEST(WldProgram, StandardInputWhereOneReadWillDo) {
-  ScratchDirectory dir;
+  ScratchFolder dir;
   writeFile(dir.path() / "DAZAZOVO.WLD", sphere(30, 15, 2));
   EXPECT_EQ(run(dir, "cat DAZAZOVO.WLD | wld convert - piped.obj").status, 0);
   EXPECT_EQ(run(dir, "wld convert DAZAZOVO.WLD named.obj").status, 0);
@@ -208,7 +209,7 @@ TEST(WldProgram, AssimpOpensEveryConvertedSphere) {
   if (!haveAssimp()) {
     GTEST_SKIP() << "assimp (Debian's assimp-utils) is not installed";
   }
-  ScratchDirectory dir;
+  ScratchFolder dir;
   struct Sphere {
     int n, lines;
     float type;
@@ -257,7 +258,7 @@ TEST(WldProgram, TheGltfValidatorFindsNoErrorNorWarning) {
   if (!std::filesystem::exists(validator)) {
     GTEST_SKIP() << "gltf-validator is not installed: npm ci in " WLD_GLTF_DIR " did not run";
   }
-  ScratchDirectory dir;
+  ScratchFolder dir;
   writeFile(dir.path() / "default.WLD", sphere(30, 15, 1));
   writeFile(dir.path() / "large.WLD", sphere(200, 100, 2));
   writeFile(dir.path() / "poles.WLD", sphere(30, 1, 1));
