@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+
+namespace orbiform {
+
+// Where a reader's bytes come from. read returns how many bytes it put into `bytes` (0 only
+// at the end) or throws FileError.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  virtual std::size_t read(std::span<char> bytes) = 0;
+};
+
+// A source that can start again at its first byte, for work that needs more than one pass.
+class RereadableSource : public ByteSource {
+ public:
+  // Throws FileError when the bytes cannot be had again.
+  virtual void rewind() = 0;
+  virtual bool canRewind() const = 0;
+};
+
+}  // namespace orbiform

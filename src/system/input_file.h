@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "system/byte_source.h"
+
+namespace orbiform {
+
+// A file read from its start, that can be read again from its start. "-" is standard input:
+// read again directly when it is a regular file, otherwise from a private temporary copy made
+// while it is read, when asked for one.
+class InputFile final : public RereadableSource {
+ public:
+  enum class Rereading { notNeeded, needed };
+
+  // Throws FileError ("Cannot open NAME: reason").
+  static std::unique_ptr<InputFile> open(const std::string& name,
+                                         Rereading rereading = Rereading::needed);
+  ~InputFile() override;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  std::size_t read(std::span<char> bytes) override;  // "Cannot read NAME: reason"
+  // Starts again at the first byte. Throws FileError when the file cannot be read again.
+  void rewind() override;
+  // False for a pipe or terminal without a copy: such input can be read only once.
+  bool canRewind() const override { return m_seekable || m_copyFd >= 0; }
+  const std::string& name() const { return m_name; }
+
+ private:
+  InputFile(std::string name, int fd, bool owned);
+
+  std::string m_name;
+  int m_fd = -1;
+  bool m_owned = false;
+  bool m_seekable = false;
+  long long m_start = 0;  // where a seekable standard input began
+  int m_copyFd = -1;      // the copy of standard input, while it is being made or read
+  bool m_readingCopy = false;
+};
+
+}  // namespace orbiform

@@ -1,0 +1,182 @@
+#include "wld/check_report.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace orbiform::wld {
+namespace {
+
+std::string jsonString(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
+      out += escape;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string jsonNumber(double value) {
+  return std::isfinite(value) ? shortestText(value) : "null";
+}
+
+std::string jsonPoint(const Vertex& v) {
+  return "[" + jsonNumber(v.x) + ", " + jsonNumber(v.y) + ", " + jsonNumber(v.z) + "]";
+}
+
+std::string jsonTally(const FaultTally& tally) {
+  return "{\"count\": " + std::to_string(tally.count) + ", \"firstLine\": " +
+         (tally.count == 0 ? std::string("null") : std::to_string(tally.firstLine)) + "}";
+}
+
+const char* facingWord(Facing facing) {
+  switch (facing) {
+    case Facing::outwards:
+      return "outwards";
+    case Facing::inwards:
+      return "inwards";
+    case Facing::undetermined:
+      return "undetermined";
+    case Facing::noPolygons:
+      return "none";
+  }
+  return "none";
+}
+
+std::string tallyText(const FaultTally& tally) {
+  if (tally.count == 0) {
+    return "0";
+  }
+  return std::to_string(tally.count) + " (the first on line " + std::to_string(tally.firstLine) +
+         ")";
+}
+
+void row(std::string& out, std::string_view name, const std::string& value) {
+  out += "  ";
+  out += name;
+  out.append(name.size() < 20 ? 20 - name.size() : 1, ' ');
+  out += value;
+  out += '\n';
+}
+
+}  // namespace
+
+std::string shortestText(double value) {
+  char text[64];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return {text, result.ptr};
+}
+
+std::string formatCheckTable(std::string_view file, const CheckReport& r) {
+  std::string out(file);
+  out += r.sound() ? ": sound\n" : ": faults found\n";
+  row(out, "vertices", std::to_string(r.vertices));
+  std::string polygons = std::to_string(r.polygons);
+  if (r.polygons > 0) {
+    polygons += " (" + std::to_string(r.triangles) + " triangles, " +
+                std::to_string(r.quadrilaterals) + " quadrilaterals";
+    if (r.otherPolygons > 0) {
+      polygons += ", " + std::to_string(r.otherPolygons) + " others";
+    }
+    polygons += ")";
+  }
+  row(out, "polygons", polygons);
+  if (r.vertices > 0) {
+    row(out, "bounds",
+        "x " + shortestText(r.boundsMin.x) + " to " + shortestText(r.boundsMax.x) + ", y " +
+            shortestText(r.boundsMin.y) + " to " + shortestText(r.boundsMax.y) + ", z " +
+            shortestText(r.boundsMin.z) + " to " + shortestText(r.boundsMax.z));
+    row(out, "centre",
+        shortestText(r.centre.x) + ", " + shortestText(r.centre.y) + ", " +
+            shortestText(r.centre.z));
+    row(out, "radius",
+        shortestText(r.radiusMin) + " to " + shortestText(r.radiusMax) + " from the centre");
+  }
+  row(out, "edges", std::to_string(r.edges));
+  row(out, "index errors", tallyText(r.indexErrors));
+  row(out, "repeated corners", tallyText(r.repeatedCorners));
+  row(out, "no area", tallyText(r.zeroArea));
+  row(out, "open edges", tallyText(r.openEdges));
+  row(out, "overused edges", tallyText(r.overusedEdges));
+  row(out, "winding conflicts", tallyText(r.windingConflicts));
+  switch (r.facing) {
+    case Facing::outwards:
+      row(out, "facing", "outwards (clockwise seen from outside)");
+      break;
+    case Facing::inwards:
+      row(out, "facing", "inwards (counter-clockwise seen from outside)");
+      break;
+    case Facing::undetermined:
+      row(out, "facing", "undetermined (the mesh is not closed)");
+      break;
+    case Facing::noPolygons:
+      row(out, "facing", "no polygons");
+      break;
+  }
+  row(out, "passes", std::to_string(r.passes));
+  for (const std::string& warning : r.warnings) {
+    out += "warning: " + warning + "\n";
+  }
+  return out;
+}
+
+std::string formatCheckJson(std::string_view file, const CheckReport& r) {
+  std::string out = "{\n";
+  out += "  \"file\": " + jsonString(file) + ",\n";
+  out += std::string("  \"status\": \"") + (r.sound() ? "sound" : "faults") + "\",\n";
+  out += "  \"vertices\": " + std::to_string(r.vertices) + ",\n";
+  out += "  \"polygons\": " + std::to_string(r.polygons) + ",\n";
+  out += "  \"triangles\": " + std::to_string(r.triangles) + ",\n";
+  out += "  \"quadrilaterals\": " + std::to_string(r.quadrilaterals) + ",\n";
+  out += "  \"otherPolygons\": " + std::to_string(r.otherPolygons) + ",\n";
+  if (r.vertices > 0) {
+    out += "  \"bounds\": {\"min\": " + jsonPoint(r.boundsMin) +
+           ", \"max\": " + jsonPoint(r.boundsMax) + "},\n";
+    out += "  \"centre\": " + jsonPoint(r.centre) + ",\n";
+    out += "  \"radius\": {\"min\": " + jsonNumber(r.radiusMin) +
+           ", \"max\": " + jsonNumber(r.radiusMax) + "},\n";
+  } else {
+    out += "  \"bounds\": null,\n  \"centre\": null,\n  \"radius\": null,\n";
+  }
+  out += "  \"edges\": " + std::to_string(r.edges) + ",\n";
+  out += "  \"faults\": {\n";
+  out += "    \"indexErrors\": " + jsonTally(r.indexErrors) + ",\n";
+  out += "    \"repeatedCorners\": " + jsonTally(r.repeatedCorners) + ",\n";
+  out += "    \"noArea\": " + jsonTally(r.zeroArea) + ",\n";
+  out += "    \"openEdges\": " + jsonTally(r.openEdges) + ",\n";
+  out += "    \"overusedEdges\": " + jsonTally(r.overusedEdges) + ",\n";
+  out += "    \"windingConflicts\": " + jsonTally(r.windingConflicts) + "\n";
+  out += "  },\n";
+  out += std::string("  \"facing\": \"") + facingWord(r.facing) + "\",\n";
+  out += "  \"passes\": " + std::to_string(r.passes) + ",\n";
+  out += "  \"warnings\": [";
+  for (std::size_t i = 0; i < r.warnings.size(); ++i) {
+    if (i > 0) {
+      out += ", ";
+    }
+    out += jsonString(r.warnings[i]);
+  }
+  out += "]\n}\n";
+  return out;
+}
+
+std::string formatErrorJson(std::string_view file, std::string_view status,
+                            std::string_view message, std::uint64_t line, std::uint64_t column) {
+  std::string out = "{\n  \"file\": " + jsonString(file) +
+                    ",\n  \"status\": " + jsonString(status) + ",\n  \"error\": {";
+  if (line > 0) {
+    out += "\"line\": " + std::to_string(line) + ", \"column\": " + std::to_string(column) + ", ";
+  }
+  out += "\"message\": " + jsonString(message) + "}\n}\n";
+  return out;
+}
+
+}  // namespace orbiform::wld

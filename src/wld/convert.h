@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+
+#include "system/byte_sink.h"
+#include "system/byte_source.h"
+#include "wld/world_mesh.h"
+
+namespace orbiform::wld {
+
+// A world file that the chosen format cannot hold.
+class ConvertError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Throws ConvertError when the vertices cannot all be named by 32-bit indices.
+void requireThirtyTwoBitIndices(std::uint64_t vertices, std::string_view format);
+
+enum class Format { obj, ply, stl, glb, world };
+
+struct ConvertOptions {
+  bool normals = false;  // per-vertex normals for OBJ, PLY and glTF
+  bool binary = false;   // binary PLY (little-endian, coordinates as doubles)
+  ProgressReport progress;
+};
+
+// The format of a file by its name's extension, in any case; none for another.
+std::optional<Format> formatOfName(std::string_view name);
+
+// True when the conversion reads its input only once, so that standard input will do.
+bool readsInputOnce(Format format, const ConvertOptions& options);
+
+// Each writes the whole output to `out` (without committing it) and throws
+// WorldFileSyntaxError, FileError or ConvertError on the way.
+void writeObj(RereadableSource& input, ByteSink& out, const ConvertOptions& options);
+void writePly(RereadableSource& input, ByteSink& out, const ConvertOptions& options);
+void writeStl(RereadableSource& input, ByteSink& out, const ConvertOptions& options);
+void writeGlb(RereadableSource& input, ByteSink& out, const ConvertOptions& options);
+
+}  // namespace orbiform::wld

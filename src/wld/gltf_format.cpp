@@ -1,0 +1,162 @@
+// Binary glTF 2.0: one mesh of float32 positions (with their bounds) and uint32 triangle
+// indices, Y up: (x, y, z) becomes (x, z, -y), a rotation, so the faces keep their turn.
+#include <charconv>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "wld/check_report.h"
+#include "wld/convert.h"
+#include "wld/output_buffer.h"
+
+namespace orbiform::wld {
+namespace {
+
+constexpr std::uint32_t glbMagic = 0x46546C67;   // "glTF"
+constexpr std::uint32_t jsonChunk = 0x4E4F534A;  // "JSON"
+constexpr std::uint32_t binChunk = 0x004E4942;   // "BIN\0"
+
+void rotateToYUp(float* point) {
+  const float y = point[1];
+  point[1] = point[2];
+  point[2] = 0.0f - y;  // never -0, which the bounds would show
+}
+
+// A float's exact value as text: the validator compares the bounds with the data as doubles.
+std::string exactText(float value) {
+  return shortestText(static_cast<double>(value));
+}
+
+}  // namespace
+
+void writeGlb(RereadableSource& input, ByteSink& out, const ConvertOptions& options) {
+  // Rotated in place: 24 bytes a vertex at most, with the normals.
+  WorldMeshSummary summary = summarizeWorldFile(
+      input, Keep::positions, options.normals ? Normals::wanted : Normals::none, options.progress);
+  requireThirtyTwoBitIndices(summary.vertices, "glTF");
+  const std::uint64_t indexCount = summary.triangles * 3;
+  if (indexCount > 0xffffffffu) {
+    throw ConvertError(std::to_string(summary.triangles) +
+                       " triangles are more than a glTF accessor can count");
+  }
+  const std::uint64_t vertices = summary.vertices;
+  const std::uint64_t positionBytes = vertices * 12;
+  const std::uint64_t normalBytes = options.normals ? vertices * 12 : 0;
+  const std::uint64_t indexBytes = indexCount * 4;
+  const std::uint64_t binBytes = positionBytes + normalBytes + indexBytes;
+
+  std::vector<float>& rotated = summary.positions;
+  float low[3] = {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+                  std::numeric_limits<float>::infinity()};
+  float high[3] = {-low[0], -low[1], -low[2]};
+  for (std::size_t i = 0; i < rotated.size(); i += 3) {
+    rotateToYUp(&rotated[i]);
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+      low[axis] = std::min(low[axis], rotated[i + axis]);
+      high[axis] = std::max(high[axis], rotated[i + axis]);
+    }
+  }
+
+  std::string json = R"({"asset":{"version":"2.0","generator":"wld"},"scene":0,)";
+  if (vertices == 0) {
+    json += R"("scenes":[{"nodes":[]}]})";
+  } else {
+    const bool triangles = indexCount > 0;
+    json += R"("scenes":[{"nodes":[0]}],"nodes":[{"mesh":0}],"meshes":[{"primitives":[{)";
+    json += R"("attributes":{"POSITION":0)";
+    if (options.normals) {
+      json += R"(,"NORMAL":1)";
+    }
+    json += "}";
+    if (triangles) {
+      json += R"(,"indices":)" + std::to_string(options.normals ? 2 : 1) + R"(,"mode":4)";
+    } else {
+      // The poles alone: points, as there is no face.
+      json += R"(,"mode":0)";
+    }
+    json += "}]}],";
+    json += R"("accessors":[{"bufferView":0,"componentType":5126,"count":)" +
+            std::to_string(vertices) + R"(,"type":"VEC3","min":[)" + exactText(low[0]) + "," +
+            exactText(low[1]) + "," + exactText(low[2]) + R"(],"max":[)" + exactText(high[0]) +
+            "," + exactText(high[1]) + "," + exactText(high[2]) + "]}";
+    std::uint64_t view = 1;
+    if (options.normals) {
+      json += R"(,{"bufferView":1,"componentType":5126,"count":)" + std::to_string(vertices) +
+              R"(,"type":"VEC3"})";
+      view = 2;
+    }
+    if (triangles) {
+      json += R"(,{"bufferView":)" + std::to_string(view) + R"(,"componentType":5125,"count":)" +
+              std::to_string(indexCount) + R"(,"type":"SCALAR"})";
+    }
+    json += R"(],"bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":)" +
+            std::to_string(positionBytes) + R"(,"target":34962})";
+    if (options.normals) {
+      json += R"(,{"buffer":0,"byteOffset":)" + std::to_string(positionBytes) +
+              R"(,"byteLength":)" + std::to_string(normalBytes) + R"(,"target":34962})";
+    }
+    if (triangles) {
+      json += R"(,{"buffer":0,"byteOffset":)" + std::to_string(positionBytes + normalBytes) +
+              R"(,"byteLength":)" + std::to_string(indexBytes) + R"(,"target":34963})";
+    }
+    json += R"(],"buffers":[{"byteLength":)" + std::to_string(binBytes) + "}]}";
+  }
+  json.append((4 - json.size() % 4) % 4, ' ');
+
+  const bool hasBin = vertices > 0;
+  const std::uint64_t total = 12 + 8 + json.size() + (hasBin ? 8 + binBytes : 0);
+  if (total > 0xffffffffu) {
+    throw ConvertError("the mesh needs " + std::to_string(total) +
+                       " bytes, more than a binary glTF file can hold (4 GiB)");
+  }
+  OutputBuffer buffer(out);
+  buffer.appendRaw(glbMagic);
+  buffer.appendRaw(std::uint32_t{2});
+  buffer.appendRaw(static_cast<std::uint32_t>(total));
+  buffer.appendRaw(static_cast<std::uint32_t>(json.size()));
+  buffer.appendRaw(jsonChunk);
+  buffer.append(json);
+  if (!hasBin) {
+    buffer.flush();
+    return;
+  }
+  buffer.appendRaw(static_cast<std::uint32_t>(binBytes));
+  buffer.appendRaw(binChunk);
+  buffer.append({reinterpret_cast<const char*>(rotated.data()), rotated.size() * sizeof(float)});
+  if (options.normals) {
+    std::vector<float>& normals = summary.normals;
+    for (std::size_t i = 0; i < normals.size(); i += 3) {
+      rotateToYUp(&normals[i]);
+    }
+    buffer.append({reinterpret_cast<const char*>(normals.data()), normals.size() * sizeof(float)});
+  }
+  if (indexCount > 0) {
+    input.rewind();
+    WorldFileReader reader(input);
+    reader.readVerticesOnly(0, 0);
+    std::vector<std::uint64_t> corners;
+    for (;;) {
+      const WorldFileRecord& record = reader.next();
+      if (options.progress && record.line % 65536 == 0) {
+        options.progress(record.line, summary.vertices + summary.polygons + 2);
+      }
+      if (record.kind == WorldFileRecord::Kind::end) {
+        break;
+      }
+      if (record.kind != WorldFileRecord::Kind::polygon || record.corners.size() < 3) {
+        continue;
+      }
+      reverseCorners(record.corners, corners);
+      for (std::size_t i = 1; i + 1 < corners.size(); ++i) {
+        const std::uint32_t triangle[3] = {static_cast<std::uint32_t>(corners[0]),
+                                           static_cast<std::uint32_t>(corners[i]),
+                                           static_cast<std::uint32_t>(corners[i + 1])};
+        buffer.appendRaw(triangle);
+      }
+    }
+  }
+  buffer.flush();
+}
+
+}  // namespace orbiform::wld

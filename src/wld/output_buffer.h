@@ -1,0 +1,94 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "system/byte_sink.h"
+
+namespace orbiform::wld {
+
+// Collects bytes in one fixed buffer and hands it to the sink when full, so that a writer's
+// memory does not grow with the mesh.
+class OutputBuffer {
+ public:
+  static constexpr std::size_t capacity = std::size_t{1} << 18;
+
+  explicit OutputBuffer(ByteSink& sink)
+      : m_sink(sink), m_buffer(std::make_unique_for_overwrite<char[]>(capacity)) {}
+  OutputBuffer(const OutputBuffer&) = delete;
+  OutputBuffer& operator=(const OutputBuffer&) = delete;
+
+  // Room for `length` more bytes at the returned pointer; commit how many were used.
+  char* reserve(std::size_t length) {
+    if (capacity - m_used < length) {
+      flush();
+    }
+    return m_buffer.get() + m_used;
+  }
+  void commit(char* end) { m_used = static_cast<std::size_t>(end - m_buffer.get()); }
+
+  void append(std::string_view text) {
+    while (!text.empty()) {
+      const std::size_t part = std::min(text.size(), capacity);
+      char* out = reserve(part);
+      std::memcpy(out, text.data(), part);
+      commit(out + part);
+      text.remove_prefix(part);
+    }
+  }
+  template <typename T>
+  void appendRaw(const T& value) {
+    char* out = reserve(sizeof(T));
+    std::memcpy(out, &value, sizeof(T));
+    commit(out + sizeof(T));
+  }
+
+  // "prefix x y z\n" from the coordinates' own text.
+  template <typename Record>
+  void appendTexts(std::string_view prefix, const Record& record, std::string_view end = "\n") {
+    const auto& texts = record.texts;
+    const std::size_t length =
+        prefix.size() + texts[0].size() + texts[1].size() + texts[2].size() + 3 + end.size();
+    if (length > capacity) {
+      append(prefix);
+      bool first = prefix.empty();
+      for (const std::string_view text : texts) {
+        append(first ? "" : " ");
+        first = false;
+        append(text);
+      }
+      append(end);
+      return;
+    }
+    char* at = reserve(length);
+    at = std::copy(prefix.begin(), prefix.end(), at);
+    bool first = prefix.empty();
+    for (const std::string_view text : texts) {
+      if (!first) {
+        *at++ = ' ';
+      }
+      first = false;
+      at = std::copy(text.begin(), text.end(), at);
+    }
+    at = std::copy(end.begin(), end.end(), at);
+    commit(at);
+  }
+
+  void flush() {
+    if (m_used > 0) {
+      m_sink.write({m_buffer.get(), m_used});
+      m_used = 0;
+    }
+  }
+
+ private:
+  ByteSink& m_sink;
+  std::unique_ptr<char[]> m_buffer;
+  std::size_t m_used = 0;
+};
+
+}  // namespace orbiform::wld

@@ -1,0 +1,109 @@
+// PLY: ASCII with the world file's own digits, or binary little-endian with doubles; faces as
+// they stand, counter-clockwise seen from outside. The header's counts come from a first read.
+#include <charconv>
+#include <string>
+#include <vector>
+
+#include "wld/convert.h"
+#include "wld/output_buffer.h"
+#include "wld/text_numbers.h"
+
+namespace orbiform::wld {
+
+void writePly(RereadableSource& input, ByteSink& out, const ConvertOptions& options) {
+  const WorldMeshSummary summary = summarizeWorldFile(
+      input, Keep::counts, options.normals ? Normals::wanted : Normals::none, options.progress);
+  input.rewind();
+
+  const bool binary = options.binary;
+  if (binary) {
+    requireThirtyTwoBitIndices(summary.vertices, "binary PLY");
+  }
+  const bool wideCount = summary.mostCorners > 255;
+  OutputBuffer buffer(out);
+  std::string header = "ply\nformat ";
+  header += binary ? "binary_little_endian 1.0\n" : "ascii 1.0\n";
+  header += "element vertex " + std::to_string(summary.vertices) + "\n";
+  header += "property double x\nproperty double y\nproperty double z\n";
+  if (options.normals) {
+    header += binary ? "property double nx\nproperty double ny\nproperty double nz\n"
+                     : "property float nx\nproperty float ny\nproperty float nz\n";
+  }
+  header += "element face " + std::to_string(summary.polygons) + "\n";
+  header += wideCount ? "property list uint uint vertex_indices\n"
+                      : "property list uchar uint vertex_indices\n";
+  header += "end_header\n";
+  buffer.append(header);
+
+  WorldFileReader reader(input);
+  std::vector<std::uint64_t> corners;
+  std::uint64_t lines = summary.vertices + summary.polygons + 2;
+  for (;;) {
+    const WorldFileRecord& record = reader.next();
+    if (options.progress && record.line % 65536 == 0) {
+      options.progress(record.line, lines);
+    }
+    switch (record.kind) {
+      case WorldFileRecord::Kind::vertexCount:
+      case WorldFileRecord::Kind::polygonCount:
+        break;
+      case WorldFileRecord::Kind::vertex: {
+        const float* normal = options.normals
+                                  ? &summary.normals[static_cast<std::size_t>(record.index) * 3]
+                                  : nullptr;
+        if (binary) {
+          buffer.appendRaw(record.vertex.x);
+          buffer.appendRaw(record.vertex.y);
+          buffer.appendRaw(record.vertex.z);
+          if (normal != nullptr) {
+            for (int axis = 0; axis < 3; ++axis) {
+              buffer.appendRaw(static_cast<double>(normal[axis]));
+            }
+          }
+          break;
+        }
+        if (normal == nullptr) {
+          buffer.appendTexts("", record);
+          break;
+        }
+        // The line's own digits, then the normal.
+        char end[3 * (maxFloatText + 1) + 1];
+        char* at = appendFloats(end, normal, 3);
+        *at++ = '\n';
+        buffer.appendTexts("", record, {end, static_cast<std::size_t>(at - end)});
+        break;
+      }
+      case WorldFileRecord::Kind::polygon: {
+        if (record.corners.size() < 3) {
+          break;
+        }
+        reverseCorners(record.corners, corners);
+        if (binary) {
+          if (wideCount) {
+            buffer.appendRaw(static_cast<std::uint32_t>(corners.size()));
+          } else {
+            buffer.appendRaw(static_cast<std::uint8_t>(corners.size()));
+          }
+          for (const std::uint64_t corner : corners) {
+            buffer.appendRaw(static_cast<std::uint32_t>(corner));
+          }
+          break;
+        }
+        char* at = buffer.reserve(corners.size() * 22 + 24);
+        at = std::to_chars(at, at + 21, corners.size()).ptr;
+        for (const std::uint64_t corner : corners) {
+          *at++ = ' ';
+          at = std::to_chars(at, at + 21, corner).ptr;
+        }
+        *at++ = '\n';
+        buffer.commit(at);
+        break;
+      }
+      case WorldFileRecord::Kind::end:
+        buffer.flush();
+        return;
+    }
+  }
+}
+
+}  // namespace orbiform::wld

@@ -1,0 +1,282 @@
+// The program from outside: statuses, messages, standard input, files left on disk, and the
+// converted meshes opened by tools that no one here wrote (assimp, the Khronos glTF validator).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/program_runner.h"
+#include "support/scratch_folder.h"
+#include "support/world_file_bytes.h"
+
+namespace orbiform {
+namespace {
+
+using testing::readFile;
+using testing::ScratchFolder;
+using testing::writeFile;
+
+struct WldRun {
+  int status = -1;
+  std::string output;
+  std::string errors;
+};
+
+// The command line with the program's path for each "wld" that starts a command.
+std::string withProgram(const std::string& commandLine) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < commandLine.size()) {
+    const bool commandStart = at == 0 || (at >= 2 && commandLine.compare(at - 2, 2, "| ") == 0);
+    if (commandStart && commandLine.compare(at, 3, "wld") == 0 &&
+        (at + 3 == commandLine.size() || commandLine[at + 3] == ' ')) {
+      out += "'" WLD_BINARY "'";
+      at += 3;
+    } else {
+      out += commandLine[at++];
+    }
+  }
+  return out;
+}
+
+// Runs a shell command line in `directory`, "wld" standing for the program.
+WldRun run(const ScratchFolder& directory, const std::string& commandLine,
+           const std::string& input = "") {
+  const auto& dir = directory.path();
+  writeFile(dir / ".stdin", input);
+  const std::string script = dir / ".command";
+  // The command's own redirections come after, and win over, the script's.
+  writeFile(script, "cd '" + dir.string() + "' && exec <.stdin >.stdout 2>.stderr\n" +
+                        withProgram(commandLine) + "\n");
+  const int raw = std::system(("sh '" + script + "'").c_str());
+  WldRun result;
+  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  result.output = readFile(dir / ".stdout");
+  result.errors = readFile(dir / ".stderr");
+  for (const char* name : {".stdout", ".stderr", ".stdin", ".command"}) {
+    std::filesystem::remove(dir / name);
+  }
+  return result;
+}
+
+std::string sphere(int longitude, int latitude, float type) {
+  return testing::worldFileBytes(testing::sphereSettings(127, longitude, latitude, type));
+}
+
+TEST(WldProgram, CheckStatuses) {
+  ScratchFolder dir;
+  writeFile(dir.path() / "DAZAZOVO.WLD", sphere(30, 15, 1));
+  writeFile(dir.path() / "open.wld",
+            " 3 ,\r\n 0 , 0 , 0 ,\r\n 1 , 0 , 0 ,\r\n 0 , 1 , 0 ,\r\n 1 ,\r\n3,0, 1 , 2 ,0,\r\n");
+  writeFile(dir.path() / "bad.wld", " 1 ,\r\n 1 ,, 2 ,\r\n");
+  writeFile(dir.path() / "lf.wld", " 0 ,\n 0 ,\n");
+
+  const WldRun sound = run(dir, "wld check DAZAZOVO.WLD");
+  EXPECT_EQ(sound.status, 0);
+  EXPECT_EQ(sound.output.substr(0, sound.output.find('\n')), "DAZAZOVO.WLD: sound");
+  EXPECT_NE(sound.output.find("  vertices            422\n"), std::string::npos);
+  EXPECT_NE(sound.output.find("  facing              outwards"), std::string::npos);
+
+  const WldRun faults = run(dir, "wld check open.wld");
+  EXPECT_EQ(faults.status, 1);
+  EXPECT_NE(faults.output.find("  open edges          3 (the first on line 6)\n"),
+            std::string::npos)
+      << faults.output;
+
+  const WldRun bad = run(dir, "wld check bad.wld");
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.errors, "bad.wld:2:5: expected a number before ','\n");
+  EXPECT_EQ(bad.output, "");
+
+  const WldRun json = run(dir, "wld check --json bad.wld");
+  EXPECT_EQ(json.status, 2);
+  EXPECT_NE(json.output.find(
+                R"("error": {"line": 2, "column": 5, "message": "expected a number before ','"})"),
+            std::string::npos)
+      << json.output;
+
+  const WldRun warned = run(dir, "wld check lf.wld");
+  EXPECT_EQ(warned.status, 0);
+  EXPECT_NE(warned.output.find("warning: 2 lines end with LF alone"), std::string::npos);
+
+  const WldRun missing = run(dir, "wld check none.wld");
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.errors, "wld: Cannot open none.wld: No such file or directory\n");
+}
+
+TEST(WldProgram, CheckReadsAPipeAgainFromACopy) {
+  ScratchFolder dir;
+  writeFile(dir.path() / "big.wld", sphere(1200, 1200, 2));
+  // The budget of a few passes: the piped input is read again from its copy.
+  const WldRun piped = run(dir, "cat big.wld | wld check --json -");
+  EXPECT_EQ(piped.status, 0) << piped.errors;
+  EXPECT_NE(piped.output.find("\"file\": \"standard input\""), std::string::npos);
+  EXPECT_EQ(piped.output.find("\"passes\": 1,"), std::string::npos) << piped.output;
+  EXPECT_EQ(dir.listing(), "big.wld\n");
+}
+
+TEST(WldProgram, UsageErrorsExitWith64) {
+  ScratchFolder dir;
+  struct Case {
+    const char* commandLine;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"wld", "wld: a command is needed: check or convert\n"},
+      {"wld frobnicate", "wld: unknown command 'frobnicate'\n"},
+      {"wld --verbose", "wld: unknown option '--verbose'\n"},
+      {"wld check --fast A.WLD", "wld: unknown option '--fast' for check\n"},
+      {"wld check", "wld: check needs a FILE\n"},
+      {"wld convert A.WLD", "wld: convert needs FILE and OUT\n"},
+      {"wld convert A.WLD out.fbx",
+       "wld: cannot tell the format of 'out.fbx': name it .obj, .ply, .stl, .glb or .wld\n"},
+      {"wld convert --binary A.WLD out.obj", "wld: --binary is for .ply output\n"},
+      {"wld convert --normals A.WLD out.stl", "wld: --normals is for .obj, .ply and .glb output\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.commandLine);
+    const WldRun result = run(dir, c.commandLine);
+    EXPECT_EQ(result.status, 64);
+    EXPECT_EQ(result.errors, std::string(c.message) + "Try 'wld --help'.\n");
+  }
+  const WldRun help = run(dir, "wld --help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.output.substr(0, 34), "Usage: wld check [--json] FILE\n   ");
+}
+
+TEST(WldProgram, ConvertWritesWholeFilesOrNone) {
+  ScratchFolder dir;
+  writeFile(dir.path() / "DAZAZOVO.WLD", sphere(30, 15, 1));
+  writeFile(dir.path() / "bad.wld", " 1 ,\r\n 1 , 2 , 3 ,\r\n 1 ,\r\n3,0, 1 , 2 ,0,\r\n");
+  writeFile(dir.path() / "kept.obj", "earlier");
+  for (const char* out : {"d.obj", "d.ply", "d.stl", "d.glb"}) {
+    EXPECT_EQ(run(dir, std::string("wld convert DAZAZOVO.WLD ") + out).status, 0) << out;
+  }
+  const WldRun bad = run(dir, "wld convert bad.wld kept.obj");
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.errors, "bad.wld:4:6: corner 1 names no vertex (the file has 1)\n");
+  EXPECT_EQ(readFile(dir.path() / "kept.obj"), "earlier");
+  EXPECT_EQ(run(dir, "wld convert d.obj back.WLD").status, 0);
+  EXPECT_EQ(readFile(dir.path() / "back.WLD"), readFile(dir.path() / "DAZAZOVO.WLD"));
+  EXPECT_EQ(dir.listing(),
+            "DAZAZOVO.WLD\nback.WLD\nbad.wld\nd.glb\nd.obj\nd.ply\nd.stl\nkept.obj\n");
+
+  const WldRun unwritable = run(dir, "wld convert DAZAZOVO.WLD no/such/dir.obj");
+  EXPECT_EQ(unwritable.status, 2);
+  EXPECT_NE(unwritable.errors.find("wld: Cannot create no/such/dir.obj"), std::string::npos)
+      << unwritable.errors;
+}
+
+TEST(WldProgram, StandardInputWhereOneReadWillDo) {
+  ScratchFolder dir;
+  writeFile(dir.path() / "DAZAZOVO.WLD", sphere(30, 15, 2));
+  EXPECT_EQ(run(dir, "cat DAZAZOVO.WLD | wld convert - piped.obj").status, 0);
+  EXPECT_EQ(run(dir, "wld convert DAZAZOVO.WLD named.obj").status, 0);
+  EXPECT_EQ(readFile(dir.path() / "piped.obj"), readFile(dir.path() / "named.obj"));
+  const WldRun ply = run(dir, "cat DAZAZOVO.WLD | wld convert - piped.ply");
+  EXPECT_EQ(ply.status, 2);
+  EXPECT_EQ(ply.errors,
+            "wld: standard input can be read only once, and PLY's header counts the faces, "
+            "which come after the vertices: give a file\n");
+  // A file on standard input can be read again.
+  EXPECT_EQ(run(dir, "wld convert - redirected.ply <DAZAZOVO.WLD").status, 0);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "piped.ply"));
+}
+
+// The tools judge; where one is missing, the test says which and why it is skipped.
+bool haveAssimp() {
+  return std::system("command -v assimp >/dev/null 2>&1") == 0;
+}
+
+// The text after "Name" (and a colon, if there is one) and its blanks in assimp's report.
+std::string field(const std::string& report, const std::string& name) {
+  std::size_t at = report.find(name);
+  if (at == std::string::npos) {
+    return "";
+  }
+  at += name.size();
+  if (at < report.size() && report[at] == ':') {
+    ++at;
+  }
+  const std::size_t value = report.find_first_not_of(' ', at);
+  return report.substr(value, report.find('\n', value) - value);
+}
+
+TEST(WldProgram, AssimpOpensEveryConvertedSphere) {
+  if (!haveAssimp()) {
+    GTEST_SKIP() << "assimp (Debian's assimp-utils) is not installed";
+  }
+  ScratchFolder dir;
+  struct Sphere {
+    int n, lines;
+    float type;
+    std::uint64_t vertices, polygons, triangles;
+  };
+  for (const Sphere s :
+       {Sphere{30, 15, 1, 422, 450, 840}, Sphere{200, 100, 2, 19802, 20000, 39600}}) {
+    SCOPED_TRACE(s.n);
+    writeFile(dir.path() / "S.WLD", sphere(s.n, s.lines, s.type));
+    for (const char* format : {"obj", "ply", "stl", "glb"}) {
+      SCOPED_TRACE(format);
+      const std::string out = std::string("s.") + format;
+      ASSERT_EQ(run(dir, "wld convert S.WLD " + out).status, 0);
+      const bool raw = std::string(format) == "obj" || std::string(format) == "ply";
+      const WldRun info = run(dir, "assimp info " + out + (raw ? " --raw" : ""));
+      ASSERT_EQ(info.status, 0) << info.errors;
+      if (raw) {
+        EXPECT_EQ(field(info.output, "Faces"), std::to_string(s.polygons));
+      } else {
+        EXPECT_EQ(field(info.output, "Faces"), std::to_string(s.triangles));
+        EXPECT_EQ(field(info.output, "Primitive Types"), "triangles");
+      }
+      // assimp's OBJ and STL loaders give each face corners of its own.
+      if (std::string(format) == "ply" || std::string(format) == "glb") {
+        EXPECT_EQ(field(info.output, "Vertices"), std::to_string(s.vertices));
+      }
+      // Bounds: Z up in the world file and STL, Y up in glTF.
+      const std::string low = field(info.output, "Minimum point");
+      const std::string high = field(info.output, "Maximum point");
+      if (std::string(format) == "glb") {
+        EXPECT_NE(low.find("-127.000000 -"), std::string::npos) << low;
+        EXPECT_NE(high.find(" 127.000000 "), std::string::npos) << high;
+      } else {
+        EXPECT_NE(low.find("-127.000000)"), std::string::npos) << low;
+        EXPECT_NE(high.find("127.000000)"), std::string::npos) << high;
+      }
+    }
+  }
+}
+
+TEST(WldProgram, TheGltfValidatorFindsNoErrorNorWarning) {
+  const std::filesystem::path validator = WLD_GLTF_DIR "/node_modules/gltf-validator";
+  if (std::system("command -v node >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "node is not installed";
+  }
+  if (!std::filesystem::exists(validator)) {
+    GTEST_SKIP() << "gltf-validator is not installed: npm ci in " WLD_GLTF_DIR " did not run";
+  }
+  ScratchFolder dir;
+  writeFile(dir.path() / "default.WLD", sphere(30, 15, 1));
+  writeFile(dir.path() / "large.WLD", sphere(200, 100, 2));
+  writeFile(dir.path() / "poles.WLD", sphere(30, 1, 1));
+  for (const char* name : {"default", "large", "poles"}) {
+    ASSERT_EQ(run(dir, std::string("wld convert ") + name + ".WLD " + name + ".glb").status, 0);
+    ASSERT_EQ(
+        run(dir, std::string("wld convert --normals ") + name + ".WLD " + name + "-n.glb").status,
+        0);
+  }
+  const WldRun report = run(dir, "node '" WLD_GLTF_DIR
+                                 "/validate.js' default.glb default-n.glb large.glb large-n.glb "
+                                 "poles.glb poles-n.glb");
+  EXPECT_EQ(report.status, 0) << report.output << report.errors;
+  EXPECT_EQ(report.output,
+            "default.glb errors=0 warnings=0\ndefault-n.glb errors=0 warnings=0\n"
+            "large.glb errors=0 warnings=0\nlarge-n.glb errors=0 warnings=0\n"
+            "poles.glb errors=0 warnings=0\npoles-n.glb errors=0 warnings=0\n");
+}
+
+}  // namespace
+}  // namespace orbiform
