@@ -133,7 +133,7 @@ std::unique_ptr<SdlWindow> SdlWindow::open(bool realDisplayOnly) {
   const int factor = desktopFactor();
   window->m_window.reset(SDL_CreateWindow(runTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                           Canvas::width * factor, Canvas::height * factor,
-                                          SDL_WINDOW_RESIZABLE));
+                                          SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN));
   if (!window->m_window) {
     return nullptr;
   }
@@ -152,6 +152,9 @@ std::unique_ptr<SdlWindow> SdlWindow::open(bool realDisplayOnly) {
     return nullptr;
   }
   SDL_SetTextureScaleMode(window->m_texture.get(), SDL_ScaleModeNearest);
+  // Shown only now: a renderer that needs another kind of window makes SDL replace the first
+  // one, which the desktop (and a user's focus) would otherwise see come and go.
+  SDL_ShowWindow(window->m_window.get());
   window->m_frame.resize(static_cast<std::size_t>(Canvas::width * Canvas::height));
   window->m_title = runTitle;
   SDL_StartTextInput();
