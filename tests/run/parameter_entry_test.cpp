@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "frontends/text_stream.h"
 #include "screen/screen.h"
 #include "support/answer_texts.h"
 #include "support/scripted_console.h"
@@ -191,6 +193,35 @@ TEST(ParameterEntry, AGivenAnswerShowsNoControlCharacters) {
   const Entry entry = enter({}, {"1\n2", "1\t", std::nullopt, std::nullopt});
   EXPECT_FALSE(entry.settings);
   EXPECT_EQ(entry.transcript, precisionPrompt + "1?2\n\nProgram aborted!\n");
+}
+
+// A terminal echoes what is typed, so the text stream prints no typed answer; a given one was
+// never typed, and is printed.
+TEST(ParameterEntry, OnATerminalOnlyGivenAnswersArePrinted) {
+  std::FILE* input = std::tmpfile();
+  std::FILE* output = std::tmpfile();
+  ASSERT_TRUE(input != nullptr && output != nullptr);
+  std::fputs("8\n", input);
+  std::rewind(input);
+  {
+    Screen screen;
+    TextStream stream(::fileno(input), output, true);
+    screen.setObserver(&stream);
+    EXPECT_TRUE(readSettings(screen, stream, {"64", std::nullopt, "", "2"}));
+    screen.setObserver(nullptr);
+  }
+  std::rewind(output);
+  std::string printed;
+  for (int c = std::fgetc(output); c != EOF; c = std::fgetc(output)) {
+    printed += static_cast<char>(c);
+  }
+  std::fclose(input);
+  std::fclose(output);
+  // The terminal itself showed "8" and its line end after the longitude prompt.
+  EXPECT_EQ(printed, precisionPrompt + "64\n\n" + longitudePrompt +
+                         "\nEnter lines of latitude [ 4 ] (Positive number, minimum of 1): "
+                         "\n\nEnter output type [ 1 ] (1=char/int/long 2=float 3=double 4=long "
+                         "double): 2\n\n");
 }
 
 }  // namespace
