@@ -129,8 +129,9 @@ TEST(ProgramCommandLine, AWindowAskedForWithoutADisplayEndsTheRun) {
   const ProgramRun run = runProgramIn(directory.path(), with({"--window"}, "\n\n\n\n"));
   EXPECT_EQ(run.exitStatus, 2);
   EXPECT_EQ(run.output, "");
-  EXPECT_EQ(run.errors,
-            "orbiform: cannot open the window: neither DISPLAY nor WAYLAND_DISPLAY is set\n");
+  EXPECT_EQ(
+      run.errors,
+      "orbiform: cannot use the window: neither DISPLAY nor WAYLAND_DISPLAY names a display\n");
   EXPECT_EQ(directory.listing(), "");
 }
 
