@@ -19,7 +19,11 @@ set(CPACK_PACKAGE_DESCRIPTION
 the output type), builds a polygon mesh of a sphere from them and streams it to
 a text world file, while a 640x480 16-colour screen shows every vertex in two
 views. It runs in a window on a desktop and as a text stream in pipes and
-scripts; the answers can also be given on the command line.
+scripts, and in colour with braille views on a terminal; the answers can also be
+given on the command line.")
+if(TARGET wld)
+  string(APPEND CPACK_PACKAGE_DESCRIPTION "
 The package also holds wld, which checks world files and converts them to and
-from OBJ, PLY, STL and glTF, where it is built.")
+from OBJ, PLY, STL and glTF.")
+endif()
 include(CPack)
