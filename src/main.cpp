@@ -1,15 +1,19 @@
+#include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <string_view>
+#include <vector>
 
 #include "frontends/progress_line.h"
 #include "frontends/terminal.h"
@@ -18,6 +22,8 @@
 #include "frontends/text_stream.h"
 #include "frontends/window_front_end.h"
 #include "preview/preview_screen.h"
+#include "run/command_line.h"
+#include "run/help_text.h"
 #include "run/run_program.h"
 #include "screen/screen.h"
 #include "system/file_error.h"
@@ -28,12 +34,16 @@
 
 namespace {
 
-std::unique_ptr<orbiform::ByteSink> openWorldFile() {
-  return std::unique_ptr<orbiform::ByteSink>(
-      orbiform::OutputFile::create(std::string(orbiform::worldFileName)));
+constexpr int usageStatus = 64;
+constexpr int cannotStartStatus = 2;
+
+orbiform::WorldFileOpener openerOf(const std::string& fileName) {
+  return [fileName] {
+    return std::unique_ptr<orbiform::ByteSink>(orbiform::OutputFile::create(fileName));
+  };
 }
 
-int runOnTextStream(orbiform::Screen& screen) {
+int runOnTextStream(orbiform::Screen& screen, const orbiform::RunRequest& request) {
   orbiform::TextStream stream(STDIN_FILENO, stdout, ::isatty(STDIN_FILENO) == 1);
   screen.setObserver(&stream);
   // Long runs show how far they are on standard error, when that is a terminal.
@@ -42,7 +52,7 @@ int runOnTextStream(orbiform::Screen& screen) {
   orbiform::RunFrontEnd frontEnd;
   frontEnd.progress = progress.get();
   const orbiform::RunOutcome outcome =
-      orbiform::runProgram(screen, stream, openWorldFile, frontEnd);
+      orbiform::runProgram(screen, stream, openerOf(request.fileName), frontEnd, request);
   screen.setObserver(nullptr);
   stream.flush();
   if (const int error = stream.readError(); error != 0) {
@@ -67,9 +77,10 @@ bool displayNamed() {
   return false;
 }
 
-int runInWindow(orbiform::Screen& screen, orbiform::WindowFrontEnd& window) {
-  const orbiform::RunOutcome outcome =
-      orbiform::runProgram(screen, window, openWorldFile, {.presenter = &window});
+int runInWindow(orbiform::Screen& screen, orbiform::WindowFrontEnd& window,
+                const orbiform::RunRequest& request) {
+  const orbiform::RunOutcome outcome = orbiform::runProgram(
+      screen, window, openerOf(request.fileName), {.presenter = &window}, request);
   // The end screen, or the message that ended the run, stays until the user has read it; an
   // interrupt ends the program at once.
   if (outcome != orbiform::RunOutcome::interrupted) {
@@ -79,7 +90,7 @@ int runInWindow(orbiform::Screen& screen, orbiform::WindowFrontEnd& window) {
 }
 
 int runOnTerminal(orbiform::Screen& screen, orbiform::TerminalSession& session,
-                  orbiform::ColourUse colours) {
+                  orbiform::ColourUse colours, const orbiform::RunRequest& request) {
   using orbiform::PreviewScreen;
   const orbiform::TerminalViews views{{PreviewScreen::leftFrame, PreviewScreen::rightFrame},
                                       PreviewScreen::statusRow,
@@ -88,8 +99,8 @@ int runOnTerminal(orbiform::Screen& screen, orbiform::TerminalSession& session,
                               {STDIN_FILENO, STDOUT_FILENO, orbiform::dotStyleForTerm(), colours,
                                orbiform::smallestTerminal, &session});
   screen.setObserver(&terminal);
-  const orbiform::RunOutcome outcome =
-      orbiform::runProgram(screen, terminal, openWorldFile, {.presenter = &terminal});
+  const orbiform::RunOutcome outcome = orbiform::runProgram(
+      screen, terminal, openerOf(request.fileName), {.presenter = &terminal}, request);
   screen.setObserver(nullptr);
   terminal.finish(outcome == orbiform::RunOutcome::interrupted
                       ? orbiform::Terminal::LastScreen::dropped
@@ -97,61 +108,46 @@ int runOnTerminal(orbiform::Screen& screen, orbiform::TerminalSession& session,
   return orbiform::exitStatus(outcome, orbiform::pendingInterrupt());
 }
 
-enum class FrontEndChoice { chosenHere, text, terminal, window };
-
-constexpr int commandLineStatus = 64;
-constexpr int cannotStartStatus = 2;
-
-std::optional<FrontEndChoice> choiceNamed(std::string_view option) {
-  if (option == "--text") {
-    return FrontEndChoice::text;
-  }
-  if (option == "--terminal") {
-    return FrontEndChoice::terminal;
-  }
-  if (option == "--window") {
-    return FrontEndChoice::window;
-  }
-  return std::nullopt;
-}
-
-// No value: the command line is not understood, and the reason has been printed.
-std::optional<FrontEndChoice> frontEndAsked(int argc, char** argv) {
-  if (argc <= 1) {
-    return FrontEndChoice::chosenHere;
-  }
-  const std::optional<FrontEndChoice> first = choiceNamed(argv[1]);
-  if (first && argc == 2) {
-    return first;
-  }
-  // One front end at most: a second argument is not understood either.
-  const char* unknown = first ? argv[2] : argv[1];
-  std::fprintf(stderr, "orbiform: unknown argument '%s' (one of --text, --terminal, --window)\n",
-               unknown);
-  return std::nullopt;
-}
-
 int cannotStart(const char* frontEnd, const std::string& reason) {
   std::fprintf(stderr, "orbiform: cannot use the %s: %s\n", frontEnd, reason.c_str());
   return cannotStartStatus;
 }
 
+// The folder a desktop's launcher means: HOME, or the account's own when HOME is unset.
+std::string homeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && *home != '\0') {
+    return home;
+  }
+  const passwd* account = ::getpwuid(::getuid());
+  return account != nullptr && account->pw_dir != nullptr ? account->pw_dir : "";
+}
+
+// Where the file goes, for the window's title: the file's full path.
+std::string documentPath(const std::string& fileName) {
+  std::error_code error;
+  const std::filesystem::path full = std::filesystem::absolute(fileName, error);
+  return error ? fileName : full.lexically_normal().string();
+}
+
 // The window when a display is there, else the terminal when it can show the screen, else the
 // text stream; or the one asked for, which says why when it cannot start.
-int runOnFrontEnd(FrontEndChoice choice, orbiform::Screen& screen) {
-  if (choice == FrontEndChoice::window || choice == FrontEndChoice::chosenHere) {
+int runOnFrontEnd(orbiform::FrontEndChoice choice, orbiform::Screen& screen,
+                  const orbiform::RunRequest& request) {
+  if (choice == orbiform::FrontEndChoice::window || choice == orbiform::FrontEndChoice::automatic) {
     if (displayNamed()) {
-      if (const auto module = orbiform::WindowModule::open()) {
-        return runInWindow(screen, module->window());
+      if (const auto module = orbiform::WindowModule::open(documentPath(request.fileName))) {
+        return runInWindow(screen, module->window(), request);
       }
     }
-    if (choice == FrontEndChoice::window) {
+    if (choice == orbiform::FrontEndChoice::window) {
       return cannotStart("window", displayNamed()
                                        ? "no window can be opened on the display"
                                        : "neither DISPLAY nor WAYLAND_DISPLAY names a display");
     }
   }
-  if (choice == FrontEndChoice::terminal || choice == FrontEndChoice::chosenHere) {
+  if (choice == orbiform::FrontEndChoice::terminal ||
+      choice == orbiform::FrontEndChoice::automatic) {
     const std::optional<std::string> unfit =
         orbiform::terminalUnfitReason(STDIN_FILENO, STDOUT_FILENO);
     if (!unfit) {
@@ -161,18 +157,18 @@ int runOnFrontEnd(FrontEndChoice choice, orbiform::Screen& screen) {
       try {
         session.emplace(STDIN_FILENO, STDOUT_FILENO, colours);
       } catch (const std::runtime_error& error) {
-        if (choice == FrontEndChoice::terminal) {
+        if (choice == orbiform::FrontEndChoice::terminal) {
           return cannotStart("terminal", error.what());
         }
       }
       if (session) {
-        return runOnTerminal(screen, *session, colours);
+        return runOnTerminal(screen, *session, colours, request);
       }
-    } else if (choice == FrontEndChoice::terminal) {
+    } else if (choice == orbiform::FrontEndChoice::terminal) {
       return cannotStart("terminal", *unfit);
     }
   }
-  return runOnTextStream(screen);
+  return runOnTextStream(screen, request);
 }
 
 // The run with its handlers in place; the exit status, and the interrupt that ended it or 0.
@@ -186,32 +182,68 @@ Ending interruptedOrNot(int status) {
   return {status, signalNumber != 0 && status == 128 + signalNumber ? signalNumber : 0};
 }
 
-Ending runWithHandlers(FrontEndChoice choice) {
+Ending runWithHandlers(orbiform::FrontEndChoice choice, const orbiform::RunRequest& request) {
   const orbiform::InterruptHandlers interrupts;
   orbiform::Screen screen;
-  return interruptedOrNot(runOnFrontEnd(choice, screen));
+  return interruptedOrNot(runOnFrontEnd(choice, screen, request));
+}
+
+Ending run(const orbiform::CommandLine& line) {
+  orbiform::RunRequest request;
+  request.answers = line.answers;
+  if (!line.outputPath.empty()) {
+    request.fileName = line.outputPath;
+  }
+  orbiform::FrontEndChoice choice = line.frontEnd;
+  if (line.fromDesktop) {
+    const std::string home = homeFolder();
+    if (home.empty() || ::chdir(home.c_str()) != 0) {
+      std::fprintf(stderr, "orbiform: cannot enter the home folder %s: %s\n", home.c_str(),
+                   home.empty() ? "HOME is not set" : std::strerror(errno));
+      return {cannotStartStatus, 0};
+    }
+    if (choice == orbiform::FrontEndChoice::automatic) {
+      choice = orbiform::FrontEndChoice::window;
+    }
+  }
+
+  return runWithHandlers(choice, request);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::optional<FrontEndChoice> choice = frontEndAsked(argc, argv);
-  if (!choice) {
-    return commandLineStatus;
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const orbiform::CommandLine line = orbiform::parseCommandLine(arguments);
+  switch (line.action) {
+    case orbiform::CommandLine::Action::help:
+      std::fputs(orbiform::helpText().c_str(), stdout);
+      return std::fflush(stdout) == 0 ? 0 : cannotStartStatus;
+    case orbiform::CommandLine::Action::version:
+      std::fputs(orbiform::versionText().c_str(), stdout);
+      return std::fflush(stdout) == 0 ? 0 : cannotStartStatus;
+    case orbiform::CommandLine::Action::usageError:
+      std::fprintf(stderr, "orbiform: %s\n%s\n", line.error.c_str(), orbiform::usageHint);
+      return usageStatus;
+    case orbiform::CommandLine::Action::run:
+      break;
   }
   if (!orbiform::prepareProcess()) {
     return 2;
   }
+  const std::string fileName =
+      line.outputPath.empty() ? std::string(orbiform::worldFileName) : line.outputPath;
   Ending ending{2, 0};
   // Whatever else goes wrong ends with its cause named, and after the unwinding that takes
   // an unfinished file away with its owner.
   try {
-    ending = runWithHandlers(*choice);
+    ending = run(line);
   } catch (const std::bad_alloc&) {
-    std::fputs("Orbiform stopped: out of memory; DAZAZOVO.WLD was not saved\n", stderr);
+    std::fprintf(stderr, "Orbiform stopped: out of memory; %s was not saved\n", fileName.c_str());
     return 2;
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "Orbiform stopped: %s; DAZAZOVO.WLD was not saved\n", error.what());
+    std::fprintf(stderr, "Orbiform stopped: %s; %s was not saved\n", error.what(),
+                 fileName.c_str());
     return 2;
   }
   // The handlers found are back: an interrupted run ends by its signal.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "screen/keyboard.h"
 #include "screen/presenter.h"
@@ -19,12 +20,12 @@ class WindowFrontEnd : public Keyboard, public Presenter {
 };
 
 // The window lives in a module of its own beside the program, so that a run without a display
-// never loads the desktop's libraries. Loaded only from the program's own folder.
+// never loads the desktop's libraries. Loaded only from the places fixed at build time.
 class WindowModule {
  public:
   // No value when the module is missing or no window can be opened: the caller then uses the
-  // text stream. Prints nothing.
-  static std::unique_ptr<WindowModule> open();
+  // text stream. Prints nothing. documentPath: where the world file goes, for the title.
+  static std::unique_ptr<WindowModule> open(const std::string& documentPath);
   ~WindowModule();
 
   WindowModule(const WindowModule&) = delete;
@@ -39,9 +40,14 @@ class WindowModule {
   std::unique_ptr<WindowFrontEnd> m_window;  // destroyed before the module is let go
 };
 
-// The module's one entry point: a new window, or null when none can be opened.
-extern "C" using OpenWindowFunction = WindowFrontEnd * ();
-inline constexpr const char* openWindowSymbol = "orbiformOpenWindow";
-inline constexpr const char* windowModuleName = "orbiform-window.so";
+// The module's one entry point: a new window titled with the path the world file goes to, or
+// null when none can be opened. Its name carries the build's stamp.
+extern "C" using OpenWindowFunction = WindowFrontEnd * (const char* documentPath);
+#define ORBIFORM_OPEN_WINDOW_NAME(stamp) ORBIFORM_OPEN_WINDOW_NAME_OF(stamp)
+#define ORBIFORM_OPEN_WINDOW_NAME_OF(stamp) orbiformOpenWindow_##stamp
+#define ORBIFORM_TEXT_OF(name) ORBIFORM_TEXT(name)
+#define ORBIFORM_TEXT(name) #name
+inline constexpr const char* openWindowSymbol =
+    ORBIFORM_TEXT_OF(ORBIFORM_OPEN_WINDOW_NAME(ORBIFORM_BUILD_STAMP));
 
 }  // namespace orbiform

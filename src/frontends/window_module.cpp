@@ -1,5 +1,4 @@
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <array>
 #include <string>
@@ -10,39 +9,36 @@ namespace orbiform {
 
 namespace {
 
-// The folder of the running program, from the kernel: never from the environment or the
-// current directory, so nothing outside can choose what code is loaded.
-std::string programFolder() {
-  std::array<char, 4096> path{};
-  const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
-  if (length <= 0) {
-    return {};
-  }
-  std::string folder(path.data(), static_cast<std::size_t>(length));
-  folder.erase(folder.find_last_of('/') + 1);
-  return folder;
-}
+// Where the module is looked for, in this order: where the install puts it, then where the
+// build made it. Both are fixed when the program is built, so nothing outside (the
+// environment, the current directory) can choose what code is loaded.
+constexpr std::array<const char*, 2> modulePlaces = {ORBIFORM_WINDOW_MODULE_INSTALLED,
+                                                     ORBIFORM_WINDOW_MODULE_BUILT};
 
 }  // namespace
 
-std::unique_ptr<WindowModule> WindowModule::open() {
-  const std::string folder = programFolder();
-  if (folder.empty()) {
-    return nullptr;
+std::unique_ptr<WindowModule> WindowModule::open(const std::string& documentPath) {
+  for (const char* place : modulePlaces) {
+    // Never unloaded: the desktop's libraries may leave handlers behind that outlive the
+    // window.
+    void* handle = ::dlopen(place, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (handle == nullptr) {
+      continue;
+    }
+    // A module of another build has another entry name: its code may not match ours.
+    auto* openWindow = reinterpret_cast<OpenWindowFunction*>(::dlsym(handle, openWindowSymbol));
+    if (openWindow == nullptr) {
+      ::dlclose(handle);
+      continue;
+    }
+    std::unique_ptr<WindowFrontEnd> window(openWindow(documentPath.c_str()));
+    if (!window) {
+      ::dlclose(handle);
+      return nullptr;
+    }
+    return std::unique_ptr<WindowModule>(new WindowModule(handle, std::move(window)));
   }
-  // Never unloaded: the desktop's libraries may leave handlers behind that outlive the window.
-  void* handle =
-      ::dlopen((folder + windowModuleName).c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-  if (handle == nullptr) {
-    return nullptr;
-  }
-  auto* openWindow = reinterpret_cast<OpenWindowFunction*>(::dlsym(handle, openWindowSymbol));
-  std::unique_ptr<WindowFrontEnd> window(openWindow != nullptr ? openWindow() : nullptr);
-  if (!window) {
-    ::dlclose(handle);
-    return nullptr;
-  }
-  return std::unique_ptr<WindowModule>(new WindowModule(handle, std::move(window)));
+  return nullptr;
 }
 
 WindowModule::WindowModule(void* handle, std::unique_ptr<WindowFrontEnd> window)

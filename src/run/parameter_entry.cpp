@@ -28,8 +28,25 @@ struct Prompt {
 
 // One prompt on one line: lead, default, bracket, hint, closing; then the answer.
 // No value: the answer could not be read, or it is not a number we can take.
+// A given answer stands where a typed one would: on the prompt's line, which it ends.
+std::optional<std::string> answerOf(Screen& screen, Keyboard& keyboard,
+                                    const std::optional<std::string>& given) {
+  if (!given) {
+    return keyboard.readLine(screen);
+  }
+  // A line end or another control character in it would break the screen's lines.
+  std::string shown = *given;
+  for (char& character : shown) {
+    if (static_cast<unsigned char>(character) < 0x20 || character == 0x7f) {
+      character = '?';
+    }
+  }
+  screen.write(shown, LineEnd::end);
+  return given;
+}
+
 std::optional<float> ask(Screen& screen, Keyboard& keyboard, const Prompt& prompt,
-                         float defaultValue) {
+                         float defaultValue, const std::optional<std::string>& given) {
   screen.setTextColour(frameTextColour);
   screen.write(prompt.lead);
   screen.setTextColour(answerColour);
@@ -42,7 +59,7 @@ std::optional<float> ask(Screen& screen, Keyboard& keyboard, const Prompt& promp
   screen.write("): ");
 
   screen.setTextColour(answerColour);
-  const std::optional<std::string> answer = keyboard.readLine(screen);
+  const std::optional<std::string> answer = answerOf(screen, keyboard, given);
   if (!answer) {
     // End of input: finish the prompt's line so the message stands on a line of its own.
     screen.write("", LineEnd::end);
@@ -73,12 +90,13 @@ std::optional<SphereSettings> reject(Screen& screen) {
 
 }  // namespace
 
-std::optional<SphereSettings> readSettings(Screen& screen, Keyboard& keyboard) {
+std::optional<SphereSettings> readSettings(Screen& screen, Keyboard& keyboard,
+                                           const GivenAnswers& given) {
   SphereSettings settings;
 
   const auto precision =
       ask(screen, keyboard, {"Enter precision value [ ", "127", " ] (", "Positive, non-zero value"},
-          127.0f);
+          127.0f, given.precision);
   if (!precision || !(*precision > 0.0f)) {
     return reject(screen);
   }
@@ -87,7 +105,7 @@ std::optional<SphereSettings> readSettings(Screen& screen, Keyboard& keyboard) {
   const auto longitude = ask(screen, keyboard,
                              {"Enter lines of longitude [", formatListNumber(30.0), "] (",
                               "Positive number, minimum of 3"},
-                             30.0f);
+                             30.0f, given.longitude);
   if (!longitude || *longitude < 3.0f || !isWhole(*longitude)) {
     return reject(screen);
   }
@@ -98,7 +116,7 @@ std::optional<SphereSettings> readSettings(Screen& screen, Keyboard& keyboard) {
       ask(screen, keyboard,
           {"Enter lines of latitude [", formatListNumber(static_cast<double>(latitudeDefault)),
            "] (", "Positive number, minimum of 1"},
-          latitudeDefault);
+          latitudeDefault, given.latitude);
   if (!latitude || *latitude < 1.0f || !isWhole(*latitude)) {
     return reject(screen);
   }
@@ -108,7 +126,7 @@ std::optional<SphereSettings> readSettings(Screen& screen, Keyboard& keyboard) {
   const auto outputType =
       ask(screen, keyboard,
           {"Enter output type [ ", "1", " ] (", "1=char/int/long 2=float 3=double 4=long double"},
-          1.0f);
+          1.0f, given.outputType);
   if (!outputType || !isWhole(*outputType) || *outputType < 1.0f || *outputType > 4.0f) {
     return reject(screen);
   }

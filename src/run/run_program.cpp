@@ -1,6 +1,7 @@
 #include "run/run_program.h"
 
 #include <cstdint>
+#include <string>
 
 #include "frontends/progress_line.h"
 #include "maths/random_source.h"
@@ -90,23 +91,24 @@ void showStartScreen(Screen& screen) {
   screen.write("", LineEnd::end);
 }
 
-void showEndScreen(Screen& screen, const WholeCount& vertexTotal, const WholeCount& polygonTotal) {
+void showEndScreen(Screen& screen, const WholeCount& vertexTotal, const WholeCount& polygonTotal,
+                   std::string_view fileName) {
   screen.setTextGrid(TextGrid::rows25);
   screen.setTextColour(endScreenColour);
   screen.write(formatTotalsLine(vertexTotal, polygonTotal), LineEnd::end);
   screen.write("", LineEnd::end);
-  screen.write("    File saved as DAZAZOVO.WLD!", LineEnd::end);
+  screen.write("    File saved as " + std::string(fileName) + "!", LineEnd::end);
   screen.write("", LineEnd::end);
   screen.write("", LineEnd::end);
 }
 
 RunOutcome runProgram(Screen& screen, Keyboard& keyboard, const WorldFileOpener& openWorldFile,
-                      const RunFrontEnd& frontEnd) {
+                      const RunFrontEnd& frontEnd, const RunRequest& request) {
   // An interrupt unwinds the run from wherever it lands: the writer, destroyed unclosed, takes
   // its unfinished file with it, and the screen stays as it was.
   try {
     showStartScreen(screen);
-    const std::optional<SphereSettings> settings = readSettings(screen, keyboard);
+    const std::optional<SphereSettings> settings = readSettings(screen, keyboard, request.answers);
     if (!settings) {
       return RunOutcome::aborted;
     }
@@ -123,7 +125,8 @@ RunOutcome runProgram(Screen& screen, Keyboard& keyboard, const WorldFileOpener&
       // Saved before the end screen says so: a file that fails at its last step must not be
       // reported as saved. Once it has its name, an interrupt is too late to undo that.
       writer.close();
-      showEndScreen(screen, WholeCount(static_cast<Index>(vertexTotal)), polygonTotal(*settings));
+      showEndScreen(screen, WholeCount(static_cast<Index>(vertexTotal)), polygonTotal(*settings),
+                    request.fileName);
     } catch (const FileError& error) {
       showFileError(screen, error);
       return RunOutcome::fileError;

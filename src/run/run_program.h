@@ -2,10 +2,13 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "maths/whole_count.h"
+#include "run/parameter_entry.h"
 #include "run/run_front_end.h"
 #include "system/byte_sink.h"
+#include "worldfile/world_file_writer.h"
 
 namespace orbiform {
 
@@ -19,13 +22,21 @@ enum class RunOutcome { saved, aborted, fileError, interrupted };
 // Opens the sink of the world file; the program's opens DAZAZOVO.WLD in the current directory.
 using WorldFileOpener = std::function<std::unique_ptr<ByteSink>()>;
 
+// What the user settled before the run: answers the entry does not ask for, and the name the
+// end screen gives the file (the opener's).
+struct RunRequest {
+  GivenAnswers answers;
+  std::string fileName{worldFileName};
+};
+
 // The whole run, phase after phase: start screen, entry, frames, vertex pass, polygons,
 // end screen. Returns how it ended; the exit status follows from it.
 RunOutcome runProgram(Screen& screen, Keyboard& keyboard, const WorldFileOpener& openWorldFile,
-                      const RunFrontEnd& frontEnd = {});
+                      const RunFrontEnd& frontEnd = {}, const RunRequest& request = {});
 
 void showStartScreen(Screen& screen);
-void showEndScreen(Screen& screen, const WholeCount& vertexTotal, const WholeCount& polygonTotal);
+void showEndScreen(Screen& screen, const WholeCount& vertexTotal, const WholeCount& polygonTotal,
+                   std::string_view fileName = worldFileName);
 
 // 0 saved, 1 aborted, 2 file error, 128 + the signal number when interrupted.
 int exitStatus(RunOutcome outcome, int interruptSignal = 0);

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "frontends/text_stream.h"
 #include "screen/screen.h"
 #include "support/answer_texts.h"
 #include "support/scripted_console.h"
@@ -23,13 +25,13 @@ struct Entry {
   int promptsAnswered = 0;
 };
 
-Entry enter(std::vector<std::string> answers) {
+Entry enter(std::vector<std::string> answers, const GivenAnswers& given = {}) {
   Screen screen;
   Transcript transcript;
   screen.setObserver(&transcript);
   ScriptedKeyboard keyboard(std::move(answers));
   Entry entry;
-  entry.settings = readSettings(screen, keyboard);
+  entry.settings = readSettings(screen, keyboard, given);
   entry.transcript = transcript.text();
   entry.promptsAnswered = keyboard.linesRead();
   return entry;
@@ -147,6 +149,79 @@ TEST(ParameterEntry, EndOfInputEndsTheRunLikeARejection) {
     EXPECT_FALSE(entry.settings);
     EXPECT_EQ(entry.transcript.substr(entry.transcript.size() - 22), "): \n\nProgram aborted!\n");
   }
+}
+
+// A given answer reads as a typed one: the same transcript, the same checks, and only the
+// others are asked for.
+TEST(ParameterEntry, GivenAnswersStandWhereTypedOnesWould) {
+  struct Case {
+    GivenAnswers given;
+    std::vector<std::string> typed;
+  };
+  const Case cases[] = {
+      {{"64", "8", "3", "2"}, {}},
+      {{"64", std::nullopt, "3", std::nullopt}, {"8", "2"}},
+      {{std::nullopt, "8", std::nullopt, std::nullopt}, {"64", "3", "2"}},
+      {{"", "", "", ""}, {}},
+      {{"0", std::nullopt, std::nullopt, std::nullopt}, {}},
+      {{std::nullopt, std::nullopt, "2.5", std::nullopt}, {"1", "8"}},
+      {{std::nullopt, "31", "", std::nullopt}, {"1"}},
+      {{std::nullopt, std::nullopt, std::nullopt, "abc"}, {"", "", ""}},
+  };
+  for (const Case& c : cases) {
+    // The same answers, all typed.
+    std::vector<std::string> allTyped;
+    auto typed = c.typed.begin();
+    for (const auto* answer :
+         {&c.given.precision, &c.given.longitude, &c.given.latitude, &c.given.outputType}) {
+      if (*answer) {
+        allTyped.push_back(**answer);
+      } else if (typed != c.typed.end()) {
+        allTyped.push_back(*typed++);
+      }
+    }
+    const Entry reference = enter(allTyped);
+    const Entry entry = enter(c.typed, c.given);
+    SCOPED_TRACE(reference.transcript);
+    EXPECT_EQ(entry.settings, reference.settings);
+    EXPECT_EQ(entry.transcript, reference.transcript);
+    EXPECT_LE(entry.promptsAnswered, static_cast<int>(c.typed.size()));
+  }
+}
+
+TEST(ParameterEntry, AGivenAnswerShowsNoControlCharacters) {
+  const Entry entry = enter({}, {"1\n2", "1\t", std::nullopt, std::nullopt});
+  EXPECT_FALSE(entry.settings);
+  EXPECT_EQ(entry.transcript, precisionPrompt + "1?2\n\nProgram aborted!\n");
+}
+
+// A terminal echoes what is typed, so the text stream prints no typed answer; a given one was
+// never typed, and is printed.
+TEST(ParameterEntry, OnATerminalOnlyGivenAnswersArePrinted) {
+  std::FILE* input = std::tmpfile();
+  std::FILE* output = std::tmpfile();
+  ASSERT_TRUE(input != nullptr && output != nullptr);
+  std::fputs("8\n", input);
+  std::rewind(input);
+  {
+    Screen screen;
+    TextStream stream(::fileno(input), output, true);
+    screen.setObserver(&stream);
+    EXPECT_TRUE(readSettings(screen, stream, {"64", std::nullopt, "", "2"}));
+    screen.setObserver(nullptr);
+  }
+  std::rewind(output);
+  std::string printed;
+  for (int c = std::fgetc(output); c != EOF; c = std::fgetc(output)) {
+    printed += static_cast<char>(c);
+  }
+  std::fclose(input);
+  std::fclose(output);
+  // The terminal itself showed "8" and its line end after the longitude prompt.
+  EXPECT_EQ(printed, precisionPrompt + "64\n\n" + longitudePrompt +
+                         "\nEnter lines of latitude [ 4 ] (Positive number, minimum of 1): "
+                         "\n\nEnter output type [ 1 ] (1=char/int/long 2=float 3=double 4=long "
+                         "double): 2\n\n");
 }
 
 }  // namespace

@@ -277,12 +277,18 @@ TEST_F(Surroundings, TooLittleMemoryIsNamedAndLeavesNothing) {
       ::setrlimit(RLIMIT_AS, &limit);
     });
   };
+  // Just at the loader's need, the loader itself may fail (status 127) or crash in its own
+  // start-up before the program's first instruction: either way nothing of ours ran.
+  auto notLoaded = [](const ProgramRun& result) {
+    return result.exitStatus == 127 ||
+           (result.signalNumber == SIGSEGV && result.output.empty() && result.errors.empty());
+  };
   // The least limit under which the program starts.
   rlim_t low = 1024;
   rlim_t high = 256 * 1024;
   while (high - low > 16) {
     const rlim_t middle = (low + high) / 2;
-    (run(withLimit(middle)).exitStatus == 127 ? low : high) = middle;
+    (notLoaded(run(withLimit(middle))) ? low : high) = middle;
     writeFile(m_directory.path() / "DAZAZOVO.WLD", earlierMesh);
   }
   bool outOfMemorySeen = false;
@@ -294,8 +300,10 @@ TEST_F(Surroundings, TooLittleMemoryIsNamedAndLeavesNothing) {
       expectSavedDefault(result);
       break;
     }
-    if (result.exitStatus == 127) {
-      continue;  // the loader itself could not map a library this time
+    if (notLoaded(result)) {
+      // The loader could not map a library or its own start-up this time.
+      EXPECT_TRUE(worldFile() == earlierMesh);
+      continue;
     }
     if (result.signalNumber == SIGABRT && result.output.empty()) {
       // Just above the loader's need, the C++ runtime cannot even make the exception that

@@ -159,7 +159,13 @@ class VirtualDisplay {
 // the object dies.
 class ProgramInWindow {
  public:
-  ProgramInWindow(const fs::path& directory, const std::string& display) {
+  ProgramInWindow(const fs::path& directory, const std::string& display,
+                  std::vector<std::string> arguments = {}, const fs::path& home = {}) {
+    std::vector<char*> argv{const_cast<char*>(ORBIFORM_BINARY)};
+    for (std::string& argument : arguments) {
+      argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
     m_program = ::fork();
     if (m_program == 0) {
       const int devNull = ::open("/dev/null", O_RDWR);
@@ -170,7 +176,10 @@ class ProgramInWindow {
       }
       ::setenv("DISPLAY", display.c_str(), 1);
       ::unsetenv("WAYLAND_DISPLAY");
-      ::execl(ORBIFORM_BINARY, ORBIFORM_BINARY, static_cast<char*>(nullptr));
+      if (!home.empty()) {
+        ::setenv("HOME", home.c_str(), 1);
+      }
+      ::execv(ORBIFORM_BINARY, argv.data());
       ::_exit(127);
     }
   }
@@ -391,6 +400,26 @@ TEST_F(WindowProgramTest, TypedRunSavesTheFileAndShowsTheModel) {
   xdotool({"key", "space"});
   EXPECT_EQ(program.exitStatus(), 0);
   EXPECT_EQ(directory.listing(), "DAZAZOVO.WLD\norbiform-001.png\n");
+}
+
+// Started from the desktop's menu: the run works in the home folder, and the title says so.
+TEST_F(WindowProgramTest, FromTheDesktopTheTitleNamesWhereTheFileGoes) {
+  ScratchFolder started;
+  ScratchFolder home;
+  ProgramInWindow program(started.path(), display(),
+                          {"--desktop", "--precision=", "--longitude=", "--latitude="},
+                          home.path());
+  const std::string window = waitForWindow(program);
+  ASSERT_FALSE(window.empty());
+  EXPECT_TRUE(
+      titleBecomes(window, "Orbiform - " + fs::canonical(home.path()).string() + "/DAZAZOVO.WLD"))
+      << xdotool({"getwindowname", window}).output;
+  typeAnswers({""});
+  ASSERT_TRUE(titleBecomes(window, "Orbiform - press any key to close"));
+  xdotool({"key", "space"});
+  EXPECT_EQ(program.exitStatus(), 0);
+  EXPECT_EQ(readFile(home.path() / "DAZAZOVO.WLD"), readFile(testing::goldenPath("default.wld")));
+  EXPECT_EQ(started.listing(), "");
 }
 
 TEST_F(WindowProgramTest, ClosingOrCtrlCEndsTheRunAndKeepsTheEarlierFile) {

@@ -127,6 +127,7 @@ ProgramRun runProgramIn(const fs::path& directory, const ProgramOptions& options
     binary = copy.string();
   }
 
+  const std::vector<std::string>& arguments = options.arguments;
   const pid_t child = ::fork();
   if (child == 0) {
     ::lseek(inputFd, 0, SEEK_SET);
@@ -154,7 +155,15 @@ ProgramRun runProgramIn(const fs::path& directory, const ProgramOptions& options
     if (options.inChild) {
       options.inChild();
     }
-    ::execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+    for (const auto& [name, value] : options.environment) {
+      ::setenv(name.c_str(), value.c_str(), 1);
+    }
+    std::vector<char*> argv{binary.data()};
+    for (const std::string& argument : arguments) {
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    ::execv(binary.c_str(), argv.data());
     ::_exit(127);
   }
   if (options.whileRunning) {

@@ -6,6 +6,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/scratch_folder.h"
 
@@ -19,11 +21,13 @@ struct ProgramRun {
 };
 
 struct ProgramOptions {
-  std::string input;                  // standard input, then end of input
-  std::optional<long> fileSizeLimit;  // bytes, as ulimit -f would set
-  bool withDisplay = false;           // keep DISPLAY and WAYLAND_DISPLAY
-  bool asNobody = false;              // drop to the unprivileged user nobody, when run as root
-  bool inputStaysOpen = false;        // the input does not end after `input`: reads then wait
+  std::vector<std::string> arguments;  // after the program's name
+  std::string input;                   // standard input, then end of input
+  std::optional<long> fileSizeLimit;   // bytes, as ulimit -f would set
+  bool withDisplay = false;            // keep DISPLAY and WAYLAND_DISPLAY
+  bool asNobody = false;               // drop to the unprivileged user nobody, when run as root
+  bool inputStaysOpen = false;         // the input does not end after `input`: reads then wait
+  std::vector<std::pair<std::string, std::string>> environment;  // set for the program
   // Called with the program's process id while it runs, before the runner waits for its end.
   std::function<void(pid_t)> whileRunning;
   // Called in the child just before the program starts, with everything above in place: the

@@ -114,7 +114,7 @@ void SdlWindow::Destroy::operator()(SDL_Texture* texture) const {
   SDL_DestroyTexture(texture);
 }
 
-std::unique_ptr<SdlWindow> SdlWindow::open(bool realDisplayOnly) {
+std::unique_ptr<SdlWindow> SdlWindow::open(bool realDisplayOnly, std::string_view documentPath) {
   // Interrupt signals stay the program's own business.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -130,10 +130,16 @@ std::unique_ptr<SdlWindow> SdlWindow::open(bool realDisplayOnly) {
     return nullptr;
   }
 
+  // The title says where the file goes: the folder a desktop started the program in is
+  // nowhere else to be seen.
+  std::string title = runTitle;
+  if (!documentPath.empty()) {
+    title += " - " + std::string(documentPath);
+  }
   const int factor = desktopFactor();
-  window->m_window.reset(SDL_CreateWindow(runTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          Canvas::width * factor, Canvas::height * factor,
-                                          SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN));
+  window->m_window.reset(SDL_CreateWindow(
+      title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, Canvas::width * factor,
+      Canvas::height * factor, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN));
   if (!window->m_window) {
     return nullptr;
   }
@@ -156,7 +162,7 @@ std::unique_ptr<SdlWindow> SdlWindow::open(bool realDisplayOnly) {
   // one, which the desktop (and a user's focus) would otherwise see come and go.
   SDL_ShowWindow(window->m_window.get());
   window->m_frame.resize(static_cast<std::size_t>(Canvas::width * Canvas::height));
-  window->m_title = runTitle;
+  window->m_title = title;
   SDL_StartTextInput();
   return window;
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frontends/window_front_end.h"
@@ -31,7 +32,9 @@ class SdlWindow final : public WindowFrontEnd {
   // No value when no window can be opened (no video driver, no display): the caller then
   // uses another front end. Prints nothing. realDisplayOnly: also none where SDL can only
   // fall back to a driver that shows nothing and reads no keys (anything but x11 or wayland).
-  static std::unique_ptr<SdlWindow> open(bool realDisplayOnly = false);
+  // documentPath, when given, follows the program's name in the title.
+  static std::unique_ptr<SdlWindow> open(bool realDisplayOnly = false,
+                                         std::string_view documentPath = {});
 
   ~SdlWindow() override;
   SdlWindow(const SdlWindow&) = delete;

@@ -1,0 +1,47 @@
+# Where everything goes, by Debian's conventions (GNUInstallDirs: with the prefix /usr the
+# library directory is lib/<multiarch>): the programs in bin/, the window module in a private
+# folder of the library directory, manual pages gzipped, the desktop entry and its icon, and
+# the README, copyright and changelog under share/doc/orbiform/.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+install(TARGETS orbiform RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET wld)
+  install(TARGETS wld RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+if(TARGET orbiform_window_module)
+  install(TARGETS orbiform_window_module LIBRARY DESTINATION ${ORBIFORM_MODULE_DIR})
+endif()
+
+# Compressed the way Debian wants them: the highest level, no name or time stamp inside.
+function(orbiform_gzip source output)
+  add_custom_command(OUTPUT "${output}"
+    COMMAND gzip -9 -n -c "${source}" > "${output}"
+    DEPENDS "${source}"
+    COMMENT "Compressing ${source}"
+    VERBATIM)
+endfunction()
+
+set(pages orbiform.1)
+if(TARGET wld)
+  list(APPEND pages wld.1 wld.5)
+endif()
+set(compressed "")
+foreach(page IN LISTS pages)
+  set(output "${CMAKE_BINARY_DIR}/man/${page}.gz")
+  file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/man")
+  orbiform_gzip("${CMAKE_SOURCE_DIR}/man/${page}" "${output}")
+  string(REGEX REPLACE "^.*\\.([0-9])$" "\\1" section "${page}")
+  install(FILES "${output}" DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+  list(APPEND compressed "${output}")
+endforeach()
+set(changelog "${CMAKE_BINARY_DIR}/changelog.gz")
+orbiform_gzip("${CMAKE_SOURCE_DIR}/packaging/changelog" "${changelog}")
+add_custom_target(orbiform_install_files ALL DEPENDS ${compressed} "${changelog}")
+
+install(FILES "${CMAKE_SOURCE_DIR}/packaging/orbiform.desktop"
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES "${ORBIFORM_ICON}" DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps)
+install(FILES "${CMAKE_SOURCE_DIR}/README.md" "${CMAKE_SOURCE_DIR}/packaging/copyright"
+              "${changelog}"
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})

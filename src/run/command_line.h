@@ -1,0 +1,38 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+
+#include "run/parameter_entry.h"
+
+namespace orbiform {
+
+// Which front end shows the run: chosen by the display and the terminals, or by the user.
+enum class FrontEndChoice { automatic, text, terminal, window };
+
+// What the command line asks for. Answers and the file name are kept as the user wrote them:
+// the entry checks the answers as if they had been typed.
+struct CommandLine {
+  enum class Action { run, help, version, usageError };
+
+  Action action = Action::run;
+  FrontEndChoice frontEnd = FrontEndChoice::automatic;
+  // Started from the desktop's menu: the run works in the user's home folder, in the window.
+  bool fromDesktop = false;
+  GivenAnswers answers;
+  // Empty: the world file's own name in the current directory.
+  std::string outputPath;
+  // For usageError: one line, without the program's name or a line end.
+  std::string error;
+};
+
+// Parses the arguments after the program's name, the GNU way: "--name=value" and
+// "--name value", unambiguous abbreviations, the last of a repeated option wins. The first of
+// --help, --version or a fault, in the order given, decides the action.
+CommandLine parseCommandLine(std::span<const std::string> arguments);
+
+// The second line of a usage error.
+inline constexpr const char* usageHint = "Try 'orbiform --help' for more information.";
+
+}  // namespace orbiform

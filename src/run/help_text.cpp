@@ -1,0 +1,57 @@
+#include "run/help_text.h"
+
+#include "run/build_commit.h"
+
+namespace orbiform {
+
+std::string helpText() {
+  return R"(Usage: orbiform [OPTION]...
+Build a polygon mesh of a sphere and save it as the world file DAZAZOVO.WLD in
+the current directory, showing every vertex in two views as it is computed.
+
+The four answers are asked for at their prompts unless an option gives them.
+A given answer is shown after its prompt and checked exactly as a typed one;
+an empty one takes the default, as an empty typed answer does.
+      --precision=VALUE  the sphere's radius in output units, greater than 0
+                           (default 127)
+      --longitude=COUNT  lines of longitude (meridians), whole, 3 or more
+                           (default 30)
+      --latitude=COUNT   lines of latitude (bands from pole to pole), whole,
+                           1 or more (default: half the lines of longitude)
+      --type=TYPE        output type: 1 whole numbers, 2 float, 3 double,
+                           4 long double (default 1)
+
+      --output=PATH      save the world file as PATH instead; an earlier file
+                           is replaced only by a complete new one
+
+The front end: the window when DISPLAY or WAYLAND_DISPLAY names a display and
+a window opens; else the terminal, when standard input and output are a
+terminal of at least 80x24 (TERM set and not dumb, a UTF-8 locale); else the
+text stream (the screen's texts on standard output, answers from standard
+input). A front end asked for that cannot start ends the run with status 2.
+      --window           the window
+      --terminal         the terminal: the screen in colour, the views in
+                           braille (no colours when NO_COLOR is set)
+      --text             the text stream, as in pipes and scripts
+      --desktop          as started from the desktop's menu: the window, with
+                           the file saved in the home folder
+
+      --help             display this help and exit
+      --version          output version information and exit
+
+Exit status:
+  0    the file was saved
+  1    a value was rejected, or the input ended at a prompt ("Program aborted!")
+  2    the file could not be saved, or the front end asked for cannot start
+  64   the command line was not understood
+  128+N  interrupted by signal N (130 for Ctrl-C, 129 for a closed window)
+
+Full documentation: man orbiform
+)";
+}
+
+std::string versionText() {
+  return std::string("orbiform 1.0\nBuilt from commit ") + buildCommit() + ".\n";
+}
+
+}  // namespace orbiform

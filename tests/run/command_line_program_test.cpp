@@ -1,0 +1,150 @@
+// The program's command line from outside: what it prints, its statuses and what it writes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/program_runner.h"
+
+namespace orbiform {
+namespace {
+
+using testing::ProgramOptions;
+using testing::ProgramRun;
+using testing::readFile;
+using testing::runProgramIn;
+using testing::ScratchFolder;
+using testing::writeFile;
+
+ProgramOptions with(std::vector<std::string> arguments, std::string input = "") {
+  ProgramOptions options;
+  options.arguments = std::move(arguments);
+  options.input = std::move(input);
+  return options;
+}
+
+const std::string earlierMesh = "an earlier mesh\r\n";
+
+TEST(ProgramCommandLine, HelpAndVersionWriteNothingElse) {
+  ScratchFolder directory;
+  const ProgramRun help = runProgramIn(directory.path(), with({"--help"}));
+  EXPECT_EQ(help.exitStatus, 0);
+  EXPECT_TRUE(help.output.starts_with("Usage: orbiform [OPTION]...\n")) << help.output;
+  for (const char* named :
+       {"--precision=VALUE", "--longitude=COUNT", "--latitude=COUNT", "--type=TYPE",
+        "--output=PATH", "--window", "--text", "DAZAZOVO.WLD", "Exit status:", "64"}) {
+    EXPECT_NE(help.output.find(named), std::string::npos) << named;
+  }
+  EXPECT_EQ(help.errors, "");
+
+  const ProgramRun version = runProgramIn(directory.path(), with({"--vers"}));
+  EXPECT_EQ(version.exitStatus, 0);
+  EXPECT_TRUE(version.output.starts_with("orbiform 1.0\nBuilt from commit ")) << version.output;
+  EXPECT_EQ(version.errors, "");
+  EXPECT_EQ(directory.listing(), "");
+}
+
+TEST(ProgramCommandLine, AnArgumentNotUnderstoodEndsTheRunBeforeAnything) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--bogus"}, "unrecognized option '--bogus'"},
+      {{"sphere.wld"}, "unexpected argument 'sphere.wld'"},
+      {{"--precision=5", "--type"}, "option '--type' requires an argument"},
+      {{"--te"}, "option '--te' is ambiguous; possibilities: '--text' '--terminal'"},
+  };
+  for (const auto& [arguments, error] : cases) {
+    SCOPED_TRACE(error);
+    ScratchFolder directory;
+    writeFile(directory.path() / "DAZAZOVO.WLD", earlierMesh);
+    const ProgramRun run = runProgramIn(directory.path(), with(arguments, "\n\n\n\n"));
+    EXPECT_EQ(run.exitStatus, 64);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors, "orbiform: " + error + "\nTry 'orbiform --help' for more information.\n");
+    EXPECT_EQ(readFile(directory.path() / "DAZAZOVO.WLD"), earlierMesh);
+    EXPECT_EQ(directory.listing(), "DAZAZOVO.WLD\n");
+  }
+}
+
+// Given on the command line or typed: the same transcript and the same file.
+TEST(ProgramCommandLine, GivenAnswersRunAsTypedOnes) {
+  ScratchFolder typedFolder;
+  const ProgramRun typed = runProgramIn(typedFolder.path(), with({}, "64\n8\n\n2\n"));
+  ASSERT_EQ(typed.exitStatus, 0) << typed.output;
+
+  const std::vector<std::vector<std::string>> ways = {
+      {"--precision=64", "--longitude=8", "--latitude=", "--type=2"},
+      {"--precision", "64", "--lo", "8", "--la", "", "--type=3", "--type=2"},
+  };
+  for (const auto& arguments : ways) {
+    ScratchFolder directory;
+    const ProgramRun given = runProgramIn(directory.path(), with(arguments));
+    EXPECT_EQ(given.exitStatus, 0) << given.errors;
+    EXPECT_EQ(given.output, typed.output);
+    EXPECT_EQ(readFile(directory.path() / "DAZAZOVO.WLD"),
+              readFile(typedFolder.path() / "DAZAZOVO.WLD"));
+  }
+  // Those not given are asked for, from the input.
+  ScratchFolder directory;
+  const ProgramRun mixed = runProgramIn(directory.path(), with({"--longitude=8"}, "64\n\n2\n"));
+  EXPECT_EQ(mixed.exitStatus, 0) << mixed.errors;
+  EXPECT_EQ(mixed.output, typed.output);
+}
+
+TEST(ProgramCommandLine, ARejectedGivenAnswerAbortsAsATypedOne) {
+  for (const char* answer :
+       {"--precision=0", "--longitude=2", "--latitude=1.5", "--type=5", "--type=abc"}) {
+    SCOPED_TRACE(answer);
+    ScratchFolder directory;
+    writeFile(directory.path() / "DAZAZOVO.WLD", earlierMesh);
+    const ProgramRun run = runProgramIn(directory.path(), with({answer}, "\n\n\n\n"));
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_TRUE(run.output.ends_with("\nProgram aborted!\n")) << run.output;
+    EXPECT_EQ(readFile(directory.path() / "DAZAZOVO.WLD"), earlierMesh);
+    EXPECT_EQ(directory.listing(), "DAZAZOVO.WLD\n");
+  }
+}
+
+TEST(ProgramCommandLine, OutputSavesUnderAnotherName) {
+  ScratchFolder directory;
+  std::filesystem::create_directory(directory.path() / "meshes");
+  writeFile(directory.path() / "DAZAZOVO.WLD", earlierMesh);
+  const ProgramRun run =
+      runProgramIn(directory.path(), with({"--output=meshes/ball.wld"}, "\n\n\n\n"));
+  EXPECT_EQ(run.exitStatus, 0) << run.output;
+  EXPECT_TRUE(run.output.ends_with("\n    File saved as meshes/ball.wld!\n\n\n")) << run.output;
+  EXPECT_EQ(readFile(directory.path() / "meshes/ball.wld"),
+            readFile(testing::goldenPath("default.wld")));
+  EXPECT_EQ(readFile(directory.path() / "DAZAZOVO.WLD"), earlierMesh);
+  EXPECT_EQ(directory.listing(), "DAZAZOVO.WLD\nmeshes\n");
+
+  const ProgramRun missing =
+      runProgramIn(directory.path(), with({"--output", "nowhere/ball.wld"}, "\n\n\n\n"));
+  EXPECT_EQ(missing.exitStatus, 2);
+  EXPECT_NE(missing.output.find("nowhere/ball.wld"), std::string::npos) << missing.output;
+  EXPECT_EQ(missing.output.find("File saved"), std::string::npos);
+  EXPECT_EQ(directory.listing(), "DAZAZOVO.WLD\nmeshes\n");
+}
+
+TEST(ProgramCommandLine, AWindowAskedForWithoutADisplayEndsTheRun) {
+  ScratchFolder directory;
+  const ProgramRun run = runProgramIn(directory.path(), with({"--window"}, "\n\n\n\n"));
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(
+      run.errors,
+      "orbiform: cannot use the window: neither DISPLAY nor WAYLAND_DISPLAY names a display\n");
+  EXPECT_EQ(directory.listing(), "");
+}
+
+TEST(ProgramCommandLine, FromTheDesktopTheFileGoesHome) {
+  ScratchFolder started;
+  ScratchFolder home;
+  ProgramOptions options = with({"--desktop", "--text"}, "\n\n\n\n");
+  options.environment = {{"HOME", home.path().string()}};
+  const ProgramRun run = runProgramIn(started.path(), options);
+  EXPECT_EQ(run.exitStatus, 0) << run.errors;
+  EXPECT_EQ(home.listing(), "DAZAZOVO.WLD\n");
+  EXPECT_EQ(started.listing(), "");
+}
+
+}  // namespace
+}  // namespace orbiform

@@ -1,0 +1,122 @@
+#include "run/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orbiform {
+namespace {
+
+using Action = CommandLine::Action;
+
+struct Case {
+  std::vector<std::string> arguments;
+  Action action;
+  FrontEndChoice frontEnd = FrontEndChoice::automatic;
+  GivenAnswers answers = {};
+  std::string outputPath = {};
+  bool fromDesktop = false;
+};
+
+std::string shown(const std::vector<std::string>& arguments) {
+  std::string text;
+  for (const std::string& argument : arguments) {
+    text += "[" + argument + "] ";
+  }
+  return text;
+}
+
+TEST(CommandLine, ReadsWhatItIsGiven) {
+  const Case cases[] = {
+      {{}, Action::run},
+      {{"--help"}, Action::help},
+      {{"--he"}, Action::help},
+      {{"--version"}, Action::version},
+      {{"--v"}, Action::version},
+      // The first of help, version or a fault decides.
+      {{"--version", "--help"}, Action::version},
+      {{"--help", "--bogus"}, Action::help},
+      {{"--text"}, Action::run, FrontEndChoice::text},
+      {{"--terminal"}, Action::run, FrontEndChoice::terminal},
+      {{"--window"}, Action::run, FrontEndChoice::window},
+      {{"--wi"}, Action::run, FrontEndChoice::window},
+      {{"--window", "--text"}, Action::run, FrontEndChoice::text},
+      {{"--desktop"}, Action::run, FrontEndChoice::automatic, {}, {}, true},
+      {{"--precision=127", "--longitude=30", "--latitude=15", "--type=1"},
+       Action::run,
+       FrontEndChoice::automatic,
+       {"127", "30", "15", "1"}},
+      {{"--precision", "2.5", "--longitude", "-3"},
+       Action::run,
+       FrontEndChoice::automatic,
+       {"2.5", "-3", std::nullopt, std::nullopt}},
+      {{"--pr=1", "--lo=4", "--la=2", "--ty=3"},
+       Action::run,
+       FrontEndChoice::automatic,
+       {"1", "4", "2", "3"}},
+      // An empty value is an empty answer; a text that is no number is kept for the entry.
+      {{"--precision=", "--type", ""},
+       Action::run,
+       FrontEndChoice::automatic,
+       {"", std::nullopt, std::nullopt, ""}},
+      {{"--type=abc"}, Action::run, FrontEndChoice::automatic, {{}, {}, {}, "abc"}},
+      {{"--type=1", "--type=4"}, Action::run, FrontEndChoice::automatic, {{}, {}, {}, "4"}},
+      // A value that looks like an option is still the value.
+      {{"--precision", "--help"}, Action::run, FrontEndChoice::automatic, {"--help", {}, {}, {}}},
+      {{"--output=mesh/sphere.wld"}, Action::run, FrontEndChoice::automatic, {}, "mesh/sphere.wld"},
+      {{"--out", "a.wld", "--output=b.wld"}, Action::run, FrontEndChoice::automatic, {}, "b.wld"},
+      {{"--output="}, Action::run},
+      {{"--"}, Action::run},
+  };
+  for (const Case& expected : cases) {
+    SCOPED_TRACE(shown(expected.arguments));
+    const CommandLine line = parseCommandLine(expected.arguments);
+    EXPECT_EQ(line.action, expected.action) << line.error;
+    EXPECT_EQ(line.frontEnd, expected.frontEnd);
+    EXPECT_EQ(line.answers.precision, expected.answers.precision);
+    EXPECT_EQ(line.answers.longitude, expected.answers.longitude);
+    EXPECT_EQ(line.answers.latitude, expected.answers.latitude);
+    EXPECT_EQ(line.answers.outputType, expected.answers.outputType);
+    EXPECT_EQ(line.outputPath, expected.outputPath);
+    EXPECT_EQ(line.fromDesktop, expected.fromDesktop);
+  }
+}
+
+TEST(CommandLine, SaysWhatItCannotRead) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--bogus"}, "unrecognized option '--bogus'"},
+      {{"--bogus=1"}, "unrecognized option '--bogus'"},
+      {{"--t"}, "option '--t' is ambiguous; possibilities: '--text' '--terminal' '--type'"},
+      {{"--l=3"}, "option '--l' is ambiguous; possibilities: '--longitude' '--latitude'"},
+      {{"--precision"}, "option '--precision' requires an argument"},
+      {{"--pre"}, "option '--precision' requires an argument"},
+      {{"--help=yes"}, "option '--help' doesn't allow an argument"},
+      {{"--win=1"}, "option '--window' doesn't allow an argument"},
+      {{"-h"}, "invalid option -- 'h'"},
+      {{"--text", "-xy"}, "invalid option -- 'x'"},
+      {{"sphere"}, "unexpected argument 'sphere'"},
+      {{"-"}, "unexpected argument '-'"},
+      {{"--", "--help"}, "unexpected argument '--help'"},
+      // Read in order: the fault comes before the help.
+      {{"extra", "--help"}, "unexpected argument 'extra'"},
+  };
+  for (const auto& [arguments, error] : cases) {
+    SCOPED_TRACE(shown(arguments));
+    const CommandLine line = parseCommandLine(arguments);
+    EXPECT_EQ(line.action, Action::usageError);
+    EXPECT_EQ(line.error, error);
+  }
+}
+
+TEST(CommandLine, EachParseStartsAfresh) {
+  // getopt_long keeps its place between calls; a parse must not inherit the last one's.
+  parseCommandLine(std::vector<std::string>{"--text", "-ab"});
+  const CommandLine line = parseCommandLine(std::vector<std::string>{"--window"});
+  EXPECT_EQ(line.action, Action::run) << line.error;
+  EXPECT_EQ(line.frontEnd, FrontEndChoice::window);
+}
+
+}  // namespace
+}  // namespace orbiform
