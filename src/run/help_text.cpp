@@ -1,6 +1,6 @@
 #include "run/help_text.h"
 
-#include "run/build_commit.h"
+#include "system/build_commit.h"
 
 namespace orbiform {
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frontends/progress_line.h"
+#include "system/build_commit.h"
 #include "system/file_error.h"
 #include "system/input_file.h"
 #include "system/output_file.h"
@@ -30,7 +31,7 @@ constexpr int statusUsage = 64;
 constexpr std::string_view helpText =
     "Usage: wld check [--json] FILE\n"
     "       wld convert [--normals] [--binary] FILE OUT\n"
-    "       wld --help\n"
+    "       wld --help | --version\n"
     "\n"
     "check    reads a world file and reports its counts, bounds, centre and radius, and\n"
     "         every fault of the mesh: corners that name no vertex, repeated corners,\n"
@@ -254,6 +255,10 @@ int main(int argc, char** argv) {
     return usageError("a command is needed: check or convert");
   }
   const std::string& command = arguments[0];
+  if (command == "--version") {
+    std::printf("wld 1.0\nBuilt from commit %s.\n", orbiform::buildCommit());
+    return 0;
+  }
   if (command == "--help" || command == "-h" || command == "help") {
     std::fputs(helpText.data(), stdout);
     return statusSound;

@@ -145,6 +145,9 @@ TEST(WldProgram, UsageErrorsExitWith64) {
   const WldRun help = run(dir, "wld --help");
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.output.substr(0, 34), "Usage: wld check [--json] FILE\n   ");
+  const WldRun version = run(dir, "wld --version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.output.substr(0, 26), "wld 1.0\nBuilt from commit ");
 }
 
 TEST(WldProgram, ConvertWritesWholeFilesOrNone) {
