@@ -1,5 +1,6 @@
 // The built program from outside, as a user runs it: answers on standard input, no display.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -90,6 +91,7 @@ struct FaultCase {
   ProgramOptions options;
   const char* message;
   std::filesystem::perms folderMode = std::filesystem::perms(0755);
+  bool anotherUsersFile = false;  // the earlier file belongs to root, the run to nobody
 };
 
 TEST(Program, FileFaultsKeepAnEarlierFile) {
@@ -101,9 +103,17 @@ TEST(Program, FileFaultsKeepAnEarlierFile) {
       // Its sync after the rename needs it open: refused before anything is replaced.
       {"writable but unreadable directory", asNobody(answering("\n\n\n\n")),
        "Cannot create DAZAZOVO.WLD: Permission denied\n", std::filesystem::perms(0333)},
+      // A shared folder such as /tmp keeps each file for its owner: the rename at the end would
+      // fail, so the run is refused before its passes.
+      {"another user's file in a sticky folder", asNobody(answering("\n\n\n\n")),
+       "Cannot create DAZAZOVO.WLD: Operation not permitted\n", std::filesystem::perms(01777),
+       true},
   };
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.anotherUsersFile && ::geteuid() != 0) {
+      continue;  // the test's own file in its own folder: nothing to refuse
+    }
     ScratchFolder directory;
     writeFile(directory.path() / "DAZAZOVO.WLD", "an earlier mesh\r\n");
     std::filesystem::permissions(directory.path(), c.folderMode);
