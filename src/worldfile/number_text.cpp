@@ -1,5 +1,7 @@
 #include "worldfile/number_text.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -146,6 +148,65 @@ char* appendDigits(char* out, const WholeCount& value) {
   return out;
 }
 
+// Two digits of an exponent below 100, or three.
+char* appendExponentDigits(char* out, int exponent) {
+  if (exponent >= 100) {
+    *out++ = static_cast<char>('0' + exponent / 100);
+    exponent %= 100;
+  }
+  std::memcpy(out, digitPairs + exponent * 2, 2);
+  return out + 2;
+}
+
+// The shortest text that reads back as the same finite, positive, non-whole value, laid out
+// as std::to_chars lays out its shortest form: fixed where that is no longer than
+// scientific, else scientific ("1e-04", "1.5e+22"). The digits and exponent come from
+// Dragonbox, which finds the same shortest digits as the standard library's Ryu, faster.
+char* appendShortestFraction(char* out, char* last, double magnitude) {
+  const auto decimal = fmt::detail::dragonbox::to_decimal(magnitude);
+  const int exponent = decimal.exponent;
+  if (exponent >= 0) {
+    // Whole in its shortest digits: not a value this form is asked for, but to_chars's
+    // fixed form then writes every digit of the value, so it is the one to ask.
+    const auto result = std::to_chars(out, last, magnitude);
+    assert(result.ec == std::errc{});
+    return result.ptr;
+  }
+  // Room for the 17 digits and the eight bytes that appendDigits may store beyond them.
+  char digits[32];
+  const auto count = static_cast<int>(appendDigits(digits, decimal.significand) - digits);
+  const int wholeDigits = count + exponent;  // digits before the point
+  const int scientificExponent = wholeDigits - 1;
+  const int exponentMagnitude = scientificExponent < 0 ? -scientificExponent : scientificExponent;
+  const int scientificLength = count + (count > 1 ? 1 : 0) + 2 + (exponentMagnitude >= 100 ? 3 : 2);
+  const auto size = [](int length) { return static_cast<std::size_t>(length); };
+  if (wholeDigits > 0 && count + 1 <= scientificLength) {
+    // "124.22"
+    std::memcpy(out, digits, size(wholeDigits));
+    out[wholeDigits] = '.';
+    std::memcpy(out + wholeDigits + 1, digits + wholeDigits, size(-exponent));
+    return out + count + 1;
+  }
+  if (wholeDigits <= 0 && 2 - exponent <= scientificLength) {
+    // "0.001"
+    out[0] = '0';
+    out[1] = '.';
+    std::memset(out + 2, '0', size(-wholeDigits));
+    std::memcpy(out + 2 - wholeDigits, digits, size(count));
+    return out + 2 - exponent;
+  }
+  // "1.1920928955078125e-09"
+  *out++ = digits[0];
+  if (count > 1) {
+    *out++ = '.';
+    std::memcpy(out, digits + 1, size(count - 1));
+    out += count - 1;
+  }
+  *out++ = 'e';
+  *out++ = scientificExponent < 0 ? '-' : '+';
+  return appendExponentDigits(out, exponentMagnitude);
+}
+
 char* appendMagnitude(char* out, double magnitude) {
   char* const last = out + maxMagnitudeLength;
   if (magnitude < 0x1p63) {
@@ -153,9 +214,7 @@ char* appendMagnitude(char* out, double magnitude) {
     if (static_cast<double>(whole) == magnitude) {
       return appendDigits(out, whole);
     }
-    const auto result = std::to_chars(out, last, magnitude);
-    assert(result.ec == std::errc{});
-    return result.ptr;
+    return appendShortestFraction(out, last, magnitude);
   }
   // From 2^63 up every finite value is whole; fixed with no decimals gives its exact digits.
   const auto result = std::to_chars(out, last, magnitude, std::chars_format::fixed, 0);
