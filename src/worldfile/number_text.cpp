@@ -36,7 +36,7 @@ constexpr char digitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-[[maybe_unused]] std::size_t digitCount(std::uint64_t value) {
+std::size_t digitCount(std::uint64_t value) {
   // value | 1 has the same digit count (10^k - 1 is odd) and is never 0.
   const std::uint64_t nonZero = value | 1;
   // bit_width * 1233 / 4096 is floor(log10) of the width's power of two, or one less.
@@ -158,12 +158,35 @@ char* appendExponentDigits(char* out, int exponent) {
   return out + 2;
 }
 
+// Exactly `count` digits of value (below 10^count, count at most 16), zeros in front.
+// Stores up to eight bytes beyond them.
+char* appendExactDigits(char* out, std::uint64_t value, int count) {
+  assert(count > 0 && count <= 16);
+  if constexpr (std::endian::native == std::endian::little) {
+    if (count > 8) {
+      out = appendExactDigits(out, value / tenToThe8, count - 8);
+      return appendEightDigits(out, static_cast<std::uint32_t>(value % tenToThe8));
+    }
+    // The eight digits with their first 8 - count zeros shifted out.
+    const std::uint64_t text =
+        (eightDigitBytes(static_cast<std::uint32_t>(value)) + eightZeros) >> ((8 - count) * 8);
+    std::memcpy(out, &text, 8);
+    return out + count;
+  } else {
+    writeDigitsBackward(out + count, value, static_cast<std::size_t>(count));
+    return out + count;
+  }
+}
+
 // The shortest text that reads back as the same finite, positive, non-whole value, laid out
 // as std::to_chars lays out its shortest form: fixed where that is no longer than
 // scientific, else scientific ("1e-04", "1.5e+22"). The digits and exponent come from
 // Dragonbox, which finds the same shortest digits as the standard library's Ryu, faster.
+// Every digit is stored where it ends up: reading back a buffer just written in other
+// widths would wait on the stores.
 char* appendShortestFraction(char* out, char* last, double magnitude) {
   const auto decimal = fmt::detail::dragonbox::to_decimal(magnitude);
+  const std::uint64_t significand = decimal.significand;
   const int exponent = decimal.exponent;
   if (exponent >= 0) {
     // Whole in its shortest digits: not a value this form is asked for, but to_chars's
@@ -172,35 +195,35 @@ char* appendShortestFraction(char* out, char* last, double magnitude) {
     assert(result.ec == std::errc{});
     return result.ptr;
   }
-  // Room for the 17 digits and the eight bytes that appendDigits may store beyond them.
-  char digits[32];
-  const auto count = static_cast<int>(appendDigits(digits, decimal.significand) - digits);
+  const auto count = static_cast<int>(digitCount(significand));
   const int wholeDigits = count + exponent;  // digits before the point
   const int scientificExponent = wholeDigits - 1;
   const int exponentMagnitude = scientificExponent < 0 ? -scientificExponent : scientificExponent;
   const int scientificLength = count + (count > 1 ? 1 : 0) + 2 + (exponentMagnitude >= 100 ? 3 : 2);
-  const auto size = [](int length) { return static_cast<std::size_t>(length); };
   if (wholeDigits > 0 && count + 1 <= scientificLength) {
     // "124.22"
-    std::memcpy(out, digits, size(wholeDigits));
-    out[wholeDigits] = '.';
-    std::memcpy(out + wholeDigits + 1, digits + wholeDigits, size(-exponent));
-    return out + count + 1;
+    // The digits before the point are those of the value itself: around a value that is not
+    // whole, everything that reads back as it lies between the same two whole numbers. A
+    // conversion and a product instead of a division, which would wait tens of cycles.
+    const auto whole = static_cast<std::uint64_t>(magnitude);
+    const std::uint64_t fraction =
+        significand - whole * powersOfTen[static_cast<std::size_t>(-exponent)];
+    assert(fraction < powersOfTen[static_cast<std::size_t>(-exponent)]);
+    out = appendDigits(out, whole);
+    *out++ = '.';
+    return appendExactDigits(out, fraction, -exponent);
   }
   if (wholeDigits <= 0 && 2 - exponent <= scientificLength) {
-    // "0.001"
-    out[0] = '0';
-    out[1] = '.';
-    std::memset(out + 2, '0', size(-wholeDigits));
-    std::memcpy(out + 2 - wholeDigits, digits, size(count));
-    return out + 2 - exponent;
+    // "0.001": never more than three zeros after the point, or the other form is shorter.
+    std::memcpy(out, "0.000000", 8);
+    return appendDigits(out + 2 - wholeDigits, significand);
   }
   // "1.1920928955078125e-09"
-  *out++ = digits[0];
+  const std::uint64_t scale = powersOfTen[static_cast<std::size_t>(count - 1)];
+  *out++ = static_cast<char>('0' + significand / scale);
   if (count > 1) {
     *out++ = '.';
-    std::memcpy(out, digits + 1, size(count - 1));
-    out += count - 1;
+    out = appendExactDigits(out, significand % scale, count - 1);
   }
   *out++ = 'e';
   *out++ = scientificExponent < 0 ? '-' : '+';
