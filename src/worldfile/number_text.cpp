@@ -87,6 +87,21 @@ char* appendShortDigits(char* out, std::uint32_t value) {
   return out + (8 - leadingZeros);
 }
 
+// For every whole magnitude below 1024: its digits and the list form's trailing space in the
+// low bytes, in memory order on a little-endian machine, and their length in the top byte.
+constexpr std::array<std::uint64_t, 1024> smallWholeTexts = [] {
+  std::array<std::uint64_t, 1024> texts{};
+  for (std::uint64_t value = 0; value < texts.size(); ++value) {
+    std::uint64_t length = value >= 1000 ? 4 : value >= 100 ? 3 : value >= 10 ? 2 : 1;
+    std::uint64_t entry = std::uint64_t{' '} << (8 * length);
+    for (std::uint64_t rest = value, at = length; at-- > 0; rest /= 10) {
+      entry |= ('0' + rest % 10) << (8 * at);
+    }
+    texts[value] = entry | (length + 1) << 56;
+  }
+  return texts;
+}();
+
 constexpr std::uint64_t tenToThe8 = 100'000'000;
 constexpr std::uint64_t tenToThe16 = tenToThe8 * tenToThe8;
 
@@ -195,16 +210,11 @@ char* appendShortestFraction(char* out, char* last, double magnitude) {
     assert(result.ec == std::errc{});
     return result.ptr;
   }
-  const auto count = static_cast<int>(digitCount(significand));
-  const int wholeDigits = count + exponent;  // digits before the point
-  const int scientificExponent = wholeDigits - 1;
-  const int exponentMagnitude = scientificExponent < 0 ? -scientificExponent : scientificExponent;
-  const int scientificLength = count + (count > 1 ? 1 : 0) + 2 + (exponentMagnitude >= 100 ? 3 : 2);
-  if (wholeDigits > 0 && count + 1 <= scientificLength) {
-    // "124.22"
-    // The digits before the point are those of the value itself: around a value that is not
-    // whole, everything that reads back as it lies between the same two whole numbers. A
-    // conversion and a product instead of a division, which would wait tens of cycles.
+  if (magnitude >= 1.0) {
+    // "124.22": the fixed form, count + 1 characters against at least count + 5. The digits
+    // before the point are those of the value itself: around a value that is not whole,
+    // everything that reads back as it lies between the same two whole numbers. A conversion
+    // and a product instead of a division, which would wait tens of cycles.
     const auto whole = static_cast<std::uint64_t>(magnitude);
     const std::uint64_t fraction =
         significand - whole * powersOfTen[static_cast<std::size_t>(-exponent)];
@@ -213,7 +223,12 @@ char* appendShortestFraction(char* out, char* last, double magnitude) {
     *out++ = '.';
     return appendExactDigits(out, fraction, -exponent);
   }
-  if (wholeDigits <= 0 && 2 - exponent <= scientificLength) {
+  const auto count = static_cast<int>(digitCount(significand));
+  const int wholeDigits = count + exponent;  // digits before the point, 0 or fewer here
+  const int scientificExponent = wholeDigits - 1;
+  const int exponentMagnitude = -scientificExponent;
+  const int scientificLength = count + (count > 1 ? 1 : 0) + 2 + (exponentMagnitude >= 100 ? 3 : 2);
+  if (2 - exponent <= scientificLength) {
     // "0.001": never more than three zeros after the point, or the other form is shorter.
     std::memcpy(out, "0.000000", 8);
     return appendDigits(out + 2 - wholeDigits, significand);
@@ -226,7 +241,7 @@ char* appendShortestFraction(char* out, char* last, double magnitude) {
     out = appendExactDigits(out, significand % scale, count - 1);
   }
   *out++ = 'e';
-  *out++ = scientificExponent < 0 ? '-' : '+';
+  *out++ = '-';
   return appendExponentDigits(out, exponentMagnitude);
 }
 
@@ -253,12 +268,18 @@ char* appendPlainNumber(char* out, double value) {
 }
 
 char* appendListNumber(char* out, double value) {
-  // Whole coordinates of every day sizes go straight to the digits.
+  // Whole coordinates of every day sizes go straight to the digits, the smallest to their
+  // whole text.
   const double magnitude = std::fabs(value);
   if (std::endian::native == std::endian::little && magnitude < static_cast<double>(tenToThe8)) {
     const auto whole = static_cast<std::uint32_t>(magnitude);
     if (static_cast<double>(whole) == magnitude) {
       *out = value < 0.0 ? '-' : ' ';
+      if (whole < smallWholeTexts.size()) {
+        const std::uint64_t entry = smallWholeTexts[whole];
+        std::memcpy(out + 1, &entry, 8);
+        return out + 1 + (entry >> 56);
+      }
       out = appendShortDigits(out + 1, whole);
       *out++ = ' ';
       return out;
