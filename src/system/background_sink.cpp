@@ -132,14 +132,21 @@ void BackgroundSink::write(std::span<const char> bytes) {
   }
 }
 
+void BackgroundSink::expectAtLeast(std::uint64_t bytes) {
+  drain();
+  m_inner->expectAtLeast(bytes);
+}
+
 void BackgroundSink::commit() {
-  {
-    std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_failure || m_queued == 0; });
-    rethrowFailure();
-  }
+  drain();
   stopThread();
   m_inner->commit();
+}
+
+void BackgroundSink::drain() {
+  std::unique_lock lock(m_mutex);
+  m_changed.wait(lock, [this] { return m_failure || m_queued == 0; });
+  rethrowFailure();
 }
 
 void BackgroundSink::stopThread() noexcept {

@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -41,6 +42,8 @@ class BackgroundSink final : public ByteSink {
   BackgroundSink(const BackgroundSink&) = delete;
   BackgroundSink& operator=(const BackgroundSink&) = delete;
 
+  // Passed on at once, on the caller's thread, once what is queued has gone.
+  void expectAtLeast(std::uint64_t bytes) override;
   void write(std::span<const char> bytes) override;
   void commit() override;
 
@@ -56,6 +59,8 @@ class BackgroundSink final : public ByteSink {
   void passOn();
   // Ends the thread, dropping whatever is still queued.
   void stopThread() noexcept;
+  // Waits until nothing is queued, then raises the thread's error, if any.
+  void drain();
   void rethrowFailure();
 
   std::unique_ptr<ByteSink> m_inner;

@@ -17,9 +17,8 @@
 namespace orbiform {
 namespace {
 
-using testing::FailingSink;
+using testing::RecordingSink;
 using testing::SinkRecord;
-using testing::StringSink;
 
 // Where the inner sink was called from, and whether the interrupts could reach it there.
 struct ThreadRecord {
@@ -48,7 +47,7 @@ class ThreadRecordingSink final : public ByteSink {
   }
 
  private:
-  StringSink m_inner;
+  RecordingSink m_inner;
   ThreadRecord& m_threads;
 };
 
@@ -107,7 +106,7 @@ TEST(BackgroundSink, OpeningLeavesTheCallersSignalMaskAsItWas) {
   sigset_t before;
   ::pthread_sigmask(SIG_BLOCK, nullptr, &before);
   SinkRecord bytes;
-  auto sink = BackgroundSink::open([&] { return std::make_unique<StringSink>(bytes); });
+  auto sink = BackgroundSink::open([&] { return std::make_unique<RecordingSink>(bytes); });
   sigset_t after;
   ::pthread_sigmask(SIG_BLOCK, nullptr, &after);
   for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGUSR1}) {
@@ -121,10 +120,10 @@ TEST(BackgroundSink, AnInnerWriteErrorIsRaisedOnTheCallersThreadAndNothingIsComm
        {std::size_t{0}, std::size_t{1000}, BackgroundSink::slotSize * 5}) {
     SCOPED_TRACE(limit);
     SinkRecord record;
+    record.failAfter = limit;
     std::string message = "no error";
     {
-      auto sink =
-          BackgroundSink::open([&] { return std::make_unique<FailingSink>(record, limit); });
+      auto sink = BackgroundSink::open([&] { return std::make_unique<RecordingSink>(record); });
       try {
         for (int i = 0; i < 10; ++i) {
           write(*sink, patternOf(BackgroundSink::slotSize, 0));
@@ -143,7 +142,7 @@ TEST(BackgroundSink, AnInnerWriteErrorIsRaisedOnTheCallersThreadAndNothingIsComm
 TEST(BackgroundSink, DestroyedUncommittedNeverCommitsTheInnerSink) {
   SinkRecord record;
   {
-    auto sink = BackgroundSink::open([&] { return std::make_unique<StringSink>(record); });
+    auto sink = BackgroundSink::open([&] { return std::make_unique<RecordingSink>(record); });
     for (int i = 0; i < 10; ++i) {
       write(*sink, patternOf(BackgroundSink::slotSize, 1));
     }

@@ -156,7 +156,7 @@ TEST(WorldFileWriter, LineTextCountedUpFromTheLineBeforeIsAlwaysItsOwn) {
   std::mt19937_64 random(11);
   for (const PolygonKind kind : {PolygonKind::southCap, PolygonKind::band, PolygonKind::northCap}) {
     SinkRecord record;
-    WorldFileWriter writer(std::make_unique<StringSink>(record));
+    WorldFileWriter writer(std::make_unique<RecordingSink>(record));
     std::string expected;
     for (const Index start : starts) {
       std::array<Index, 4> corners{start, start + 1, start + 5, start};
