@@ -59,7 +59,7 @@ void writeDigitsBackward(char* end, std::uint64_t value, std::size_t count) {
 
 // The eight decimal digits of value (below 10^8), zeros in front, one digit (0 to 9, not yet
 // a character) per byte in memory order: four lanes of two digits, then eight of one.
-std::uint64_t eightDigitBytes(std::uint32_t value) {
+[[gnu::always_inline]] inline std::uint64_t eightDigitBytes(std::uint32_t value) {
   std::uint64_t lanes = (value / 10000) | (std::uint64_t{value % 10000} << 32);
   // x * 10486 >> 20 is x / 100 for every x below 10^4, and x * 103 >> 10 is x / 10 below 100.
   const std::uint64_t hundreds = ((lanes * 10486) >> 20) & 0x0000'007F'0000'007F;
@@ -178,15 +178,17 @@ char* appendExponentDigits(char* out, int exponent) {
 char* appendExactDigits(char* out, std::uint64_t value, int count) {
   assert(count > 0 && count <= 16);
   if constexpr (std::endian::native == std::endian::little) {
-    if (count > 8) {
-      out = appendExactDigits(out, value / tenToThe8, count - 8);
-      return appendEightDigits(out, static_cast<std::uint32_t>(value % tenToThe8));
-    }
-    // The eight digits with their first 8 - count zeros shifted out.
-    const std::uint64_t text =
-        (eightDigitBytes(static_cast<std::uint32_t>(value)) + eightZeros) >> ((8 - count) * 8);
+    // The first group's eight digits with their first zeros shifted out, then eight more.
+    const bool twoGroups = count > 8;
+    const int firstCount = twoGroups ? count - 8 : count;
+    const auto first = static_cast<std::uint32_t>(twoGroups ? value / tenToThe8 : value);
+    const std::uint64_t text = (eightDigitBytes(first) + eightZeros) >> ((8 - firstCount) * 8);
     std::memcpy(out, &text, 8);
-    return out + count;
+    out += firstCount;
+    if (twoGroups) {
+      out = appendEightDigits(out, static_cast<std::uint32_t>(value % tenToThe8));
+    }
+    return out;
   } else {
     writeDigitsBackward(out + count, value, static_cast<std::size_t>(count));
     return out + count;

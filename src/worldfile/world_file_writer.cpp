@@ -75,7 +75,13 @@ void WorldFileWriter::writeVertexLine(const Vertex& vertex) {
     m_lastZLength = static_cast<std::size_t>(appendListNumber(m_lastZText.data(), vertex.z) -
                                              m_lastZText.data());
   }
-  std::memcpy(out, m_lastZText.data(), m_lastZLength);
+  // A fixed-size copy for the usual lengths; the line's room covers the bytes beyond.
+  constexpr std::size_t usualZLength = 32;
+  if (m_lastZLength <= usualZLength) {
+    std::memcpy(out, m_lastZText.data(), usualZLength);
+  } else {
+    std::memcpy(out, m_lastZText.data(), m_lastZLength);
+  }
   out += m_lastZLength;
   out = appendText(out, ",\r\n");
   m_used = static_cast<std::size_t>(out - m_buffer.get());
@@ -91,7 +97,12 @@ void WorldFileWriter::writePolygonLine(PolygonKind kind, std::span<const Index> 
   }
   char* const out = m_buffer.get() + m_used;
   const PolygonLine& line = m_polygonLine;
-  std::memcpy(out, line.text.data(), line.length <= usualLength ? usualLength : line.length);
+  // Two calls, each of a size known here: one the compiler makes a few plain stores.
+  if (line.length <= usualLength) {
+    std::memcpy(out, line.text.data(), usualLength);
+  } else {
+    std::memcpy(out, line.text.data(), line.length);
+  }
   m_used += line.length;
 }
 
