@@ -1,8 +1,10 @@
-// The limit the run is measured against: the same bytes copied into a new file in the same
-// directory and saved the way the world file is saved (unnamed temporary file, write loop,
-// data sync, link, close, rename, directory sync), with a plain loop and nothing else.
+// The limit the run is measured against: the bytes' own cost. The file is copied into a new
+// file in the same directory with a plain write loop and one data sync, nothing else: the
+// unnamed temporary, the rename and the directory sync are the run's price, not the disk's.
+// With --replace the copy goes to TARGET.new and is renamed over an existing TARGET, so that
+// freeing the old file's blocks is paid by the copy as by a run that replaces its file.
 //
-// copy_file SOURCE TARGET [BUFFER_BYTES]; prints the seconds taken.
+// copy_file [--replace] SOURCE TARGET [BUFFER_BYTES]; prints the seconds taken.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,14 +24,6 @@ namespace {
   std::exit(1);
 }
 
-std::string directoryOf(const std::string& name) {
-  const auto slash = name.rfind('/');
-  if (slash == std::string::npos) {
-    return ".";
-  }
-  return slash == 0 ? "/" : name.substr(0, slash);
-}
-
 void writeAll(int fd, const char* data, std::size_t size, const std::string& name) {
   while (size > 0) {
     const ssize_t written = ::write(fd, data, size);
@@ -47,24 +41,28 @@ void writeAll(int fd, const char* data, std::size_t size, const std::string& nam
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: copy_file SOURCE TARGET [BUFFER_BYTES]\n");
+  int first = 1;
+  const bool replace = argc > 1 && std::strcmp(argv[1], "--replace") == 0;
+  first += replace ? 1 : 0;
+  if (argc - first < 2) {
+    std::fprintf(stderr, "usage: copy_file [--replace] SOURCE TARGET [BUFFER_BYTES]\n");
     return 2;
   }
-  const std::string source = argv[1];
-  const std::string target = argv[2];
-  const std::size_t bufferSize = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 1u << 18;
+  const std::string source = argv[first];
+  const std::string target = argv[first + 1];
+  const std::size_t bufferSize =
+      argc - first > 2 ? std::strtoul(argv[first + 2], nullptr, 10) : 1u << 18;
   const auto buffer = std::make_unique_for_overwrite<char[]>(bufferSize);
+  const std::string written = replace ? target + ".new" : target;
 
   const auto start = std::chrono::steady_clock::now();
   const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) {
     fail("cannot open", source);
   }
-  const std::string directory = directoryOf(target);
-  const int out = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+  const int out = ::open(written.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (out < 0) {
-    fail("cannot create in", directory);
+    fail("cannot create", written);
   }
   for (;;) {
     const ssize_t got = ::read(in, buffer.get(), bufferSize);
@@ -77,28 +75,18 @@ int main(int argc, char** argv) {
     if (got == 0) {
       break;
     }
-    writeAll(out, buffer.get(), static_cast<std::size_t>(got), target);
+    writeAll(out, buffer.get(), static_cast<std::size_t>(got), written);
   }
   ::close(in);
   if (::fdatasync(out) != 0) {
-    fail("cannot sync", target);
-  }
-  const std::string procPath = "/proc/self/fd/" + std::to_string(out);
-  const std::string tempName = target + ".copying";
-  if (::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, tempName.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-    fail("cannot link", tempName);
+    fail("cannot sync", written);
   }
   if (::close(out) != 0) {
-    fail("cannot close", target);
+    fail("cannot close", written);
   }
-  if (::rename(tempName.c_str(), target.c_str()) != 0) {
-    fail("cannot rename", tempName);
+  if (replace && ::rename(written.c_str(), target.c_str()) != 0) {
+    fail("cannot rename", written);
   }
-  const int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0 || ::fsync(dir) != 0) {
-    fail("cannot sync", directory);
-  }
-  ::close(dir);
   const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;
   std::printf("%.6f\n", taken.count());
   return 0;

@@ -26,6 +26,7 @@
 #include "run/help_text.h"
 #include "run/run_program.h"
 #include "screen/screen.h"
+#include "system/background_sink.h"
 #include "system/file_error.h"
 #include "system/interrupts.h"
 #include "system/output_file.h"
@@ -37,9 +38,12 @@ namespace {
 constexpr int usageStatus = 64;
 constexpr int cannotStartStatus = 2;
 
+// The file's writes go to a second thread, which overlaps them with the passes.
 orbiform::WorldFileOpener openerOf(const std::string& fileName) {
   return [fileName] {
-    return std::unique_ptr<orbiform::ByteSink>(orbiform::OutputFile::create(fileName));
+    return orbiform::BackgroundSink::open([&fileName] {
+      return std::unique_ptr<orbiform::ByteSink>(orbiform::OutputFile::create(fileName));
+    });
   };
 }
 

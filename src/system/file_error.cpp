@@ -16,8 +16,9 @@ FileError FileError::fromErrno(std::string_view action, std::string_view file, i
 }
 
 std::string FileError::reasonOf(int error) {
-  // One thread only, so strerror's shared buffer is safe here.
-  return std::strerror(error);
+  // The writer's thread forms these too: strerror's shared buffer would not be safe.
+  char reason[256];
+  return ::strerror_r(error, reason, sizeof reason);
 }
 
 }  // namespace orbiform

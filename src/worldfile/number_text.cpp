@@ -1,5 +1,7 @@
 #include "worldfile/number_text.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -34,7 +36,7 @@ constexpr char digitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-[[maybe_unused]] std::size_t digitCount(std::uint64_t value) {
+std::size_t digitCount(std::uint64_t value) {
   // value | 1 has the same digit count (10^k - 1 is odd) and is never 0.
   const std::uint64_t nonZero = value | 1;
   // bit_width * 1233 / 4096 is floor(log10) of the width's power of two, or one less.
@@ -57,7 +59,7 @@ void writeDigitsBackward(char* end, std::uint64_t value, std::size_t count) {
 
 // The eight decimal digits of value (below 10^8), zeros in front, one digit (0 to 9, not yet
 // a character) per byte in memory order: four lanes of two digits, then eight of one.
-std::uint64_t eightDigitBytes(std::uint32_t value) {
+[[gnu::always_inline]] inline std::uint64_t eightDigitBytes(std::uint32_t value) {
   std::uint64_t lanes = (value / 10000) | (std::uint64_t{value % 10000} << 32);
   // x * 10486 >> 20 is x / 100 for every x below 10^4, and x * 103 >> 10 is x / 10 below 100.
   const std::uint64_t hundreds = ((lanes * 10486) >> 20) & 0x0000'007F'0000'007F;
@@ -84,6 +86,21 @@ char* appendShortDigits(char* out, std::uint32_t value) {
   std::memcpy(out, &text, 8);
   return out + (8 - leadingZeros);
 }
+
+// For every whole magnitude below 1024: its digits and the list form's trailing space in the
+// low bytes, in memory order on a little-endian machine, and their length in the top byte.
+constexpr std::array<std::uint64_t, 1024> smallWholeTexts = [] {
+  std::array<std::uint64_t, 1024> texts{};
+  for (std::uint64_t value = 0; value < texts.size(); ++value) {
+    std::uint64_t length = value >= 1000 ? 4 : value >= 100 ? 3 : value >= 10 ? 2 : 1;
+    std::uint64_t entry = std::uint64_t{' '} << (8 * length);
+    for (std::uint64_t rest = value, at = length; at-- > 0; rest /= 10) {
+      entry |= ('0' + rest % 10) << (8 * at);
+    }
+    texts[value] = entry | (length + 1) << 56;
+  }
+  return texts;
+}();
 
 constexpr std::uint64_t tenToThe8 = 100'000'000;
 constexpr std::uint64_t tenToThe16 = tenToThe8 * tenToThe8;
@@ -146,6 +163,90 @@ char* appendDigits(char* out, const WholeCount& value) {
   return out;
 }
 
+// Two digits of an exponent below 100, or three.
+char* appendExponentDigits(char* out, int exponent) {
+  if (exponent >= 100) {
+    *out++ = static_cast<char>('0' + exponent / 100);
+    exponent %= 100;
+  }
+  std::memcpy(out, digitPairs + exponent * 2, 2);
+  return out + 2;
+}
+
+// Exactly `count` digits of value (below 10^count, count at most 16), zeros in front.
+// Stores up to eight bytes beyond them.
+char* appendExactDigits(char* out, std::uint64_t value, int count) {
+  assert(count > 0 && count <= 16);
+  if constexpr (std::endian::native == std::endian::little) {
+    // The first group's eight digits with their first zeros shifted out, then eight more.
+    const bool twoGroups = count > 8;
+    const int firstCount = twoGroups ? count - 8 : count;
+    const auto first = static_cast<std::uint32_t>(twoGroups ? value / tenToThe8 : value);
+    const std::uint64_t text = (eightDigitBytes(first) + eightZeros) >> ((8 - firstCount) * 8);
+    std::memcpy(out, &text, 8);
+    out += firstCount;
+    if (twoGroups) {
+      out = appendEightDigits(out, static_cast<std::uint32_t>(value % tenToThe8));
+    }
+    return out;
+  } else {
+    writeDigitsBackward(out + count, value, static_cast<std::size_t>(count));
+    return out + count;
+  }
+}
+
+// The shortest text that reads back as the same finite, positive, non-whole value, laid out
+// as std::to_chars lays out its shortest form: fixed where that is no longer than
+// scientific, else scientific ("1e-04", "1.5e+22"). The digits and exponent come from
+// Dragonbox, which finds the same shortest digits as the standard library's Ryu, faster.
+// Every digit is stored where it ends up: reading back a buffer just written in other
+// widths would wait on the stores.
+char* appendShortestFraction(char* out, char* last, double magnitude) {
+  const auto decimal = fmt::detail::dragonbox::to_decimal(magnitude);
+  const std::uint64_t significand = decimal.significand;
+  const int exponent = decimal.exponent;
+  if (exponent >= 0) {
+    // Whole in its shortest digits: not a value this form is asked for, but to_chars's
+    // fixed form then writes every digit of the value, so it is the one to ask.
+    const auto result = std::to_chars(out, last, magnitude);
+    assert(result.ec == std::errc{});
+    return result.ptr;
+  }
+  if (magnitude >= 1.0) {
+    // "124.22": the fixed form, count + 1 characters against at least count + 5. The digits
+    // before the point are those of the value itself: around a value that is not whole,
+    // everything that reads back as it lies between the same two whole numbers. A conversion
+    // and a product instead of a division, which would wait tens of cycles.
+    const auto whole = static_cast<std::uint64_t>(magnitude);
+    const std::uint64_t fraction =
+        significand - whole * powersOfTen[static_cast<std::size_t>(-exponent)];
+    assert(fraction < powersOfTen[static_cast<std::size_t>(-exponent)]);
+    out = appendDigits(out, whole);
+    *out++ = '.';
+    return appendExactDigits(out, fraction, -exponent);
+  }
+  const auto count = static_cast<int>(digitCount(significand));
+  const int wholeDigits = count + exponent;  // digits before the point, 0 or fewer here
+  const int scientificExponent = wholeDigits - 1;
+  const int exponentMagnitude = -scientificExponent;
+  const int scientificLength = count + (count > 1 ? 1 : 0) + 2 + (exponentMagnitude >= 100 ? 3 : 2);
+  if (2 - exponent <= scientificLength) {
+    // "0.001": never more than three zeros after the point, or the other form is shorter.
+    std::memcpy(out, "0.000000", 8);
+    return appendDigits(out + 2 - wholeDigits, significand);
+  }
+  // "1.1920928955078125e-09"
+  const std::uint64_t scale = powersOfTen[static_cast<std::size_t>(count - 1)];
+  *out++ = static_cast<char>('0' + significand / scale);
+  if (count > 1) {
+    *out++ = '.';
+    out = appendExactDigits(out, significand % scale, count - 1);
+  }
+  *out++ = 'e';
+  *out++ = '-';
+  return appendExponentDigits(out, exponentMagnitude);
+}
+
 char* appendMagnitude(char* out, double magnitude) {
   char* const last = out + maxMagnitudeLength;
   if (magnitude < 0x1p63) {
@@ -153,9 +254,7 @@ char* appendMagnitude(char* out, double magnitude) {
     if (static_cast<double>(whole) == magnitude) {
       return appendDigits(out, whole);
     }
-    const auto result = std::to_chars(out, last, magnitude);
-    assert(result.ec == std::errc{});
-    return result.ptr;
+    return appendShortestFraction(out, last, magnitude);
   }
   // From 2^63 up every finite value is whole; fixed with no decimals gives its exact digits.
   const auto result = std::to_chars(out, last, magnitude, std::chars_format::fixed, 0);
@@ -171,12 +270,18 @@ char* appendPlainNumber(char* out, double value) {
 }
 
 char* appendListNumber(char* out, double value) {
-  // Whole coordinates of every day sizes go straight to the digits.
+  // Whole coordinates of every day sizes go straight to the digits, the smallest to their
+  // whole text.
   const double magnitude = std::fabs(value);
   if (std::endian::native == std::endian::little && magnitude < static_cast<double>(tenToThe8)) {
     const auto whole = static_cast<std::uint32_t>(magnitude);
     if (static_cast<double>(whole) == magnitude) {
       *out = value < 0.0 ? '-' : ' ';
+      if (whole < smallWholeTexts.size()) {
+        const std::uint64_t entry = smallWholeTexts[whole];
+        std::memcpy(out + 1, &entry, 8);
+        return out + 1 + (entry >> 56);
+      }
       out = appendShortDigits(out + 1, whole);
       *out++ = ' ';
       return out;

@@ -75,18 +75,76 @@ void WorldFileWriter::writeVertexLine(const Vertex& vertex) {
     m_lastZLength = static_cast<std::size_t>(appendListNumber(m_lastZText.data(), vertex.z) -
                                              m_lastZText.data());
   }
-  std::memcpy(out, m_lastZText.data(), m_lastZLength);
+  // A fixed-size copy for the usual lengths; the line's room covers the bytes beyond.
+  constexpr std::size_t usualZLength = 32;
+  if (m_lastZLength <= usualZLength) {
+    std::memcpy(out, m_lastZText.data(), usualZLength);
+  } else {
+    std::memcpy(out, m_lastZText.data(), m_lastZLength);
+  }
   out += m_lastZLength;
   out = appendText(out, ",\r\n");
   m_used = static_cast<std::size_t>(out - m_buffer.get());
 }
 
 void WorldFileWriter::writePolygonLine(PolygonKind kind, std::span<const Index> corners) {
+  static_assert(maxPolygonLineLength <= std::tuple_size_v<decltype(PolygonLine::text)>);
+  // A fixed-size copy for the usual lengths; the line's room covers the bytes beyond.
+  constexpr std::size_t usualLength = 64;
   reserve(maxPolygonLineLength);
-  char* out = m_buffer.get() + m_used;
+  if (!countUpPolygonLine(kind, corners)) {
+    buildPolygonLine(kind, corners);
+  }
+  char* const out = m_buffer.get() + m_used;
+  const PolygonLine& line = m_polygonLine;
+  // Two calls, each of a size known here: one the compiler makes a few plain stores.
+  if (line.length <= usualLength) {
+    std::memcpy(out, line.text.data(), usualLength);
+  } else {
+    std::memcpy(out, line.text.data(), line.length);
+  }
+  m_used += line.length;
+}
+
+bool WorldFileWriter::countUpPolygonLine(PolygonKind kind, std::span<const Index> corners) {
+  PolygonLine& line = m_polygonLine;
+  if (kind == PolygonKind::southCap) {
+    assert(corners.size() == 3 && corners[0] == 0);
+    corners = corners.subspan(1);
+  }
+  if (kind != line.kind || corners.size() != line.cornerCount) {
+    return false;
+  }
+  for (std::size_t position = 0; position < corners.size(); ++position) {
+    const Index step = corners[position] - line.corners[position];
+    if (step == 0) {
+      continue;
+    }
+    if (step != 1) {
+      return false;
+    }
+    line.corners[position] = corners[position];
+    char* at = line.text.data() + line.lastDigits[position];
+    // A run of nines at the end carries further; one digit more is a line anew.
+    while (*at == '9') {
+      *at-- = '0';
+    }
+    if (*at == ' ') {
+      return false;
+    }
+    ++*at;
+  }
+  return true;
+}
+
+void WorldFileWriter::buildPolygonLine(PolygonKind kind, std::span<const Index> corners) {
+  PolygonLine& line = m_polygonLine;
+  char* const start = line.text.data();
+  char* out = start;
   switch (kind) {
     case PolygonKind::southCap:
-      // The south pole is the fixed "0" of "3,0,", without sign position or space.
+      // The south pole is the fixed "0" of "3,0,", without sign position or space, and never
+      // changes: only the other two corners are kept.
       assert(corners.size() == 3 && corners[0] == 0);
       out = appendText(out, "3,0,");
       corners = corners.subspan(1);
@@ -100,59 +158,16 @@ void WorldFileWriter::writePolygonLine(PolygonKind kind, std::span<const Index> 
       out = appendText(out, "3,");
       break;
   }
+  line.kind = kind;
+  line.cornerCount = corners.size();
   for (std::size_t position = 0; position < corners.size(); ++position) {
-    out = appendCorner(out, position, corners[position]);
+    out = appendListNumber(out, corners[position]);
+    line.corners[position] = corners[position];
+    line.lastDigits[position] = static_cast<std::size_t>(out - start) - 2;
+    *out++ = ',';
   }
   out = appendText(out, "0,\r\n");
-  m_used = static_cast<std::size_t>(out - m_buffer.get());
-}
-
-char* WorldFileWriter::appendCorner(char* out, std::size_t position, Index corner) {
-  // A fixed-size copy for the usual lengths; the line's room covers the bytes beyond.
-  constexpr std::size_t usualLength = 24;
-  CornerText& kept = m_corners[position];
-  const std::size_t lastDigit = kept.length - 3;
-  const char digit = kept.text[lastDigit];
-  if (corner == kept.value + 1 && digit != '9' && kept.length <= usualLength) {
-    // The usual step. The copy is taken before the change and both get the new digit by a
-    // plain store: reading either back at once would wait for the store before it.
-    std::memcpy(out, kept.text.data(), usualLength);
-    const char next = static_cast<char>(digit + 1);
-    kept.text[lastDigit] = next;
-    out[lastDigit] = next;
-    kept.value = corner;
-    return out + kept.length;
-  }
-  if (corner == kept.value + 1) {
-    // Count up from the last digit; a run of nines at the end carries further.
-    char* const first = kept.text.data() + 1;
-    char* at = kept.text.data() + lastDigit;
-    while (*at == '9' && at != first) {
-      *at-- = '0';
-    }
-    if (*at != '9') {
-      ++*at;
-    } else {
-      // All nines: one digit more, "1" then zeros.
-      *at = '0';
-      std::memmove(first + 1, first, kept.length - 1);
-      *first = '1';
-      ++kept.length;
-    }
-  } else if (corner != kept.value) {
-    char text[maxListNumberLength + 1];
-    char* end = appendListNumber(text, corner);
-    *end++ = ',';
-    kept.length = static_cast<std::size_t>(end - text);
-    std::memcpy(kept.text.data(), text, kept.length);
-  }
-  kept.value = corner;
-  if (kept.length <= usualLength) {
-    std::memcpy(out, kept.text.data(), usualLength);
-  } else {
-    std::memcpy(out, kept.text.data(), kept.length);
-  }
-  return out + kept.length;
+  line.length = static_cast<std::size_t>(out - start);
 }
 
 void WorldFileWriter::close() {

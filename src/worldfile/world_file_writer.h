@@ -55,23 +55,30 @@ class WorldFileWriter {
   // Makes room for one more line of at most `length` characters.
   void reserve(std::size_t length);
   void flush();
-  // Appends the corner in list form and its comma, from the text kept for its position.
-  char* appendCorner(char* out, std::size_t position, Index corner);
+  // Makes the kept polygon line anew from its kind and corners.
+  void buildPolygonLine(PolygonKind kind, std::span<const Index> corners);
+  // Turns the kept polygon line into the one with these corners, where each is the same as
+  // before or one more and keeps its length; false where that does not hold.
+  bool countUpPolygonLine(PolygonKind kind, std::span<const Index> corners);
 
-  // The text of the corner last written at each position of a polygon line, " 41 ,": from
-  // one polygon to the next a corner mostly grows by one, which is cheaper to count up in
-  // text than to convert anew.
-  struct CornerText {
-    Index value = 0;
-    std::size_t length = 4;
-    std::array<char, 48> text{' ', '0', ' ', ','};
+  // The polygon line last written, CR LF included, with its corners and where each corner's
+  // last digit stands: from one polygon to the next the corners mostly stay or grow by one,
+  // which is cheaper to count up in the text than to convert anew.
+  static constexpr std::size_t maxPolygonCorners = 4;
+  struct PolygonLine {
+    PolygonKind kind = PolygonKind::band;
+    std::size_t cornerCount = 0;  // none kept yet
+    std::array<Index, maxPolygonCorners> corners{};
+    std::array<std::size_t, maxPolygonCorners> lastDigits{};
+    std::size_t length = 0;
+    std::array<char, 256> text{};
   };
 
   std::unique_ptr<ByteSink> m_sink;
   std::unique_ptr<char[]> m_buffer;
   std::size_t m_capacity = 0;
   std::size_t m_used = 0;
-  std::array<CornerText, 4> m_corners{};
+  PolygonLine m_polygonLine;
   // z is the same for every vertex of a ring: its list form is kept from the line before.
   // Equal values have the same text (0 and -0 included), so the key is the value.
   double m_lastZ = 0.0;

@@ -305,9 +305,11 @@ TEST_F(Surroundings, TooLittleMemoryIsNamedAndLeavesNothing) {
       EXPECT_TRUE(worldFile() == earlierMesh);
       continue;
     }
-    if (result.signalNumber == SIGABRT && result.output.empty()) {
+    if ((result.signalNumber == SIGABRT || result.signalNumber == SIGSEGV) &&
+        result.output.empty()) {
       // Just above the loader's need, the C++ runtime cannot even make the exception that
-      // reports the failure, before the first prompt: nothing was touched.
+      // reports the failure, or the loader faults setting up thread-local storage, before the
+      // first prompt: nothing was touched.
       EXPECT_TRUE(worldFile() == earlierMesh);
       EXPECT_EQ(listing(), "DAZAZOVO.WLD\n");
       continue;

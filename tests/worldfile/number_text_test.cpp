@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "worldfile/totals_line.h"
 
@@ -210,6 +211,60 @@ TEST(NumberText, EveryTextReadsBackAsTheSameDouble) {
     ASSERT_EQ(readBack, std::fabs(value)) << plain;
     const bool digitsOnly = plain.find_first_not_of("0123456789", 1) == std::string::npos;
     ASSERT_EQ(digitsOnly, value == std::floor(value)) << plain;
+  }
+}
+
+// The plain form as the standard library's own conversion writes it: every digit of a whole
+// magnitude, the shortest round-trip text of any other.
+std::string standardPlainText(double value) {
+  char text[maxListNumberLength];
+  text[0] = value < 0.0 ? '-' : ' ';
+  const double magnitude = std::fabs(value);
+  const auto result =
+      magnitude == std::floor(magnitude)
+          ? std::to_chars(text + 1, text + sizeof text, magnitude, std::chars_format::fixed, 0)
+          : std::to_chars(text + 1, text + sizeof text, magnitude);
+  EXPECT_EQ(result.ec, std::errc{});
+  return std::string(text, result.ptr);
+}
+
+// The shortest digits come from another algorithm than the standard library's; the text
+// must still be the same, character for character, for every value.
+TEST(NumberText, SameTextAsTheStandardConversion) {
+  std::vector<double> values = {
+      0.1, 0.2, 0.3, 1.0 / 3.0, 2.0 / 3.0, 0.5, 0.25, 1.5, 124.22, 0.1 + 0.2,
+      // Where fixed and scientific are as long, and either side of it.
+      0.001, 0.0001, 0.00012, 0.0012, 1.2e-5, 123456.7, 1e-5, 9.999999999999999e-5,
+      // Exponents of one, two and three digits.
+      1e-9, 1e-10, 1e-99, 1e-100, 1.7e-308, 5e-324, 2.2250738585072014e-308, 2.225073858507201e-308,
+      4.9406564584124654e-324, DBL_MIN, DBL_TRUE_MIN,
+      // Seventeen digits, and the largest values that are not whole.
+      0.30000000000000004, 1.2345678901234567, 4503599627370495.5, 2251799813685247.75,
+      std::nextafter(0x1p52, 0.0), std::nextafter(1.0, 0.0), std::nextafter(1.0, 2.0),
+      // Whole values either side of 2^53 and 2^63, and far beyond.
+      0x1p53, 0x1p53 + 2.0, std::nextafter(0x1p63, 0.0), 0x1p63, 1e22, 1e23, DBL_MAX,
+      // The sphere's own kind: sines and cosines times a radius, and their tiny leftovers.
+      127.0 * std::sin(1.0), 127.0 * std::cos(6.283185307 / 4.0), 6.123233995736766e-17};
+  for (double power = 1e-320; power < 1e300; power *= 10.0) {
+    values.push_back(power);
+    values.push_back(std::nextafter(power, 0.0));
+    values.push_back(std::nextafter(power, DBL_MAX));
+  }
+  std::mt19937_64 random(13);
+  for (int i = 0; i < 1'000'000; ++i) {
+    // Bit patterns cover every exponent; half are moved to the sizes a sphere writes.
+    double value = std::bit_cast<double>(random());
+    if (!std::isfinite(value) || value == 0.0) {
+      continue;
+    }
+    if (i % 2 == 0) {
+      value = std::ldexp(value, -std::ilogb(value) + static_cast<int>(random() % 80) - 60);
+    }
+    values.push_back(value);
+  }
+  for (const double v : values) {
+    ASSERT_EQ(formatPlainNumber(v), standardPlainText(v)) << std::hexfloat << v;
+    ASSERT_EQ(formatPlainNumber(-v), standardPlainText(-v)) << std::hexfloat << v;
   }
 }
 

@@ -1,0 +1,172 @@
+#include "system/background_sink.h"
+
+#include <csignal>
+#include <cstring>
+#include <utility>
+
+namespace orbiform {
+namespace {
+
+// The thread only calls write and its writeback hints: a small stack is plenty. The address
+// sanitizer's checks take more of it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t threadStackSize = std::size_t{1} << 20;
+#else
+constexpr std::size_t threadStackSize = std::size_t{64} << 10;
+#endif
+
+// Blocks every signal on this thread while alive, then puts the mask back: a thread started
+// meanwhile inherits the full mask, so the interrupts always land on the run's thread.
+class AllSignalsBlocked {
+ public:
+  AllSignalsBlocked() {
+    sigset_t all;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &m_previous);
+  }
+  ~AllSignalsBlocked() { ::pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
+  AllSignalsBlocked(const AllSignalsBlocked&) = delete;
+  AllSignalsBlocked& operator=(const AllSignalsBlocked&) = delete;
+
+ private:
+  sigset_t m_previous;
+};
+
+class ThreadAttributes {
+ public:
+  ThreadAttributes() { m_ready = ::pthread_attr_init(&m_attributes) == 0; }
+  ~ThreadAttributes() {
+    if (m_ready) {
+      ::pthread_attr_destroy(&m_attributes);
+    }
+  }
+  ThreadAttributes(const ThreadAttributes&) = delete;
+  ThreadAttributes& operator=(const ThreadAttributes&) = delete;
+
+  // Null where the attributes could not be made: the thread then gets the default stack.
+  const pthread_attr_t* withStack(std::size_t size) {
+    if (!m_ready) {
+      return nullptr;
+    }
+    ::pthread_attr_setstacksize(&m_attributes, size);
+    return &m_attributes;
+  }
+
+ private:
+  pthread_attr_t m_attributes{};
+  bool m_ready = false;
+};
+
+}  // namespace
+
+BackgroundSink::BackgroundSink() = default;
+
+std::unique_ptr<ByteSink> BackgroundSink::open(const SinkOpener& openInner,
+                                               ThreadStarter startThread) {
+  std::unique_ptr<BackgroundSink> sink(new BackgroundSink());
+  {
+    ThreadAttributes attributes;
+    const AllSignalsBlocked blocked;
+    sink->m_threadRunning = startThread(&sink->m_thread, attributes.withStack(threadStackSize),
+                                        &BackgroundSink::threadMain, sink.get()) == 0;
+  }
+  if (!sink->m_threadRunning) {
+    return openInner();
+  }
+  sink->m_inner = openInner();
+  return sink;
+}
+
+BackgroundSink::~BackgroundSink() {
+  stopThread();
+}
+
+void* BackgroundSink::threadMain(void* self) {
+  static_cast<BackgroundSink*>(self)->passOn();
+  return nullptr;
+}
+
+void BackgroundSink::passOn() {
+  std::unique_lock lock(m_mutex);
+  for (;;) {
+    m_changed.wait(lock, [this] { return m_stopping || m_queued > 0; });
+    if (m_stopping) {
+      return;
+    }
+    const Slot& slot = m_slots[m_first];
+    lock.unlock();
+    try {
+      m_inner->write({slot.bytes.get(), slot.size});
+    } catch (...) {
+      // The inner sink is not used again; the caller's thread raises the error.
+      lock.lock();
+      m_failure = std::current_exception();
+      m_queued = 0;
+      m_changed.notify_all();
+      return;
+    }
+    lock.lock();
+    m_first = (m_first + 1) % slotCount;
+    --m_queued;
+    m_changed.notify_all();
+  }
+}
+
+void BackgroundSink::write(std::span<const char> bytes) {
+  while (!bytes.empty()) {
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_failure || m_queued < slotCount; });
+    rethrowFailure();
+    Slot& slot = m_slots[(m_first + m_queued) % slotCount];
+    lock.unlock();
+    // Only this thread fills a free slot: the other one takes it once it is queued.
+    if (!slot.bytes) {
+      slot.bytes = std::make_unique_for_overwrite<char[]>(slotSize);
+    }
+    slot.size = std::min(bytes.size(), slotSize);
+    std::memcpy(slot.bytes.get(), bytes.data(), slot.size);
+    bytes = bytes.subspan(slot.size);
+    lock.lock();
+    ++m_queued;
+    m_changed.notify_all();
+  }
+}
+
+void BackgroundSink::expectAtLeast(std::uint64_t bytes) {
+  drain();
+  m_inner->expectAtLeast(bytes);
+}
+
+void BackgroundSink::commit() {
+  drain();
+  stopThread();
+  m_inner->commit();
+}
+
+void BackgroundSink::drain() {
+  std::unique_lock lock(m_mutex);
+  m_changed.wait(lock, [this] { return m_failure || m_queued == 0; });
+  rethrowFailure();
+}
+
+void BackgroundSink::stopThread() noexcept {
+  if (!m_threadRunning) {
+    return;
+  }
+  {
+    const std::lock_guard lock(m_mutex);
+    m_stopping = true;
+    m_queued = 0;
+  }
+  m_changed.notify_all();
+  ::pthread_join(m_thread, nullptr);
+  m_threadRunning = false;
+}
+
+void BackgroundSink::rethrowFailure() {
+  if (m_failure) {
+    std::rethrow_exception(m_failure);
+  }
+}
+
+}  // namespace orbiform
