@@ -16,7 +16,6 @@ namespace orbiform {
 namespace {
 
 constexpr const char* clearScreen = "\x1b[H\x1b[2J";
-constexpr auto pacedPassTime = std::chrono::seconds(1);
 
 }  // namespace
 
@@ -176,35 +175,23 @@ void Terminal::beginPass(double pointCount) {
     m_setup.session->setKeys(TerminalSession::Keys::ignored);
     m_setup.session->setCursorShown(false);
   }
-  m_paced = pointCount <= static_cast<double>(pacedPassPoints);
-  m_passPoints = m_paced ? static_cast<std::int64_t>(pointCount) : 0;
-  m_pacedFrames = std::min<std::int64_t>(m_passPoints, framesPerSecond);
-  m_pointsSeen = 0;
-  m_framesDue = 0;
-  m_pointsSinceCheck = 0;
-  m_passStart = Clock::now();
+  m_pacer.beginPass(pointCount);
   m_clearFirst = true;
   draw();
-  m_lastFrame = Clock::now();
+  m_pacer.frameShown();
 }
 
 void Terminal::present(const Screen&) {
-  if (m_paced) {
-    // Frame k is shown k / m_pacedFrames of the paced time into the pass; a pass behind that
-    // never waits.
-    std::this_thread::sleep_until(m_passStart + pacedPassTime * m_framesDue / m_pacedFrames);
-  }
+  m_pacer.waitForMoment();
   draw();
-  m_lastFrame = Clock::now();
+  m_pacer.frameShown();
 }
 
 void Terminal::keepResponsive(const Screen&) {
-  if (Clock::now() - m_lastFrame < frameInterval) {
-    return;
+  if (m_pacer.stillFrameDue()) {
+    draw();
+    m_pacer.frameShown();
   }
-  m_paced = false;
-  draw();
-  m_lastFrame = Clock::now();
 }
 
 void Terminal::rowPublished(std::string_view) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "frontends/frame_pacer.h"
 #include "frontends/terminal_cells.h"
 #include "frontends/terminal_output.h"
 #include "screen/keyboard.h"
@@ -24,10 +25,8 @@ class TerminalSession;
 // so that only the cells that changed are sent.
 class Terminal final : public Keyboard, public Presenter, public ScreenObserver {
  public:
-  // At most this many frames a second; a pass of at most pacedPassPoints points is spread
-  // over about a second, so that the views can be seen filling.
+  // At most this many frames a second; a small pass is spread over about a second (FramePacer).
   static constexpr int framesPerSecond = 30;
-  static constexpr std::int64_t pacedPassPoints = 1'000'000;
 
   struct Setup {
     int inputFd;
@@ -52,22 +51,7 @@ class Terminal final : public Keyboard, public Presenter, public ScreenObserver 
 
   // From here on the views are shown, and typed keys are ignored.
   void beginPass(double pointCount) override;
-  bool frameDue() override {
-    if (m_paced) {
-      // Frame k is due at the point that completes k / m_pacedFrames of the pass.
-      ++m_pointsSeen;
-      if (m_pointsSeen * m_pacedFrames < (m_framesDue + 1) * m_passPoints) {
-        return false;
-      }
-      ++m_framesDue;
-      return true;
-    }
-    if (++m_pointsSinceCheck < pointsPerClockCheck) {
-      return false;
-    }
-    m_pointsSinceCheck = 0;
-    return Clock::now() - m_lastFrame >= frameInterval;
-  }
+  bool frameDue() override { return m_pacer.frameDue(); }
   void present(const Screen& screen) override;
   void keepResponsive(const Screen& screen) override;
 
@@ -86,11 +70,6 @@ class Terminal final : public Keyboard, public Presenter, public ScreenObserver 
   const CellGrid& cells() const { return m_front; }
 
  private:
-  using Clock = std::chrono::steady_clock;
-  static constexpr std::int64_t pointsPerClockCheck = 512;
-  static constexpr auto frameInterval =
-      std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / framesPerSecond;
-
   enum class Phase { entry, views };
   // An answer, the end of input, or nothing yet because the screen had to be drawn again.
   enum class ReadResult { line, endOfInput, redraw };
@@ -120,14 +99,7 @@ class Terminal final : public Keyboard, public Presenter, public ScreenObserver 
   std::size_t m_inputStart = 0;
   std::size_t m_inputEnd = 0;
 
-  bool m_paced = false;
-  std::int64_t m_passPoints = 0;
-  std::int64_t m_pacedFrames = 0;
-  std::int64_t m_pointsSeen = 0;
-  std::int64_t m_framesDue = 0;
-  std::int64_t m_pointsSinceCheck = 0;
-  Clock::time_point m_passStart;
-  Clock::time_point m_lastFrame;
+  FramePacer m_pacer{framesPerSecond};
 };
 
 }  // namespace orbiform

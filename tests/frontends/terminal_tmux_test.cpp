@@ -27,6 +27,7 @@
 #include "preview/preview_screen.h"
 #include "run/run_program.h"
 #include "screen/screen.h"
+#include "support/polling.h"
 #include "support/program_runner.h"
 #include "support/recording_sinks.h"
 #include "support/scratch_folder.h"
@@ -37,42 +38,17 @@ namespace orbiform {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::eventually;
+using testing::findTool;
 using Clock = std::chrono::steady_clock;
 using testing::hasColourSequence;
 using testing::readFile;
 using testing::ScratchFolder;
 using testing::writeFile;
 
-constexpr auto patience = std::chrono::seconds(90);
-
 const TerminalViews programViews{{PreviewScreen::leftFrame, PreviewScreen::rightFrame},
                                  PreviewScreen::statusRow,
                                  PreviewScreen::totalsRow + 1};
-
-// Polls until the condition holds; false when the deadline passes first.
-template <typename Condition>
-bool eventually(Condition condition) {
-  const auto deadline = Clock::now() + patience;
-  while (!condition()) {
-    if (Clock::now() > deadline) {
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
-std::optional<std::string> findTool(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
-  for (std::string dir; std::getline(dirs, dir, ':');) {
-    const fs::path candidate = fs::path(dir) / name;
-    if (::access(candidate.c_str(), X_OK) == 0) {
-      return candidate.string();
-    }
-  }
-  return std::nullopt;
-}
 
 // Runs a command to its end; its standard output.
 std::string runTool(const std::vector<std::string>& arguments) {

@@ -25,6 +25,7 @@
 #include "screen/png_image.h"
 #include "screen/screen.h"
 #include "support/canvas_assertions.h"
+#include "support/polling.h"
 #include "support/program_runner.h"
 #include "support/recording_sinks.h"
 #include "support/scripted_console.h"
@@ -34,39 +35,11 @@ namespace orbiform {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::eventually;
+using testing::findTool;
 using Clock = std::chrono::steady_clock;
 using testing::readFile;
 using testing::ScratchFolder;
-
-constexpr auto patience = std::chrono::seconds(60);
-
-// Polls until the condition holds; false when the deadline passes first.
-template <typename Condition>
-bool eventually(Condition condition, std::chrono::seconds within = patience) {
-  const auto deadline = Clock::now() + within;
-  while (!condition()) {
-    if (Clock::now() > deadline) {
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
-std::optional<std::string> findTool(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
-  std::size_t start = 0;
-  while (start <= dirs.size()) {
-    const std::size_t end = std::min(dirs.find(':', start), dirs.size());
-    const fs::path candidate = fs::path(dirs.substr(start, end - start)) / name;
-    if (::access(candidate.c_str(), X_OK) == 0) {
-      return candidate.string();
-    }
-    start = end + 1;
-  }
-  return std::nullopt;
-}
 
 // Runs a tool to its end on the display; its standard output, and its exit status.
 struct ToolRun {

@@ -28,11 +28,7 @@ namespace {
 
 constexpr const char* runTitle = "Orbiform";
 constexpr const char* dismissTitle = "Orbiform - press any key to close";
-constexpr auto frameInterval = std::chrono::microseconds(16'667);
 constexpr auto notedTitleTime = std::chrono::seconds(2);
-constexpr std::int64_t framesPerPacedPass = 60;
-constexpr std::chrono::duration<std::int64_t, std::micro> pacedPassTime = std::chrono::seconds(1);
-constexpr std::int64_t pointsPerClockCheck = 512;
 
 // The palette as the texture's pixels: opaque 0xAARRGGBB.
 constexpr std::array<std::uint32_t, paletteSize> texturePalette = [] {
@@ -358,39 +354,15 @@ std::optional<std::string> SdlWindow::readLine(Screen& screen) {
 }
 
 void SdlWindow::beginPass(double pointCount) {
-  m_paced = pointCount <= static_cast<double>(pacedPassPoints);
-  m_passPoints = m_paced ? static_cast<std::int64_t>(pointCount) : 0;
-  m_pacedFrames = std::min(m_passPoints, framesPerPacedPass);
-  m_pointsSeen = 0;
-  m_framesDue = 0;
-  m_pointsSinceCheck = 0;
-  m_passStart = Clock::now();
-  m_lastFrame = m_passStart;
+  m_pacer.beginPass(pointCount);
 }
 
 bool SdlWindow::frameDue() {
-  if (m_paced) {
-    // Frame k is due at the point that completes k / m_pacedFrames of the pass.
-    ++m_pointsSeen;
-    if (m_pointsSeen * m_pacedFrames < (m_framesDue + 1) * m_passPoints) {
-      return false;
-    }
-    ++m_framesDue;
-    return true;
-  }
-  if (++m_pointsSinceCheck < pointsPerClockCheck) {
-    return false;
-  }
-  m_pointsSinceCheck = 0;
-  return Clock::now() - m_lastFrame >= frameInterval;
+  return m_pacer.frameDue();
 }
 
 void SdlWindow::present(const Screen& screen) {
-  if (m_paced) {
-    // Frame k is shown k / m_pacedFrames of the paced time into the pass; a pass behind that
-    // never waits.
-    std::this_thread::sleep_until(m_passStart + pacedPassTime * m_framesDue / m_pacedFrames);
-  }
+  m_pacer.waitForMoment();
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) {
     // Keys typed during the pass answer nothing; only the interrupts and F12 count.
@@ -398,16 +370,13 @@ void SdlWindow::present(const Screen& screen) {
   }
   restoreTitleWhenDue();
   draw(screen);
-  m_lastFrame = Clock::now();
+  m_pacer.frameShown();
 }
 
 void SdlWindow::keepResponsive(const Screen& screen) {
-  if (Clock::now() - m_lastFrame < frameInterval) {
-    return;
+  if (m_pacer.stillFrameDue()) {
+    present(screen);
   }
-  // The pass is over: no frame waits for its moment any more.
-  m_paced = false;
-  present(screen);
 }
 
 void SdlWindow::waitForDismissal(const Screen& screen) {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "frontends/frame_pacer.h"
 #include "frontends/window_front_end.h"
 
 struct SDL_Window;
@@ -23,11 +24,8 @@ class Screen;
 // scaled by a whole factor with nearest-neighbour pixels, and takes the answers typed into it.
 class SdlWindow final : public WindowFrontEnd {
  public:
-  // A pass of at most this many points (a few tenths of a second of work) is spread over about
-  // a second, so that the user sees the views fill; its frames only ever wait for their
-  // moment, so a pass that falls behind that schedule is not slowed. A longer pass is shown
-  // as it goes, at most 60 frames a second.
-  static constexpr std::int64_t pacedPassPoints = 1'000'000;
+  // At most this many frames a second; a small pass is spread over about a second (FramePacer).
+  static constexpr int framesPerSecond = 60;
 
   // No value when no window can be opened (no video driver, no display): the caller then
   // uses another front end. Prints nothing. realDisplayOnly: also none where SDL can only
@@ -100,17 +98,7 @@ class SdlWindow final : public WindowFrontEnd {
   std::string m_title;
   std::optional<Clock::time_point> m_titleRestoreAt;
 
-  // A paced pass shows its frames at even steps of points and of time, each frame waiting for
-  // its moment; any other pass shows a frame whenever the last one is old enough, looking at
-  // the clock only every so many points.
-  bool m_paced = false;
-  std::int64_t m_passPoints = 0;
-  std::int64_t m_pacedFrames = 0;
-  std::int64_t m_pointsSeen = 0;
-  std::int64_t m_framesDue = 0;
-  std::int64_t m_pointsSinceCheck = 0;
-  Clock::time_point m_passStart;
-  Clock::time_point m_lastFrame;
+  FramePacer m_pacer{framesPerSecond};
 };
 
 }  // namespace orbiform

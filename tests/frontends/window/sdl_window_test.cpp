@@ -388,7 +388,7 @@ TEST_F(SdlWindowTest, SmallPassIsShownInAboutSixtyFrames) {
     int frames;
   };
   const Case cases[] = {{1, 1},    {59, 59},   {84, 60},
-                        {480, 60}, {9001, 60}, {SdlWindow::pacedPassPoints, 60}};
+                        {480, 60}, {9001, 60}, {FramePacer::pacedPassPoints, 60}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.points);
     window().beginPass(static_cast<double>(c.points));
