@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "support/memory_source.h"
+#include "support/mesh_fixtures.h"
 #include "support/world_file_bytes.h"
 #include "wld/check_report.h"
-#include "wld/fixtures.h"
 
 namespace orbiform::wld {
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "support/memory_source.h"
+#include "support/mesh_fixtures.h"
 #include "support/recording_sinks.h"
 #include "support/world_file_bytes.h"
 #include "wld/check.h"
-#include "wld/fixtures.h"
 #include "wld/mesh_input.h"
 #include "wld/to_world_file.h"
 

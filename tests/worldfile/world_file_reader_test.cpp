@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/memory_source.h"
+#include "support/mesh_fixtures.h"
 #include "support/world_file_bytes.h"
 
 namespace orbiform {
@@ -33,18 +34,7 @@ std::string readAll(const std::string& bytes, std::vector<WorldFileRecord>* reco
   }
 }
 
-// A tetrahedron in the format's own layout.
-const std::string tetrahedron =
-    " 4 ,\r\n"
-    " 0 , 0 , 0 ,\r\n"
-    " 1 , 0 , 0 ,\r\n"
-    " 0 , 1 , 0 ,\r\n"
-    " 0 , 0 , 1 ,\r\n"
-    " 4 ,\r\n"
-    "3,0, 1 , 2 ,0,\r\n"
-    "3,0, 3 , 1 ,0,\r\n"
-    "3,0, 2 , 3 ,0,\r\n"
-    "3, 1 , 3 , 2 ,0,\r\n";
+using testing::tetrahedron;
 
 TEST(WorldFileReader, HandsEveryLineInOrderWithItsValuesAndText) {
   std::vector<WorldFileRecord> records;
