@@ -97,8 +97,10 @@ class VirtualDisplay {
       ::dup2(devNull, STDOUT_FILENO);
       ::dup2(devNull, STDERR_FILENO);
       const std::string fd = std::to_string(ends[1]);
+      // -noreset: by default the server resets whenever its last client leaves, and drops a
+      // connection that comes in meanwhile (between two polls, the program's own).
       ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-               "-nolisten", "tcp", static_cast<char*>(nullptr));
+               "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
       ::_exit(127);
     }
     ::close(ends[1]);
