@@ -87,7 +87,7 @@ void TerminalSession::enter() {
   m_entered = true;
 }
 
-void TerminalSession::leave() {
+void TerminalSession::leave(Modes modes) {
   if (!m_entered) {
     return;
   }
@@ -97,6 +97,9 @@ void TerminalSession::leave() {
   }
   send(showCursor);
   send(leaveAlternateScreen);
+  if (modes == Modes::theShells) {
+    return;
+  }
   // Keys typed while the views were drawn answer nothing: they must not reach the shell.
   ::tcsetattr(m_inputFd, m_keys == Keys::ignored ? TCSAFLUSH : TCSADRAIN, &m_saved);
 }
@@ -135,7 +138,18 @@ void TerminalSession::setCursorShown(bool shown) {
 }
 
 void TerminalSession::suspend() {
-  leave();
+  // Started by a script that is the shell's job, the program may find the script stopped
+  // already and the shell holding the terminal, with its own modes: then only the screen is
+  // given back. SIGTTOU waits meanwhile, or a write from the background would stop the program
+  // half way, and a resumed program would stop again at once.
+  const bool shellHoldsTerminal = ::tcgetpgrp(m_inputFd) != ::getpgrp();
+  sigset_t backgroundStop;
+  sigemptyset(&backgroundStop);
+  sigaddset(&backgroundStop, SIGTTOU);
+  sigset_t before;
+  ::pthread_sigmask(SIG_BLOCK, &backgroundStop, &before);
+  leave(shellHoldsTerminal ? Modes::theShells : Modes::restored);
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   // The stop comes as Ctrl-Z's own, so the shell reports the job as stopped by it; it is
   // taken the moment SIGTSTP is let through, and the program goes on from there when resumed.
   ::raise(SIGTSTP);

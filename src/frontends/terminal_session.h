@@ -28,8 +28,10 @@ class TerminalSession {
   void setKeys(Keys keys);
   void setCursorShown(bool shown);
   // Back as found: the normal screen, attributes reset, the cursor shown, the saved settings
-  // (keys typed while they were ignored are dropped). Again is harmless.
-  void leave();
+  // (keys typed while they were ignored are dropped), the last unless the shell has put its
+  // own in place already. Again is harmless.
+  enum class Modes { restored, theShells };
+  void leave(Modes modes = Modes::restored);
 
   // Readable when a signal waits for handleSignals().
   int signalFd() const { return m_signalFd; }
