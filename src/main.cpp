@@ -192,12 +192,17 @@ Ending runWithHandlers(orbiform::FrontEndChoice choice, const orbiform::RunReque
   return interruptedOrNot(runOnFrontEnd(choice, screen, request));
 }
 
-Ending run(const orbiform::CommandLine& line) {
+// The answers given and the file's name, from the command line.
+orbiform::RunRequest requestOf(const orbiform::CommandLine& line) {
   orbiform::RunRequest request;
   request.answers = line.answers;
   if (!line.outputPath.empty()) {
     request.fileName = line.outputPath;
   }
+  return request;
+}
+
+Ending run(const orbiform::CommandLine& line, const orbiform::RunRequest& request) {
   orbiform::FrontEndChoice choice = line.frontEnd;
   if (line.fromDesktop) {
     const std::string home = homeFolder();
@@ -235,13 +240,13 @@ int main(int argc, char** argv) {
   if (!orbiform::prepareProcess()) {
     return 2;
   }
-  const std::string fileName =
-      line.outputPath.empty() ? std::string(orbiform::worldFileName) : line.outputPath;
+  const orbiform::RunRequest request = requestOf(line);
+  const std::string& fileName = request.fileName;
   Ending ending{2, 0};
   // Whatever else goes wrong ends with its cause named, and after the unwinding that takes
   // an unfinished file away with its owner.
   try {
-    ending = run(line);
+    ending = run(line, request);
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "Orbiform stopped: out of memory; %s was not saved\n", fileName.c_str());
     return 2;

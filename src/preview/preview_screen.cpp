@@ -12,7 +12,7 @@ PreviewScreen::PreviewScreen(Screen& screen, const SphereSettings& settings, Pre
     : m_screen(screen),
       m_presenter(presenter),
       m_precision(static_cast<double>(settings.precision)),
-      m_passPolygonTotal(polygonTotal(settings)) {
+      m_polygonTotal(polygonTotal(settings)) {
   if (settings.outputType == 1.0f) {
     m_wholeSpots = std::make_unique<WholeSpots>();
     for (std::size_t slot = 0; slot < wholeSlots; ++slot) {

@@ -49,8 +49,10 @@ class PreviewScreen {
   // the totals line once the count is 0 or more, then the point in each view.
   void showPoint(const Vertex& vertex, SignedIndex runningVertexCount) {
     showVertexStatus(vertex);
+    // The polygon total is the run's, set once: only the count is kept at every point.
     if (runningVertexCount >= 0) {
-      showTotals(runningVertexCount, m_passPolygonTotal);
+      m_runningVertexCount = runningVertexCount;
+      m_totalsPending = true;
     }
     plotVertex(vertex);
   }
@@ -154,7 +156,7 @@ class PreviewScreen {
   Screen& m_screen;
   Presenter* m_presenter;
   double m_precision;
-  WholeCount m_passPolygonTotal;
+  WholeCount m_polygonTotal;  // the run's, unless a caller of showTotals gives another
   std::unique_ptr<WholeSpots> m_wholeSpots;  // output type 1 only
   double m_lastZ = std::nan("");
   int m_lastRightRow = -1;
@@ -164,7 +166,6 @@ class PreviewScreen {
   bool m_totalsShown = false;
   Vertex m_statusVertex{};
   SignedIndex m_runningVertexCount = 0;
-  WholeCount m_polygonTotal;
 };
 
 }  // namespace orbiform

@@ -32,10 +32,7 @@ char* appendText(char* out, const char (&text)[length]) {
 }  // namespace
 
 WorldFileWriter::WorldFileWriter(std::unique_ptr<ByteSink> sink, std::size_t bufferSize)
-    : m_sink(std::move(sink)), m_capacity(std::max(bufferSize, maxLineLength)) {
-  assert(m_sink);
-  m_buffer = std::make_unique_for_overwrite<char[]>(m_capacity);
-}
+    : WorldFileWriter([&sink] { return std::move(sink); }, bufferSize) {}
 
 WorldFileWriter::WorldFileWriter(const SinkOpener& openSink, std::size_t bufferSize)
     : m_buffer(std::make_unique_for_overwrite<char[]>(std::max(bufferSize, maxLineLength))),
