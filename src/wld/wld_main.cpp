@@ -11,11 +11,11 @@
 #include "system/file_error.h"
 #include "system/input_file.h"
 #include "system/output_file.h"
-#include "wld/check.h"
-#include "wld/check_report.h"
-#include "wld/convert.h"
-#include "wld/mesh_input.h"
-#include "wld/to_world_file.h"
+#include "wld/check/check.h"
+#include "wld/check/check_report.h"
+#include "wld/formats/convert.h"
+#include "wld/formats/mesh_reader.h"
+#include "wld/formats/world_writer.h"
 #include "worldfile/world_file_reader.h"
 
 namespace {

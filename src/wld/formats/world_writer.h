@@ -1,7 +1,7 @@
 #pragma once
 
 #include "system/byte_sink.h"
-#include "wld/mesh_input.h"
+#include "wld/formats/mesh_reader.h"
 
 namespace orbiform::wld {
 

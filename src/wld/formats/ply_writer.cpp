@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "wld/convert.h"
-#include "wld/output_buffer.h"
-#include "wld/text_numbers.h"
+#include "wld/formats/convert.h"
+#include "wld/formats/output_buffer.h"
+#include "wld/formats/text_numbers.h"
+#include "wld/record_loop.h"
 
 namespace orbiform::wld {
 
@@ -38,11 +39,12 @@ void writePly(RereadableSource& input, ByteSink& out, const ConvertOptions& opti
   WorldFileReader reader(input);
   std::vector<std::uint64_t> corners;
   std::uint64_t lines = summary.vertices + summary.polygons + 2;
-  for (;;) {
-    const WorldFileRecord& record = reader.next();
-    if (options.progress && record.line % 65536 == 0) {
-      options.progress(record.line, lines);
+  const auto tick = [&](std::uint64_t line) {
+    if (options.progress) {
+      options.progress(line, lines);
     }
+  };
+  forEachRecord(reader, tick, [&](const WorldFileRecord& record) {
     switch (record.kind) {
       case WorldFileRecord::Kind::vertexCount:
       case WorldFileRecord::Kind::polygonCount:
@@ -103,7 +105,7 @@ void writePly(RereadableSource& input, ByteSink& out, const ConvertOptions& opti
         buffer.flush();
         return;
     }
-  }
+  });
 }
 
 }  // namespace orbiform::wld

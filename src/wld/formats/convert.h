@@ -7,7 +7,7 @@
 
 #include "system/byte_sink.h"
 #include "system/byte_source.h"
-#include "wld/world_mesh.h"
+#include "wld/formats/world_reader.h"
 
 namespace orbiform::wld {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "wld/buffered_input.h"
-#include "wld/mesh_input.h"
+#include "wld/formats/buffered_input.h"
+#include "wld/formats/mesh_reader.h"
 
 namespace orbiform::wld {
 namespace {

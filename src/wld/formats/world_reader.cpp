@@ -1,13 +1,14 @@
-#include "wld/world_mesh.h"
+#include "wld/formats/world_reader.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "wld/record_loop.h"
+
 namespace orbiform::wld {
 namespace {
 
-constexpr std::uint64_t progressEvery = std::uint64_t{1} << 16;
 constexpr double radialTolerance = 1e-6;
 
 void normalize(float* n, double x, double y, double z) {
@@ -51,11 +52,12 @@ WorldMeshSummary summarizeWorldFile(ByteSource& source, Keep keep, Normals norma
   double low[3] = {0, 0, 0};
   double high[3] = {0, 0, 0};
   std::uint64_t lines = 0;
-  for (;;) {
-    const WorldFileRecord& record = reader.next();
-    if (progress && record.line % progressEvery == 0) {
-      progress(record.line, lines);
+  const auto tick = [&](std::uint64_t line) {
+    if (progress) {
+      progress(line, lines);
     }
+  };
+  forEachRecord(reader, tick, [&](const WorldFileRecord& record) {
     switch (record.kind) {
       case WorldFileRecord::Kind::vertexCount:
         summary.vertices = record.count;
@@ -145,9 +147,10 @@ WorldMeshSummary summarizeWorldFile(ByteSource& source, Keep keep, Normals norma
             summary.positions = {};
           }
         }
-        return summary;
+        return;
     }
-  }
+  });
+  return summary;
 }
 
 }  // namespace orbiform::wld

@@ -1,4 +1,4 @@
-#include "wld/check.h"
+#include "wld/check/check.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "support/memory_source.h"
 #include "support/mesh_fixtures.h"
 #include "support/world_file_bytes.h"
-#include "wld/check_report.h"
+#include "wld/check/check_report.h"
 
 namespace orbiform::wld {
 namespace {

@@ -3,9 +3,10 @@
 #include <charconv>
 #include <vector>
 
-#include "wld/convert.h"
-#include "wld/output_buffer.h"
-#include "wld/text_numbers.h"
+#include "wld/formats/convert.h"
+#include "wld/formats/output_buffer.h"
+#include "wld/formats/text_numbers.h"
+#include "wld/record_loop.h"
 
 namespace orbiform::wld {
 
@@ -20,11 +21,12 @@ void writeObj(RereadableSource& input, ByteSink& out, const ConvertOptions& opti
   std::vector<std::uint64_t> corners;
   std::uint64_t vertices = 0;
   std::uint64_t lines = 0;
-  for (;;) {
-    const WorldFileRecord& record = reader.next();
-    if (options.progress && record.line % 65536 == 0) {
-      options.progress(record.line, lines);
+  const auto tick = [&](std::uint64_t line) {
+    if (options.progress) {
+      options.progress(line, lines);
     }
+  };
+  forEachRecord(reader, tick, [&](const WorldFileRecord& record) {
     switch (record.kind) {
       case WorldFileRecord::Kind::vertexCount:
         vertices = record.count;
@@ -69,7 +71,7 @@ void writeObj(RereadableSource& input, ByteSink& out, const ConvertOptions& opti
         buffer.flush();
         return;
     }
-  }
+  });
 }
 
 }  // namespace orbiform::wld

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "wld/buffered_input.h"
-#include "wld/edge_table.h"
-#include "wld/mesh_input.h"
+#include "wld/formats/buffered_input.h"
+#include "wld/formats/mesh_reader.h"
+#include "wld/hash_bits.h"
 
 namespace orbiform::wld {
 namespace {

@@ -1,5 +1,5 @@
 // The writers of each format and the readers of the way back, on small drawn meshes.
-#include "wld/convert.h"
+#include "wld/formats/convert.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include "support/mesh_fixtures.h"
 #include "support/recording_sinks.h"
 #include "support/world_file_bytes.h"
-#include "wld/check.h"
-#include "wld/mesh_input.h"
-#include "wld/to_world_file.h"
+#include "wld/check/check.h"
+#include "wld/formats/mesh_reader.h"
+#include "wld/formats/world_writer.h"
 
 namespace orbiform::wld {
 namespace {

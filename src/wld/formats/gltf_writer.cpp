@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "wld/check_report.h"
-#include "wld/convert.h"
-#include "wld/output_buffer.h"
+#include "wld/formats/convert.h"
+#include "wld/formats/output_buffer.h"
+#include "wld/record_loop.h"
+#include "wld/shortest_text.h"
 
 namespace orbiform::wld {
 namespace {
@@ -136,16 +137,14 @@ void writeGlb(RereadableSource& input, ByteSink& out, const ConvertOptions& opti
     WorldFileReader reader(input);
     reader.readVerticesOnly(0, 0);
     std::vector<std::uint64_t> corners;
-    for (;;) {
-      const WorldFileRecord& record = reader.next();
-      if (options.progress && record.line % 65536 == 0) {
-        options.progress(record.line, summary.vertices + summary.polygons + 2);
+    const auto tick = [&](std::uint64_t line) {
+      if (options.progress) {
+        options.progress(line, summary.vertices + summary.polygons + 2);
       }
-      if (record.kind == WorldFileRecord::Kind::end) {
-        break;
-      }
+    };
+    forEachRecord(reader, tick, [&](const WorldFileRecord& record) {
       if (record.kind != WorldFileRecord::Kind::polygon || record.corners.size() < 3) {
-        continue;
+        return;
       }
       reverseCorners(record.corners, corners);
       for (std::size_t i = 1; i + 1 < corners.size(); ++i) {
@@ -154,7 +153,7 @@ void writeGlb(RereadableSource& input, ByteSink& out, const ConvertOptions& opti
                                            static_cast<std::uint32_t>(corners[i + 1])};
         buffer.appendRaw(triangle);
       }
-    }
+    });
   }
   buffer.flush();
 }

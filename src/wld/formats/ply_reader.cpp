@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "wld/buffered_input.h"
-#include "wld/mesh_input.h"
+#include "wld/formats/buffered_input.h"
+#include "wld/formats/mesh_reader.h"
 
 namespace orbiform::wld {
 namespace {

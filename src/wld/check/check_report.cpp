@@ -1,4 +1,4 @@
-#include "wld/check_report.h"
+#include "wld/check/check_report.h"
 
 #include <charconv>
 #include <cmath>
@@ -68,12 +68,6 @@ void row(std::string& out, std::string_view name, const std::string& value) {
 }
 
 }  // namespace
-
-std::string shortestText(double value) {
-  char text[64];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return {text, result.ptr};
-}
 
 std::string formatCheckTable(std::string_view file, const CheckReport& r) {
   std::string out(file);

@@ -4,7 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "wld/check.h"
+#include "wld/check/check.h"
+#include "wld/shortest_text.h"
 
 namespace orbiform::wld {
 
@@ -16,8 +17,5 @@ std::string formatCheckJson(std::string_view file, const CheckReport& report);
 // column only for malformed text (0 leaves them out).
 std::string formatErrorJson(std::string_view file, std::string_view status,
                             std::string_view message, std::uint64_t line, std::uint64_t column);
-
-// The shortest text that reads back as the same value.
-std::string shortestText(double value);
 
 }  // namespace orbiform::wld

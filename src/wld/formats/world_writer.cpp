@@ -1,4 +1,4 @@
-#include "wld/to_world_file.h"
+#include "wld/formats/world_writer.h"
 
 #include <array>
 #include <vector>

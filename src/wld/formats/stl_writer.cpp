@@ -6,8 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "wld/convert.h"
-#include "wld/output_buffer.h"
+#include "wld/formats/convert.h"
+#include "wld/formats/output_buffer.h"
+#include "wld/record_loop.h"
 
 namespace orbiform::wld {
 namespace {
@@ -34,16 +35,14 @@ void writeStl(RereadableSource& input, ByteSink& out, const ConvertOptions& opti
   reader.readVerticesOnly(0, 0);
   std::vector<std::uint64_t> corners;
   const std::uint64_t lines = summary.vertices + summary.polygons + 2;
-  for (;;) {
-    const WorldFileRecord& record = reader.next();
-    if (options.progress && record.line % 65536 == 0) {
-      options.progress(record.line, lines);
+  const auto tick = [&](std::uint64_t line) {
+    if (options.progress) {
+      options.progress(line, lines);
     }
-    if (record.kind == WorldFileRecord::Kind::end) {
-      break;
-    }
+  };
+  forEachRecord(reader, tick, [&](const WorldFileRecord& record) {
     if (record.kind != WorldFileRecord::Kind::polygon || record.corners.size() < 3) {
-      continue;
+      return;
     }
     reverseCorners(record.corners, corners);
     const float* a = positions + corners[0] * 3;
@@ -69,7 +68,7 @@ void writeStl(RereadableSource& input, ByteSink& out, const ConvertOptions& opti
       at[49] = 0;
       buffer.commit(at + 50);
     }
-  }
+  });
   buffer.flush();
 }
 

@@ -6,19 +6,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "wld/check.h"
+#include "wld/hash_bits.h"
 
 namespace orbiform::wld {
-
-// Mixes the bits of a 64-bit value (the finaliser of a well-known hash).
-constexpr std::uint64_t mixBits(std::uint64_t value) {
-  value ^= value >> 33;
-  value *= 0xff51afd7ed558ccdULL;
-  value ^= value >> 33;
-  value *= 0xc4ceb9fe1a85ec53ULL;
-  value ^= value >> 33;
-  return value;
-}
 
 // An edge with its smaller vertex first: one key for both directions. Vertex indices below
 // 2^32 share one word; wider ones take two.

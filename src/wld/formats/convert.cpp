@@ -1,4 +1,4 @@
-#include "wld/convert.h"
+#include "wld/formats/convert.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "wld/check.h"
+#include "wld/check/check.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "wld/edge_table.h"
+#include "wld/check/edge_table.h"
+#include "wld/record_loop.h"
 #include "worldfile/world_file_reader.h"
 
 namespace orbiform::wld {
@@ -17,8 +18,6 @@ namespace {
 // what is left for the reader's line buffer and the rest.
 constexpr std::size_t positionShare = 3;  // eighths
 constexpr std::size_t edgeShare = 4;      // eighths
-
-constexpr std::uint64_t progressEvery = std::uint64_t{1} << 16;
 
 struct Point {
   double x, y, z;
@@ -80,11 +79,12 @@ class Checker {
     }
     m_doEdges = m_partition < m_partitions;
     m_overflowed = false;
-    for (;;) {
-      const WorldFileRecord& record = reader.next();
-      if (m_options.progress && record.line % progressEvery == 0) {
-        m_options.progress(pass + 1, record.line, m_lines);
+    const auto tick = [&](std::uint64_t line) {
+      if (m_options.progress) {
+        m_options.progress(pass + 1, line, m_lines);
       }
+    };
+    forEachRecord(reader, tick, [&](const WorldFileRecord& record) {
       switch (record.kind) {
         case WorldFileRecord::Kind::vertexCount:
           if (first) {
@@ -119,7 +119,7 @@ class Checker {
           endPass(doWindow);
           return;
       }
-    }
+    });
   }
 
   void planWindows(std::uint64_t vertices) {

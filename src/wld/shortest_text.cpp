@@ -1,0 +1,13 @@
+#include "wld/shortest_text.h"
+
+#include <charconv>
+
+namespace orbiform::wld {
+
+std::string shortestText(double value) {
+  char text[64];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return {text, result.ptr};
+}
+
+}  // namespace orbiform::wld

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <string>
+
+namespace orbiform::wld {
+
+// The shortest text that reads back as the same value.
+std::string shortestText(double value);
+
+}  // namespace orbiform::wld
