@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cassert>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <system_error>
+
+#include "worldfile/decimal_number.h"
 
 namespace orbiform {
 namespace {
@@ -63,42 +64,8 @@ class FieldCursor {
     return "expected a number, found " + found(m_line, m_at);
   }
 
-  // Scans [sign] digits [. digits] [e [sign] digits]; returns its length, 0 when none.
-  std::size_t scanReal() const {
-    std::size_t at = m_at;
-    const std::size_t size = m_line.size();
-    if (at < size && (m_line[at] == '-' || m_line[at] == '+')) {
-      ++at;
-    }
-    std::size_t digits = 0;
-    while (at < size && isDigit(m_line[at])) {
-      ++at;
-      ++digits;
-    }
-    if (at < size && m_line[at] == '.') {
-      ++at;
-      while (at < size && isDigit(m_line[at])) {
-        ++at;
-        ++digits;
-      }
-    }
-    if (digits == 0) {
-      return 0;
-    }
-    if (at < size && (m_line[at] == 'e' || m_line[at] == 'E')) {
-      std::size_t exponent = at + 1;
-      if (exponent < size && (m_line[exponent] == '-' || m_line[exponent] == '+')) {
-        ++exponent;
-      }
-      if (exponent < size && isDigit(m_line[exponent])) {
-        while (exponent < size && isDigit(m_line[exponent])) {
-          ++exponent;
-        }
-        at = exponent;
-      }
-    }
-    return at - m_at;
-  }
+  // The length of the number that starts here, by the house grammar; 0 when none.
+  std::size_t scanReal() const { return scanDecimal(m_line.substr(m_at)); }
 
   void advance(std::size_t length) { m_at += length; }
 
@@ -290,8 +257,7 @@ void WorldFileReader::parseCountLine(std::string_view line, const char* what) {
                         std::string(line.substr(start, real)) + "'");
   }
   std::uint64_t value = 0;
-  const auto result = std::from_chars(line.data() + start, line.data() + start + digits, value);
-  if (result.ec != std::errc{}) {
+  if (readWhole(line.substr(start, digits), value) != NumberVerdict::ok) {
     fail(start + 1, std::string("expected a ") + what + " count below 2^64");
   }
   cursor.advance(digits);
@@ -323,12 +289,10 @@ void WorldFileReader::parseVertexLine(std::string_view line) {
       fail(start + 1, message);
     }
     const char* first = line.data() + start;
-    // from_chars takes no '+'.
-    const char* number = *first == '+' ? first + 1 : first;
     double value = 0;
-    const auto result = std::from_chars(number, first + length, value);
-    if (result.ec != std::errc{} || result.ptr != first + length) {
-      fail(start + 1, "expected a number within the range of a 64-bit float");
+    if (const NumberVerdict verdict = readDecimal({first, length}, value);
+        verdict != NumberVerdict::ok) {
+      fail(start + 1, numberFault(verdict, {first, length}, "a 64-bit float"));
     }
     (axis == 0 ? m_record.vertex.x : axis == 1 ? m_record.vertex.y : m_record.vertex.z) = value;
     m_record.texts[axis] = {first, length};
@@ -366,8 +330,7 @@ void WorldFileReader::parsePolygonLine(std::string_view line) {
                           std::string(line.substr(start, real)) + "'");
     }
     std::uint64_t value = 0;
-    const auto result = std::from_chars(line.data() + start, line.data() + start + digits, value);
-    if (result.ec != std::errc{}) {
+    if (readWhole(line.substr(start, digits), value) != NumberVerdict::ok) {
       value = std::numeric_limits<std::uint64_t>::max();
     }
     if (field == 0) {

@@ -102,7 +102,7 @@ TEST(WorldFileReader, MalformedTextNamesTheLineColumnAndWhatWasExpected) {
       {"infinity is no number", " 1 ,\r\n inf , 2 , 3 ,\r\n",
        "DAZAZOVO.WLD:2:2: expected a number, found 'i'"},
       {"beyond a double", " 1 ,\r\n 1e999 , 2 , 3 ,\r\n",
-       "DAZAZOVO.WLD:2:2: expected a number within the range of a 64-bit float"},
+       "DAZAZOVO.WLD:2:2: expected a number within the range of a 64-bit float, found '1e999'"},
       {"count not whole", " 1.5 ,\r\n",
        "DAZAZOVO.WLD:1:2: expected the vertex count, a whole number, found '1.5'"},
       {"negative count", "-1 ,\r\n",
