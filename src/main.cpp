@@ -20,6 +20,7 @@
 #include "frontends/terminal_fit.h"
 #include "frontends/terminal_session.h"
 #include "frontends/text_stream.h"
+#include "frontends/text_stream_reason.h"
 #include "frontends/window_front_end.h"
 #include "preview/preview_screen.h"
 #include "run/command_line.h"
@@ -71,14 +72,15 @@ int runOnTextStream(orbiform::Screen& screen, const orbiform::RunRequest& reques
   return orbiform::exitStatus(outcome, orbiform::pendingInterrupt());
 }
 
-bool displayNamed() {
+// The display the environment names, X's first; empty when none is named.
+std::string namedDisplay() {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
     const char* value = std::getenv(name);
     if (value != nullptr && *value != '\0') {
-      return true;
+      return value;
     }
   }
-  return false;
+  return {};
 }
 
 int runInWindow(orbiform::Screen& screen, orbiform::WindowFrontEnd& window,
@@ -134,26 +136,32 @@ std::string documentPath(const std::string& fileName) {
   return error ? fileName : full.lexically_normal().string();
 }
 
-// The window when a display is there, else the terminal when it can show the screen, else the
-// text stream; or the one asked for, which says why when it cannot start.
+// The window when a display is there and the answers come from a terminal, else the terminal
+// when it can show the screen, else the text stream; or the one asked for, which says why
+// when it cannot start. A pipe or a file on standard input means the text stream.
 int runOnFrontEnd(orbiform::FrontEndChoice choice, orbiform::Screen& screen,
                   const orbiform::RunRequest& request) {
-  if (choice == orbiform::FrontEndChoice::window || choice == orbiform::FrontEndChoice::automatic) {
-    if (displayNamed()) {
+  using orbiform::FrontEndChoice;
+  const bool automatic = choice == FrontEndChoice::automatic;
+  const bool inputIsTerminal = ::isatty(STDIN_FILENO) == 1;
+  const std::string display = namedDisplay();
+  // Why the front ends a person at a terminal could have expected were not used.
+  std::vector<std::string> reasons;
+  if (choice == FrontEndChoice::window || (automatic && inputIsTerminal)) {
+    if (!display.empty()) {
       if (const auto module = orbiform::WindowModule::open(documentPath(request.fileName))) {
         return runInWindow(screen, module->window(), request);
       }
+      reasons.push_back("no window can be opened on the display " + display);
     }
-    if (choice == orbiform::FrontEndChoice::window) {
-      return cannotStart("window", displayNamed()
-                                       ? "no window can be opened on the display"
-                                       : "neither DISPLAY nor WAYLAND_DISPLAY names a display");
+    if (choice == FrontEndChoice::window) {
+      return cannotStart("window", display.empty()
+                                       ? "neither DISPLAY nor WAYLAND_DISPLAY names a display"
+                                       : "no window can be opened on the display");
     }
   }
-  if (choice == orbiform::FrontEndChoice::terminal ||
-      choice == orbiform::FrontEndChoice::automatic) {
-    const std::optional<std::string> unfit =
-        orbiform::terminalUnfitReason(STDIN_FILENO, STDOUT_FILENO);
+  if (choice == FrontEndChoice::terminal || automatic) {
+    std::optional<std::string> unfit = orbiform::terminalUnfitReason(STDIN_FILENO, STDOUT_FILENO);
     if (!unfit) {
       const orbiform::ColourUse colours =
           orbiform::coloursWanted() ? orbiform::ColourUse::colours : orbiform::ColourUse::none;
@@ -161,16 +169,25 @@ int runOnFrontEnd(orbiform::FrontEndChoice choice, orbiform::Screen& screen,
       try {
         session.emplace(STDIN_FILENO, STDOUT_FILENO, colours);
       } catch (const std::runtime_error& error) {
-        if (choice == orbiform::FrontEndChoice::terminal) {
-          return cannotStart("terminal", error.what());
-        }
+        unfit = error.what();
       }
       if (session) {
         return runOnTerminal(screen, *session, colours, request);
       }
-    } else if (choice == orbiform::FrontEndChoice::terminal) {
+    }
+    if (choice == FrontEndChoice::terminal) {
       return cannotStart("terminal", *unfit);
     }
+    if (inputIsTerminal && ::isatty(STDOUT_FILENO) == 1) {
+      reasons.push_back(*unfit);
+    }
+  }
+  if (automatic && !reasons.empty()) {
+    std::string reason = reasons.front();
+    for (std::size_t i = 1; i < reasons.size(); ++i) {
+      reason += "; " + reasons[i];
+    }
+    orbiform::sayWhyTextStream(reason);
   }
   return runOnTextStream(screen, request);
 }

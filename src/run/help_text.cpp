@@ -24,11 +24,12 @@ an empty one takes the default, as an empty typed answer does.
       --output=PATH      save the world file as PATH instead; an earlier file
                            is replaced only by a complete new one
 
-The front end: the window when DISPLAY or WAYLAND_DISPLAY names a display and
-a window opens; else the terminal, when standard input and output are a
-terminal of at least 80x24 (TERM set and not dumb, a UTF-8 locale); else the
-text stream (the screen's texts on standard output, answers from standard
-input). A front end asked for that cannot start ends the run with status 2.
+The front end: the window when standard input is a terminal, DISPLAY or
+WAYLAND_DISPLAY names a display and a window opens; else the terminal, when
+standard input and output are a terminal of at least 80x24 (TERM set and not
+dumb, a UTF-8 locale); else the text stream (the screen's texts on standard
+output, answers from standard input), as for any pipe or file on standard
+input. A front end asked for that cannot start ends the run with status 2.
       --window           the window
       --terminal         the terminal: the screen in colour, the views in
                            braille (no colours when NO_COLOR is set)

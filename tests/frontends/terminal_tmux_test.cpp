@@ -444,17 +444,39 @@ TEST_F(TerminalProgram, NoColourDrawsTheViewsWithoutColourSequences) {
   expectTerminalRestored(tmux);
 }
 
-TEST_F(TerminalProgram, SmallTerminalKeepsTheTextStream) {
-  Tmux tmux(directory.path(), {60, 20}, "read go; " + programCommand(""));
-  tmux.tmux({"pipe-pane", "-t", "run", "-o", "cat > " + (directory.path() / "sent").string()});
-  tmux.press("Enter");
-  answer(tmux, {"", "", "", ""});
-  ASSERT_TRUE(tmux.waitForText("File saved as DAZAZOVO.WLD!")) << tmux.plainCapture();
-  EXPECT_EQ(statusOf(tmux), "0");
-  // The text stream's lines: the prompts as typed, the final status line once, no screen.
-  const std::string sent = readFile(directory.path() / "sent");
-  EXPECT_EQ(sent.find("\x1b[?1049h"), std::string::npos);
-  EXPECT_NE(sent.find("    Vertex:  X"), std::string::npos);
+// A terminal that cannot show the screen: the text stream, and a line that says why.
+TEST_F(TerminalProgram, UnfitTerminalKeepsTheTextStreamAndSaysWhy) {
+  struct Case {
+    TerminalSize size;
+    std::string environment;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {{60, 20}, "", "the terminal is 60x20, smaller than 80x24"},
+      {{80, 24}, "LANG=C LC_ALL=C", "the locale is not UTF-8"},
+      {{60, 20},
+       "DISPLAY=:4711",
+       "no window can be opened on the display :4711; the terminal is 60x20, smaller than 80x24"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    ScratchFolder folder;
+    Tmux tmux(folder.path(), c.size, "read go; " + programCommand(c.environment));
+    tmux.tmux({"pipe-pane", "-t", "run", "-o", "cat > " + (folder.path() / "sent").string()});
+    tmux.press("Enter");
+    ASSERT_TRUE(tmux.waitForText("Enter precision value")) << tmux.plainCapture();
+    // The line comes just before the banner (-J: a line the pane wrapped reads as one).
+    const std::string capture = tmux.tmux({"capture-pane", "-p", "-J", "-t", "run"});
+    EXPECT_NE(capture.find("\norbiform: using the text stream: " + c.reason + "\nOrbiform - v1.0"),
+              std::string::npos)
+        << capture;
+    answer(tmux, {"", "", "", ""});
+    ASSERT_TRUE(tmux.waitForText("File saved as DAZAZOVO.WLD!")) << tmux.plainCapture();
+    // The text stream's lines: the prompts as typed, the final status line once, no screen.
+    const std::string sent = readFile(folder.path() / "sent");
+    EXPECT_EQ(sent.find("\x1b[?1049h"), std::string::npos);
+    EXPECT_NE(sent.find("    Vertex:  X"), std::string::npos);
+  }
 }
 
 TEST_F(TerminalProgram, TerminalAskedForTooSmallSaysWhyAndWritesNothing) {

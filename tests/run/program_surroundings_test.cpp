@@ -83,7 +83,7 @@ TEST_F(Surroundings, SignalsIgnoredAtTheStartStayIgnored) {
 }
 
 // A display that does not answer, or one that SDL can only fall back from to a driver that
-// shows nothing: the text stream takes the answers at once.
+// shows nothing: no window, said at once, and nothing written.
 TEST_F(Surroundings, OnlyARealDisplayGetsTheWindow) {
   // A display number with no server behind it.
   int number = 4711;
@@ -103,9 +103,14 @@ TEST_F(Surroundings, OnlyARealDisplayGetsTheWindow) {
       }
     });
     options.withDisplay = true;
+    options.arguments = {"--window"};
     const ProgramRun result = run(options);
-    expectSavedDefault(result);
-    EXPECT_NE(result.output.find(savedMessage), std::string::npos);
+    expectKept(result, 2);
+    EXPECT_EQ(result.output, "");
+    // SDL's own drivers may say something of their own before it.
+    EXPECT_TRUE(result.errors.ends_with(
+        "orbiform: cannot use the window: no window can be opened on the display\n"))
+        << result.errors;
   }
 }
 

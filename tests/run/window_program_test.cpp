@@ -141,10 +141,18 @@ class ProgramInWindow {
       argv.push_back(argument.data());
     }
     argv.push_back(nullptr);
+    // The automatic choice takes the window only for answers from a terminal: a terminal of
+    // the test's own, which is not the program's controlling one.
+    m_terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (m_terminal < 0 || ::grantpt(m_terminal) != 0 || ::unlockpt(m_terminal) != 0) {
+      throw std::runtime_error("cannot make a terminal");
+    }
+    const std::string terminalName = ::ptsname(m_terminal);
     m_program = ::fork();
     if (m_program == 0) {
       const int devNull = ::open("/dev/null", O_RDWR);
-      ::dup2(devNull, STDIN_FILENO);
+      const int terminal = ::open(terminalName.c_str(), O_RDWR | O_NOCTTY);
+      ::dup2(terminal, STDIN_FILENO);
       ::dup2(devNull, STDOUT_FILENO);
       if (::chdir(directory.c_str()) != 0) {
         ::_exit(127);
@@ -163,6 +171,7 @@ class ProgramInWindow {
       ::kill(m_program, SIGKILL);
       ::waitpid(m_program, nullptr, 0);
     }
+    ::close(m_terminal);
   }
   ProgramInWindow(const ProgramInWindow&) = delete;
   ProgramInWindow& operator=(const ProgramInWindow&) = delete;
@@ -183,6 +192,7 @@ class ProgramInWindow {
   }
 
  private:
+  int m_terminal = -1;
   pid_t m_program = -1;
   std::optional<int> m_status;
 };
@@ -377,6 +387,26 @@ TEST_F(WindowProgramTest, TypedRunSavesTheFileAndShowsTheModel) {
   EXPECT_EQ(directory.listing(), "DAZAZOVO.WLD\norbiform-001.png\n");
 }
 
+// Answers from a pipe or a file mean the text stream, even with a display there.
+TEST_F(WindowProgramTest, PipedAnswersUseTheTextStreamOnADesktop) {
+  ScratchFolder directory;
+  testing::ProgramOptions options;
+  options.input = "\n\n\n\n";
+  options.withDisplay = true;
+  const std::string shown = display();
+  options.inChild = [shown] {
+    ::setenv("DISPLAY", shown.c_str(), 1);
+    ::unsetenv("WAYLAND_DISPLAY");
+  };
+  const auto run = testing::runProgramIn(directory.path(), options);
+  EXPECT_EQ(run.exitStatus, 0) << run.errors;
+  EXPECT_NE(run.output.find("    File saved as DAZAZOVO.WLD!\n"), std::string::npos);
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(xdotool({"search", "--name", "^Orbiform"}).output, "");
+  EXPECT_EQ(readFile(directory.path() / "DAZAZOVO.WLD"),
+            readFile(testing::goldenPath("default.wld")));
+}
+
 // Started from the desktop's menu: the run works in the home folder, and the title says so.
 TEST_F(WindowProgramTest, FromTheDesktopTheTitleNamesWhereTheFileGoes) {
   ScratchFolder started;
@@ -397,18 +427,25 @@ TEST_F(WindowProgramTest, FromTheDesktopTheTitleNamesWhereTheFileGoes) {
   EXPECT_EQ(started.listing(), "");
 }
 
+// Closed by the window manager, destroyed by another client, cut off from the display with
+// its client killed, or Ctrl-C: the run ends at once, by its signal, and nothing is saved.
 TEST_F(WindowProgramTest, ClosingOrCtrlCEndsTheRunAndKeepsTheEarlierFile) {
+  enum class Ending { close, destroy, killClient, ctrlC };
   struct Case {
     const char* name;
     bool duringPass;  // else while the first answer is typed
-    bool close;       // else Ctrl-C
+    Ending ending;
     int exitStatus;
   };
   const Case cases[] = {
-      {"window closed mid-pass", true, true, 128 + SIGHUP},
-      {"Ctrl-C mid-pass", true, false, 128 + SIGINT},
-      {"window closed during the entry", false, true, 128 + SIGHUP},
-      {"Ctrl-C during the entry", false, false, 128 + SIGINT},
+      {"window closed mid-pass", true, Ending::close, 128 + SIGHUP},
+      {"Ctrl-C mid-pass", true, Ending::ctrlC, 128 + SIGINT},
+      {"window closed during the entry", false, Ending::close, 128 + SIGHUP},
+      {"Ctrl-C during the entry", false, Ending::ctrlC, 128 + SIGINT},
+      {"window destroyed mid-pass", true, Ending::destroy, 128 + SIGHUP},
+      {"window destroyed during the entry", false, Ending::destroy, 128 + SIGHUP},
+      {"client killed mid-pass", true, Ending::killClient, 128 + SIGHUP},
+      {"client killed during the entry", false, Ending::killClient, 128 + SIGHUP},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -429,10 +466,19 @@ TEST_F(WindowProgramTest, ClosingOrCtrlCEndsTheRunAndKeepsTheEarlierFile) {
     } else {
       xdotool({"type", "--delay", "1", "12"});
     }
-    if (c.close) {
-      EXPECT_TRUE(testing::askWindowToClose(display(), std::stoul(window)));
-    } else {
-      xdotool({"key", "ctrl+c"});
+    switch (c.ending) {
+      case Ending::close:
+        EXPECT_TRUE(testing::askWindowToClose(display(), std::stoul(window)));
+        break;
+      case Ending::destroy:
+        xdotool({"windowclose", window});
+        break;
+      case Ending::killClient:
+        xdotool({"windowkill", window});
+        break;
+      case Ending::ctrlC:
+        xdotool({"key", "ctrl+c"});
+        break;
     }
     EXPECT_EQ(program.exitStatus(), c.exitStatus);
     EXPECT_EQ(directory.listing(), "DAZAZOVO.WLD\n");

@@ -154,6 +154,8 @@ std::unique_ptr<SdlWindow> SdlWindow::open(bool realDisplayOnly, std::string_vie
     return nullptr;
   }
   SDL_SetTextureScaleMode(window->m_texture.get(), SDL_ScaleModeNearest);
+  // The window SDL keeps once the renderer is made: one destroyed from outside ends the run.
+  window->m_x11.watch(window->m_window.get());
   // Shown only now: a renderer that needs another kind of window makes SDL replace the first
   // one, which the desktop (and a user's focus) would otherwise see come and go.
   SDL_ShowWindow(window->m_window.get());
@@ -163,7 +165,17 @@ std::unique_ptr<SdlWindow> SdlWindow::open(bool realDisplayOnly, std::string_vie
   return window;
 }
 
-SdlWindow::~SdlWindow() = default;
+SdlWindow::~SdlWindow() {
+  if (m_x11.lost()) {
+    // Letting go of a window that another client destroyed fails request by request, and on
+    // a display that no longer answers it waits for ever: it is all left as it is, for the
+    // end of the process, which comes next.
+    static_cast<void>(m_texture.release());
+    static_cast<void>(m_renderer.release());
+    static_cast<void>(m_window.release());
+    static_cast<void>(m_video.release());
+  }
+}
 
 int SdlWindow::scale() const {
   int width = 0;
@@ -248,6 +260,11 @@ bool SdlWindow::waitEvent(SDL_Event& event) {
   // SDL's wait does not wake for a signal, so it waits in short steps and looks in between.
   constexpr std::chrono::milliseconds signalCheckInterval(100);
   while (!interruptPending()) {
+    // A window gone from outside, or a display that no longer answers, is a closed window.
+    if (m_x11.lost()) {
+      event.type = SDL_QUIT;
+      return true;
+    }
     restoreTitleWhenDue();
     auto timeout = signalCheckInterval;
     if (m_titleRestoreAt) {
@@ -268,6 +285,8 @@ SdlWindow::Request SdlWindow::handle(const SDL_Event& event, const Screen& scree
       return Request::close;
     case SDL_WINDOWEVENT:
       return event.window.event == SDL_WINDOWEVENT_CLOSE ? Request::close : Request::none;
+    case SDL_SYSWMEVENT:
+      return m_x11.destroyedBy(event) ? Request::close : Request::none;
     case SDL_KEYDOWN: {
       const SDL_Keycode key = event.key.keysym.sym;
       if (key == SDLK_c && (event.key.keysym.mod & KMOD_CTRL) != 0) {
@@ -367,6 +386,9 @@ void SdlWindow::present(const Screen& screen) {
   while (SDL_PollEvent(&event) != 0) {
     // Keys typed during the pass answer nothing; only the interrupts and F12 count.
     endRunIfAsked(handle(event, screen));
+  }
+  if (m_x11.lost()) {
+    endRunIfAsked(Request::close);
   }
   restoreTitleWhenDue();
   draw(screen);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frontends/frame_pacer.h"
+#include "frontends/window/x11_watch.h"
 #include "frontends/window_front_end.h"
 
 struct SDL_Window;
@@ -88,7 +89,9 @@ class SdlWindow final : public WindowFrontEnd {
   void setTitle(const std::string& title);
   void restoreTitleWhenDue();
 
-  // Declared in the order of creation: destroyed in reverse, SDL last.
+  // Declared in the order of creation: destroyed in reverse, SDL last; the X errors that
+  // closing the display may still bring are expected until then.
+  X11Watch m_x11;
   std::unique_ptr<Video> m_video;
   std::unique_ptr<SDL_Window, Destroy> m_window;
   std::unique_ptr<SDL_Renderer, Destroy> m_renderer;
