@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <span>
 
 namespace orbiform {
@@ -19,6 +21,8 @@ class RereadableSource : public ByteSource {
   // Throws FileError when the bytes cannot be had again.
   virtual void rewind() = 0;
   virtual bool canRewind() const = 0;
+  // The size from the first byte to the end, when it is known without reading.
+  virtual std::optional<std::uint64_t> knownSize() const { return std::nullopt; }
 };
 
 }  // namespace orbiform

@@ -107,6 +107,17 @@ std::size_t InputFile::read(std::span<char> bytes) {
   }
 }
 
+std::optional<std::uint64_t> InputFile::knownSize() const {
+  struct stat status {};
+  if (m_seekable && ::fstat(m_fd, &status) == 0 && status.st_size >= m_start) {
+    return static_cast<std::uint64_t>(status.st_size - m_start);
+  }
+  if (m_readingCopy && ::fstat(m_copyFd, &status) == 0 && status.st_size >= 0) {
+    return static_cast<std::uint64_t>(status.st_size);
+  }
+  return std::nullopt;
+}
+
 void InputFile::rewind() {
   if (m_seekable) {
     if (::lseek(m_fd, static_cast<off_t>(m_start), SEEK_SET) < 0) {

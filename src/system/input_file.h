@@ -28,6 +28,8 @@ class InputFile final : public RereadableSource {
   void rewind() override;
   // False for a pipe or terminal without a copy: such input can be read only once.
   bool canRewind() const override { return m_seekable || m_copyFd >= 0; }
+  // A regular file's size from where reading began, or a finished copy's.
+  std::optional<std::uint64_t> knownSize() const override;
   const std::string& name() const { return m_name; }
 
  private:

@@ -231,12 +231,7 @@ int runConvert(const std::vector<std::string>& arguments) {
     std::fprintf(stderr, "%s\n", describeSyntaxError(name, error).c_str());
   } catch (const MeshSyntaxError& error) {
     progress.erase();
-    if (error.line() > 0) {
-      std::fprintf(stderr, "%s:%llu: %s\n", name.c_str(),
-                   static_cast<unsigned long long>(error.line()), error.what());
-    } else {
-      std::fprintf(stderr, "%s: %s\n", name.c_str(), error.what());
-    }
+    std::fprintf(stderr, "%s\n", describeMeshError(name, error).c_str());
   } catch (const ConvertError& error) {
     progress.erase();
     std::fprintf(stderr, "wld: %s: %s\n", name.c_str(), error.what());

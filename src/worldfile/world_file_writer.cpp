@@ -103,6 +103,20 @@ void WorldFileWriter::writePolygonLine(PolygonKind kind, std::span<const Index> 
   m_used += line.length;
 }
 
+void WorldFileWriter::writeShortPolygonLine(std::span<const Index> corners) {
+  assert(corners.size() < 3);
+  reserve(maxPolygonLineLength);
+  char* out = m_buffer.get() + m_used;
+  *out++ = static_cast<char>('0' + corners.size());
+  *out++ = ',';
+  for (const Index corner : corners) {
+    out = appendListNumber(out, corner);
+    *out++ = ',';
+  }
+  out = appendText(out, "0,\r\n");
+  m_used = static_cast<std::size_t>(out - m_buffer.get());
+}
+
 bool WorldFileWriter::countUpPolygonLine(PolygonKind kind, std::span<const Index> corners) {
   PolygonLine& line = m_polygonLine;
   if (kind == PolygonKind::southCap) {

@@ -47,6 +47,8 @@ class WorldFileWriter {
   // "3,0, 2 , 1 ,0," / "4, 1 , 2 , 32 , 31 ,0," / "3, 391 , 392 , 421 ,0,"
   // corners: three for the caps (the first being 0 for southCap), four for a band.
   void writePolygonLine(PolygonKind kind, std::span<const Index> corners);
+  // "2, 5 , 6 ,0,": a polygon of fewer than three corners, which other formats may hold.
+  void writeShortPolygonLine(std::span<const Index> corners);
   // Flushes and commits; nothing may be written afterwards. After a FileError from any call
   // the writer may only be destroyed, which discards the file.
   void close();

@@ -26,6 +26,7 @@ class MemorySource final : public RereadableSource {
     ++m_rewinds;
   }
   bool canRewind() const override { return true; }
+  std::optional<std::uint64_t> knownSize() const override { return m_bytes.size(); }
   int rewinds() const { return m_rewinds; }
 
  private:

@@ -6,30 +6,56 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "mesh/vertex.h"
 #include "system/byte_source.h"
 
 namespace orbiform::wld {
 
-// A mesh file that is not what its format says, at a line (0 for a binary file, where the
-// message says where).
+// A mesh file that is not what its format says: at a line and column of text (counted from
+// 1, columns in bytes), at a byte of binary data (from 0), or, when neither is known, the file
+// as a whole.
 class MeshSyntaxError : public std::runtime_error {
  public:
-  MeshSyntaxError(std::uint64_t line, const std::string& message)
-      : std::runtime_error(message), m_line(line) {}
+  static MeshSyntaxError atText(std::uint64_t line, std::uint64_t column,
+                                const std::string& message) {
+    return MeshSyntaxError(Place::text, line, column, message);
+  }
+  static MeshSyntaxError atByte(std::uint64_t byte, const std::string& message) {
+    return MeshSyntaxError(Place::byte, 0, byte, message);
+  }
+  static MeshSyntaxError wholeFile(const std::string& message) {
+    return MeshSyntaxError(Place::file, 0, 0, message);
+  }
+
+  bool inText() const { return m_place == Place::text; }
+  bool inBinary() const { return m_place == Place::byte; }
   std::uint64_t line() const { return m_line; }
+  std::uint64_t column() const { return m_offset; }
+  std::uint64_t byte() const { return m_offset; }
 
  private:
+  enum class Place { text, byte, file };
+  MeshSyntaxError(Place place, std::uint64_t line, std::uint64_t offset, const std::string& message)
+      : std::runtime_error(message), m_place(place), m_line(line), m_offset(offset) {}
+
+  Place m_place;
   std::uint64_t m_line;
+  std::uint64_t m_offset;
 };
+
+// "FILE:LINE:COLUMN: message", "FILE: byte N: message" or "FILE: message".
+std::string describeMeshError(std::string_view file, const MeshSyntaxError& error);
 
 using VertexTaker = std::function<void(const Vertex&)>;
 // Corners counted from 0, counter-clockwise seen from outside, as the file has them.
 using PolygonTaker = std::function<void(std::span<const std::uint64_t>)>;
 
 // A mesh read from another format, one read of the file for each call. readVertices comes
-// first: the polygons' indices are checked against the vertices it found.
+// first: the polygons' indices are checked against the vertices it found. Every number is
+// read by the house's grammar and rules: a value that breaks them is a MeshSyntaxError, never
+// another value.
 class MeshInput {
  public:
   virtual ~MeshInput() = default;

@@ -1,22 +1,15 @@
 // OBJ read back: "v" lines for the vertices, "f" lines for the faces (indices from 1, or
-// negative from the last vertex so far; texture and normal parts ignored); the rest skipped.
-#include <charconv>
+// negative from the last vertex so far; texture and normal parts ignored); '#' starts a
+// comment anywhere; every other line is skipped.
 #include <string>
 #include <vector>
 
-#include "wld/formats/buffered_input.h"
 #include "wld/formats/mesh_reader.h"
+#include "wld/formats/word_reader.h"
+#include "worldfile/decimal_number.h"
 
 namespace orbiform::wld {
 namespace {
-
-bool parseReal(std::string_view word, double& value) {
-  if (!word.empty() && word.front() == '+') {
-    word.remove_prefix(1);
-  }
-  const auto result = std::from_chars(word.data(), word.data() + word.size(), value);
-  return result.ec == std::errc{} && result.ptr == word.data() + word.size();
-}
 
 class ObjInput final : public MeshInput {
  public:
@@ -24,18 +17,20 @@ class ObjInput final : public MeshInput {
 
   void readVertices(const VertexTaker& take) override {
     m_source.rewind();
-    BufferedInput input(m_source);
-    std::string_view line;
+    WordReader input(m_source, '#');
     m_vertices = 0;
-    while (input.readLine(line)) {
-      std::string_view word;
-      if (!nextWord(line, word) || word != "v") {
+    std::string_view word;
+    while (input.nextLine()) {
+      if (!input.nextWord(word) || word != "v") {
         continue;
       }
       double xyz[3];
       for (double& value : xyz) {
-        if (!nextWord(line, word) || !parseReal(word, value)) {
-          throw MeshSyntaxError(input.lineNumber(), "expected three numbers after 'v'");
+        if (!input.nextWord(word)) {
+          input.failHere("expected three numbers after 'v'");
+        }
+        if (const NumberVerdict verdict = readDecimal(word, value); verdict != NumberVerdict::ok) {
+          input.failAtWord(numberFault(verdict, word, "a 64-bit float"));
         }
       }
       take({xyz[0], xyz[1], xyz[2]});
@@ -45,13 +40,12 @@ class ObjInput final : public MeshInput {
 
   void readPolygons(const PolygonTaker& take) override {
     m_source.rewind();
-    BufferedInput input(m_source);
-    std::string_view line;
+    WordReader input(m_source, '#');
     std::uint64_t seen = 0;
     std::vector<std::uint64_t> corners;
-    while (input.readLine(line)) {
-      std::string_view word;
-      if (!nextWord(line, word)) {
+    std::string_view word;
+    while (input.nextLine()) {
+      if (!input.nextWord(word)) {
         continue;
       }
       if (word == "v") {
@@ -62,30 +56,39 @@ class ObjInput final : public MeshInput {
         continue;
       }
       corners.clear();
-      while (nextWord(line, word)) {
-        const std::string_view number = word.substr(0, word.find('/'));
-        long long index = 0;
-        const auto result = std::from_chars(number.data(), number.data() + number.size(), index);
-        if (result.ec != std::errc{} || result.ptr != number.data() + number.size() || index == 0) {
-          throw MeshSyntaxError(input.lineNumber(),
-                                "expected a vertex number, found '" + std::string(word) + "'");
-        }
-        const long long resolved = index > 0 ? index - 1 : static_cast<long long>(seen) + index;
-        if (resolved < 0 || static_cast<std::uint64_t>(resolved) >= m_vertices) {
-          throw MeshSyntaxError(input.lineNumber(), "face corner " + std::string(number) +
-                                                        " names no vertex (the file has " +
-                                                        std::to_string(m_vertices) + ")");
-        }
-        corners.push_back(static_cast<std::uint64_t>(resolved));
-      }
-      if (corners.size() < 3) {
-        throw MeshSyntaxError(input.lineNumber(), "expected a face of three corners or more");
+      while (input.nextWord(word)) {
+        corners.push_back(corner(input, word, seen));
       }
       take(corners);
     }
   }
 
  private:
+  // A corner "i", "i/t", "i//n" or "i/t/n": i a whole number from 1, or from -1 counting back
+  // from the last vertex read so far.
+  std::uint64_t corner(const WordReader& input, std::string_view word, std::uint64_t seen) const {
+    std::string_view number = word.substr(0, word.find('/'));
+    const bool back = !number.empty() && number.front() == '-';
+    if (back) {
+      number.remove_prefix(1);
+    }
+    std::uint64_t index = 0;
+    const NumberVerdict verdict = readWhole(number, index);
+    if (verdict == NumberVerdict::notANumber || (verdict == NumberVerdict::ok && index == 0)) {
+      input.failAtWord("expected a vertex number, a whole number from 1, found '" +
+                       std::string(word) + "'");
+    }
+    const std::uint64_t limit = back ? seen : m_vertices;
+    if (verdict != NumberVerdict::ok || index > limit) {
+      input.failAtWord("face corner " + std::string(word.substr(0, word.find('/'))) +
+                       " names no vertex (" +
+                       (back ? std::to_string(seen) + " come before it"
+                             : "the file has " + std::to_string(m_vertices)) +
+                       ")");
+    }
+    return back ? seen - index : index - 1;
+  }
+
   RereadableSource& m_source;
   std::uint64_t m_vertices = 0;
 };

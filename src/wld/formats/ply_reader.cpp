@@ -1,14 +1,16 @@
 // PLY read back: ASCII or binary (either byte order); the vertex element's x, y and z and the
 // face element's vertex_indices (or vertex_index) list; every other element and property
-// read past.
+// read past. Only the values the conversion uses are judged.
 #include <bit>
-#include <charconv>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
-#include "wld/formats/buffered_input.h"
 #include "wld/formats/mesh_reader.h"
+#include "wld/formats/word_reader.h"
+#include "worldfile/decimal_number.h"
 
 namespace orbiform::wld {
 namespace {
@@ -16,16 +18,21 @@ namespace {
 enum class Encoding { ascii, littleEndian, bigEndian };
 enum class Type { int8, uint8, int16, uint16, int32, uint32, float32, float64 };
 
+// What a property is to the conversion.
+enum class Role { none, x, y, z, corners };
+
 struct Property {
   std::string name;
   Type type = Type::float32;
   bool list = false;
   Type countType = Type::uint8;
+  Role role = Role::none;
 };
 
 struct Element {
   std::string name;
   std::uint64_t count = 0;
+  std::uint64_t line = 0;
   std::vector<Property> properties;
 };
 
@@ -48,6 +55,14 @@ bool typeOfName(std::string_view name, Type& type) {
   return false;
 }
 
+bool isReal(Type type) {
+  return type == Type::float32 || type == Type::float64;
+}
+
+bool isSigned(Type type) {
+  return type == Type::int8 || type == Type::int16 || type == Type::int32;
+}
+
 std::size_t sizeOf(Type type) {
   switch (type) {
     case Type::int8:
@@ -66,275 +81,481 @@ std::size_t sizeOf(Type type) {
   return 1;
 }
 
+// The largest value of an integer type, and of a signed one the magnitude of its smallest.
+std::uint64_t largestOf(Type type) {
+  switch (type) {
+    case Type::int8:
+      return 127;
+    case Type::uint8:
+      return 255;
+    case Type::int16:
+      return 32767;
+    case Type::uint16:
+      return 65535;
+    case Type::int32:
+      return 2147483647;
+    case Type::uint32:
+      return 4294967295;
+    case Type::float32:
+    case Type::float64:
+      break;
+  }
+  return 0;
+}
+
+std::string_view nameOf(Type type) {
+  switch (type) {
+    case Type::int8:
+      return "an 8-bit integer";
+    case Type::uint8:
+      return "an unsigned 8-bit integer";
+    case Type::int16:
+      return "a 16-bit integer";
+    case Type::uint16:
+      return "an unsigned 16-bit integer";
+    case Type::int32:
+      return "a 32-bit integer";
+    case Type::uint32:
+      return "an unsigned 32-bit integer";
+    case Type::float32:
+      return "a 32-bit float";
+    case Type::float64:
+      return "a 64-bit float";
+  }
+  return {};
+}
+
+// One value as the file holds it: a whole number (integer types) or a real.
+struct Value {
+  bool whole = true;
+  bool negative = false;
+  std::uint64_t magnitude = 0;
+  double real = 0;
+
+  double asDouble() const {
+    if (!whole) {
+      return real;
+    }
+    const auto value = static_cast<double>(magnitude);
+    return negative ? -value : value;
+  }
+};
+
 class PlyInput final : public MeshInput {
  public:
   explicit PlyInput(RereadableSource& source) : m_source(source) {}
 
   void readVertices(const VertexTaker& take) override {
-    m_vertices = 0;
-    walk([&](const Element& element, const std::vector<double>& values,
-             const std::vector<std::uint64_t>&) {
-      if (element.name == "vertex") {
-        take({values[m_x], values[m_y], values[m_z]});
-        ++m_vertices;
+    walk([&](const Element& element, const double* xyz, const std::vector<std::uint64_t>&) {
+      if (&element == m_vertexElement) {
+        take({xyz[0], xyz[1], xyz[2]});
       }
     });
   }
 
   void readPolygons(const PolygonTaker& take) override {
-    walk([&](const Element& element, const std::vector<double>&,
-             const std::vector<std::uint64_t>& list) {
-      if (element.name != "face") {
-        return;
+    walk([&](const Element& element, const double*, const std::vector<std::uint64_t>& list) {
+      if (&element == m_faceElement) {
+        take(list);
       }
-      for (const std::uint64_t corner : list) {
-        if (corner >= m_vertices) {
-          throw MeshSyntaxError(0, "face " + std::to_string(m_faceIndex) + " names vertex " +
-                                       std::to_string(corner) + ", but the file has " +
-                                       std::to_string(m_vertices));
-        }
-      }
-      if (list.size() < 3) {
-        throw MeshSyntaxError(
-            0, "face " + std::to_string(m_faceIndex) + " has fewer than three corners");
-      }
-      ++m_faceIndex;
-      take(list);
     });
   }
 
  private:
-  using Visit = std::function<void(const Element&, const std::vector<double>&,
-                                   const std::vector<std::uint64_t>&)>;
+  using Visit =
+      std::function<void(const Element&, const double*, const std::vector<std::uint64_t>&)>;
 
-  void readHeader(BufferedInput& input) {
+  void readHeader(WordReader& input) {
     m_elements.clear();
-    std::string_view line;
-    if (!input.readLine(line) || line != "ply") {
-      throw MeshSyntaxError(1, "expected 'ply' on the first line");
+    m_vertexElement = nullptr;
+    m_faceElement = nullptr;
+    std::string_view word;
+    if (!input.nextLine() || !input.nextWord(word) || word != "ply" || !input.atLineEnd()) {
+      throw MeshSyntaxError::atText(1, 1, "expected 'ply' on the first line");
     }
     bool formatSeen = false;
     for (;;) {
-      if (!input.readLine(line)) {
-        throw MeshSyntaxError(input.lineNumber(), "expected 'end_header' before the end");
+      if (!input.nextLine()) {
+        input.failAtEnd("expected 'end_header' before the end of the file");
       }
-      std::string_view word;
-      if (!nextWord(line, word) || word == "comment" || word == "obj_info") {
+      if (!input.nextWord(word) || word == "comment" || word == "obj_info") {
         continue;
       }
       if (word == "end_header") {
         break;
       }
       if (word == "format") {
-        nextWord(line, word);
-        if (word == "ascii") {
-          m_encoding = Encoding::ascii;
-        } else if (word == "binary_little_endian") {
-          m_encoding = Encoding::littleEndian;
-        } else if (word == "binary_big_endian") {
-          m_encoding = Encoding::bigEndian;
-        } else {
-          throw MeshSyntaxError(input.lineNumber(), "unknown format '" + std::string(word) + "'");
-        }
+        readFormat(input);
         formatSeen = true;
       } else if (word == "element") {
-        Element element;
-        std::string_view count;
-        if (!nextWord(line, word) || !nextWord(line, count) ||
-            std::from_chars(count.data(), count.data() + count.size(), element.count).ec !=
-                std::errc{}) {
-          throw MeshSyntaxError(input.lineNumber(), "expected 'element NAME COUNT'");
-        }
-        element.name = word;
-        m_elements.push_back(element);
+        readElement(input);
       } else if (word == "property") {
-        if (m_elements.empty()) {
-          throw MeshSyntaxError(input.lineNumber(), "expected an element before a property");
-        }
-        Property property;
-        std::string_view type;
-        nextWord(line, type);
-        if (type == "list") {
-          property.list = true;
-          std::string_view countType;
-          if (!nextWord(line, countType) || !typeOfName(countType, property.countType) ||
-              !nextWord(line, type)) {
-            throw MeshSyntaxError(input.lineNumber(), "expected 'property list TYPE TYPE NAME'");
-          }
-        }
-        std::string_view name;
-        if (!typeOfName(type, property.type) || !nextWord(line, name)) {
-          throw MeshSyntaxError(input.lineNumber(), "expected 'property TYPE NAME'");
-        }
-        property.name = name;
-        m_elements.back().properties.push_back(property);
+        readProperty(input);
+      } else {
+        input.failAtWord("expected a header line, found '" + std::string(word) + "'");
       }
     }
     if (!formatSeen) {
-      throw MeshSyntaxError(input.lineNumber(), "expected a 'format' line in the header");
+      input.failAtWord("expected a 'format' line before 'end_header'");
     }
-    findProperties();
+    for (const Element& element : m_elements) {
+      requireProperties(element);
+    }
+    findRoles(input);
+    if (m_encoding == Encoding::ascii) {
+      return;
+    }
+    // The binary data starts after this line's end.
+    input.endLine();
   }
 
-  void findProperties() {
-    bool vertices = false;
-    bool faces = false;
-    for (const Element& element : m_elements) {
-      if (element.name == "vertex") {
-        vertices = true;
-        std::size_t scalar = 0;
-        bool x = false, y = false, z = false;
-        for (const Property& property : element.properties) {
-          if (property.list) {
-            continue;
-          }
-          if (property.name == "x") {
-            m_x = scalar, x = true;
-          } else if (property.name == "y") {
-            m_y = scalar, y = true;
-          } else if (property.name == "z") {
-            m_z = scalar, z = true;
-          }
-          ++scalar;
-        }
-        if (!x || !y || !z) {
-          throw MeshSyntaxError(0, "the vertex element has no x, y and z");
-        }
-      } else if (element.name == "face") {
-        for (const Property& property : element.properties) {
-          if (property.list &&
-              (property.name == "vertex_indices" || property.name == "vertex_index")) {
-            faces = true;
-          }
-        }
-        if (!faces && element.count > 0) {
-          throw MeshSyntaxError(0, "the face element has no vertex_indices list");
-        }
-        faces = true;
+  void readFormat(WordReader& input) {
+    std::string_view word;
+    if (!input.nextWord(word)) {
+      input.failHere("expected 'ascii', 'binary_little_endian' or 'binary_big_endian'");
+    }
+    if (word == "ascii") {
+      m_encoding = Encoding::ascii;
+    } else if (word == "binary_little_endian") {
+      m_encoding = Encoding::littleEndian;
+    } else if (word == "binary_big_endian") {
+      m_encoding = Encoding::bigEndian;
+    } else {
+      input.failAtWord("unknown format '" + std::string(word) + "'");
+    }
+  }
+
+  void readElement(WordReader& input) {
+    if (!m_elements.empty()) {
+      requireProperties(m_elements.back());
+    }
+    Element element;
+    element.line = input.line();
+    std::string_view word;
+    if (!input.nextWord(word)) {
+      input.failHere("expected 'element NAME COUNT'");
+    }
+    element.name = word;
+    for (const Element& earlier : m_elements) {
+      if (earlier.name == element.name) {
+        input.failAtWord("a second element '" + element.name + "' (the first is on line " +
+                         std::to_string(earlier.line) + ")");
       }
     }
-    if (!vertices) {
-      throw MeshSyntaxError(0, "the file has no vertex element");
+    if (!input.nextWord(word)) {
+      input.failHere("expected 'element NAME COUNT'");
+    }
+    if (readWhole(word, element.count) != NumberVerdict::ok) {
+      input.failAtWord("expected the element's count, a whole number below 2^64, found '" +
+                       std::string(word) + "'");
+    }
+    m_elements.push_back(std::move(element));
+  }
+
+  void readProperty(WordReader& input) {
+    if (m_elements.empty()) {
+      input.failAtWord("expected an element before a property");
+    }
+    Property property;
+    std::string_view type;
+    if (!input.nextWord(type)) {
+      input.failHere("expected 'property TYPE NAME'");
+    }
+    if (type == "list") {
+      property.list = true;
+      std::string_view countType;
+      if (!input.nextWord(countType) || !typeOfName(countType, property.countType) ||
+          isReal(property.countType)) {
+        input.failAtWord(
+            "expected 'property list COUNT-TYPE TYPE NAME', the count's type an "
+            "integer type");
+      }
+      if (!input.nextWord(type)) {
+        input.failHere("expected 'property list COUNT-TYPE TYPE NAME'");
+      }
+    }
+    if (!typeOfName(type, property.type)) {
+      input.failAtWord("unknown property type '" + std::string(type) + "'");
+    }
+    std::string_view name;
+    if (!input.nextWord(name)) {
+      input.failHere("expected the property's name");
+    }
+    property.name = name;
+    m_elements.back().properties.push_back(std::move(property));
+  }
+
+  // An element of many records and no properties would be nothing, read for ever.
+  static void requireProperties(const Element& element) {
+    if (element.properties.empty() && element.count != 0) {
+      throw MeshSyntaxError::atText(element.line, 1,
+                                    "element '" + element.name + "' has no properties but a " +
+                                        "count of " + std::to_string(element.count));
     }
   }
 
-  double readBinary(BufferedInput& input, Type type) {
+  void findRoles(const WordReader& input) {
+    for (Element& element : m_elements) {
+      if (element.name == "vertex") {
+        m_vertexElement = &element;
+        bool found[3] = {false, false, false};
+        for (Property& property : element.properties) {
+          const int axis = property.name == "x"   ? 0
+                           : property.name == "y" ? 1
+                           : property.name == "z" ? 2
+                                                  : -1;
+          if (axis < 0 || property.list || found[axis]) {
+            continue;
+          }
+          found[axis] = true;
+          property.role = axis == 0 ? Role::x : axis == 1 ? Role::y : Role::z;
+        }
+        if (!found[0] || !found[1] || !found[2]) {
+          throw MeshSyntaxError::atText(element.line, 1,
+                                        "the vertex element has no x, y and z properties");
+        }
+      } else if (element.name == "face") {
+        m_faceElement = &element;
+        bool found = false;
+        for (Property& property : element.properties) {
+          if (property.list && !found &&
+              (property.name == "vertex_indices" || property.name == "vertex_index")) {
+            property.role = Role::corners;
+            found = true;
+          }
+        }
+        if (!found && element.count > 0) {
+          throw MeshSyntaxError::atText(element.line, 1,
+                                        "the face element has no vertex_indices list");
+        }
+      }
+    }
+    if (m_vertexElement == nullptr) {
+      input.failAtWord("expected a vertex element before 'end_header'");
+    }
+  }
+
+  // The next value of an ASCII body, across line ends.
+  Value readAscii(WordReader& input, Type type, bool judged) {
+    std::string_view word;
+    while (!input.nextWord(word)) {
+      if (!input.nextLine()) {
+        input.failAtEnd("expected a number, found the end of the file");
+      }
+    }
+    Value value;
+    if (!judged) {
+      return value;
+    }
+    if (isReal(type)) {
+      value.whole = false;
+      NumberVerdict verdict = readDecimal(word, value.real);
+      if (verdict == NumberVerdict::ok && type == Type::float32 &&
+          std::fabs(value.real) > static_cast<double>(std::numeric_limits<float>::max())) {
+        verdict = NumberVerdict::tooLarge;
+      }
+      if (verdict != NumberVerdict::ok) {
+        input.failAtWord(numberFault(verdict, word, nameOf(type)));
+      }
+      return value;
+    }
+    std::string_view digits = word;
+    value.negative = !digits.empty() && digits.front() == '-' && isSigned(type);
+    if (value.negative || (!digits.empty() && digits.front() == '+')) {
+      digits.remove_prefix(1);
+    }
+    const std::uint64_t limit = largestOf(type) + (value.negative ? 1 : 0);
+    const NumberVerdict verdict = readWhole(digits, value.magnitude, limit);
+    if (verdict == NumberVerdict::notANumber) {
+      input.failAtWord("expected " + std::string(nameOf(type)) + ", a whole number, found '" +
+                       std::string(word) + "'");
+    }
+    if (verdict != NumberVerdict::ok) {
+      input.failAtWord("expected a number within the range of " + std::string(nameOf(type)) +
+                       ", found '" + std::string(word) + "'");
+    }
+    value.negative = value.negative && value.magnitude != 0;
+    return value;
+  }
+
+  Value readBinary(WordReader& input, Type type) {
     unsigned char bytes[8];
     const std::size_t size = sizeOf(type);
+    const std::uint64_t at = input.offset();
     if (input.readBytes(reinterpret_cast<char*>(bytes), size) != size) {
-      throw MeshSyntaxError(0, "the data ends early, at byte " +
-                                   std::to_string(input.byteOffset()) + " after the header");
+      throw MeshSyntaxError::atByte(
+          at, "expected " + std::string(nameOf(type)) + ", found the end of the file");
     }
     if ((m_encoding == Encoding::bigEndian) == (std::endian::native == std::endian::little)) {
       for (std::size_t i = 0; i < size / 2; ++i) {
         std::swap(bytes[i], bytes[size - 1 - i]);
       }
     }
+    Value value;
+    auto whole = [&](auto v) {
+      const auto wide = static_cast<std::int64_t>(v);
+      value.negative = wide < 0;
+      value.magnitude = static_cast<std::uint64_t>(wide < 0 ? -wide : wide);
+    };
     switch (type) {
       case Type::int8:
-        return static_cast<signed char>(bytes[0]);
+        whole(static_cast<std::int8_t>(bytes[0]));
+        break;
       case Type::uint8:
-        return bytes[0];
-      case Type::int16: {
-        std::int16_t v;
-        std::memcpy(&v, bytes, 2);
-        return v;
-      }
-      case Type::uint16: {
-        std::uint16_t v;
-        std::memcpy(&v, bytes, 2);
-        return v;
-      }
-      case Type::int32: {
-        std::int32_t v;
-        std::memcpy(&v, bytes, 4);
-        return v;
-      }
-      case Type::uint32: {
-        std::uint32_t v;
-        std::memcpy(&v, bytes, 4);
-        return v;
-      }
-      case Type::float32: {
-        float v;
-        std::memcpy(&v, bytes, 4);
-        return v;
-      }
-      case Type::float64: {
-        double v;
-        std::memcpy(&v, bytes, 8);
-        return v;
-      }
+        whole(bytes[0]);
+        break;
+      case Type::int16:
+        whole(load<std::int16_t>(bytes));
+        break;
+      case Type::uint16:
+        whole(load<std::uint16_t>(bytes));
+        break;
+      case Type::int32:
+        whole(load<std::int32_t>(bytes));
+        break;
+      case Type::uint32:
+        whole(load<std::uint32_t>(bytes));
+        break;
+      case Type::float32:
+        value.whole = false;
+        value.real = load<float>(bytes);
+        break;
+      case Type::float64:
+        value.whole = false;
+        value.real = load<double>(bytes);
+        break;
     }
-    return 0;
-  }
-
-  // The next number of an ASCII body, across line ends.
-  double readAscii(BufferedInput& input) {
-    std::string_view word;
-    while (!nextWord(m_rest, word)) {
-      if (!input.readLine(m_rest)) {
-        throw MeshSyntaxError(input.lineNumber(), "expected a number, found the end of the file");
-      }
-    }
-    double value = 0;
-    if (!word.empty() && word.front() == '+') {
-      word.remove_prefix(1);
-    }
-    const auto result = std::from_chars(word.data(), word.data() + word.size(), value);
-    if (result.ec != std::errc{} || result.ptr != word.data() + word.size()) {
-      throw MeshSyntaxError(input.lineNumber(),
-                            "expected a number, found '" + std::string(word) + "'");
-    }
+    m_lastAt = at;
     return value;
   }
 
-  double readValue(BufferedInput& input, Type type) {
-    return m_encoding == Encoding::ascii ? readAscii(input) : readBinary(input, type);
+  template <typename T>
+  static T load(const unsigned char* bytes) {
+    T value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+  }
+
+  // Where the value just read is, for a message about it.
+  [[noreturn]] void failAtValue(const WordReader& input, const std::string& message) const {
+    if (m_encoding == Encoding::ascii) {
+      input.failAtWord(message);
+    }
+    throw MeshSyntaxError::atByte(m_lastAt, message);
+  }
+
+  Value readValue(WordReader& input, Type type, bool judged) {
+    return m_encoding == Encoding::ascii ? readAscii(input, type, judged) : readBinary(input, type);
   }
 
   void walk(const Visit& visit) {
     m_source.rewind();
-    BufferedInput input(m_source);
+    WordReader input(m_source);
     readHeader(input);
-    m_rest = {};
-    m_faceIndex = 0;
-    std::vector<double> values;
+    const std::uint64_t vertices = m_vertexElement->count;
+    double xyz[3] = {0, 0, 0};
     std::vector<std::uint64_t> list;
+    std::uint64_t faceIndex = 0;
     for (const Element& element : m_elements) {
       for (std::uint64_t i = 0; i < element.count; ++i) {
-        values.clear();
         list.clear();
         for (const Property& property : element.properties) {
           if (!property.list) {
-            values.push_back(readValue(input, property.type));
+            const Value value = readValue(input, property.type, property.role != Role::none);
+            if (property.role != Role::none) {
+              xyz[static_cast<int>(property.role) - 1] = coordinate(input, value);
+            }
             continue;
           }
-          const double count = readValue(input, property.countType);
-          if (count < 0 || count > 65536) {
-            throw MeshSyntaxError(input.lineNumber(),
-                                  "a list of " + std::to_string(count) + " items is out of range");
+          const Value count = readValue(input, property.countType, true);
+          if (count.negative) {
+            failAtValue(input, "a list of -" + std::to_string(count.magnitude) + " items");
           }
-          const bool corners = property.name == "vertex_indices" || property.name == "vertex_index";
-          for (auto n = static_cast<std::uint64_t>(count); n > 0; --n) {
-            const double item = readValue(input, property.type);
+          const bool corners = property.role == Role::corners;
+          for (std::uint64_t n = count.magnitude; n > 0; --n) {
+            const Value item = readValue(input, property.type, corners);
             if (corners) {
-              list.push_back(item < 0 ? ~std::uint64_t{0} : static_cast<std::uint64_t>(item));
+              list.push_back(corner(input, item, faceIndex, vertices));
             }
           }
         }
-        visit(element, values, list);
+        if (&element == m_faceElement) {
+          ++faceIndex;
+        }
+        visit(element, xyz, list);
       }
     }
+    requireEnd(input);
+  }
+
+  double coordinate(const WordReader& input, const Value& value) const {
+    if (!value.whole && !std::isfinite(value.real)) {
+      failAtValue(input, "expected a finite coordinate, found " + std::to_string(value.real));
+    }
+    return value.asDouble();
+  }
+
+  // A corner by the house's index rule: a whole number that names a vertex.
+  std::uint64_t corner(const WordReader& input, const Value& item, std::uint64_t face,
+                       std::uint64_t vertices) const {
+    if (!item.whole) {
+      if (!(item.real >= 0 && item.real < 18446744073709551616.0 &&
+            item.real == std::floor(item.real))) {
+        failAtValue(input,
+                    "face " + std::to_string(face) +
+                        " has a corner that is no whole number: " + std::to_string(item.real));
+      }
+      const auto index = static_cast<std::uint64_t>(item.real);
+      return inRange(input, index, face, vertices);
+    }
+    if (item.negative) {
+      failAtValue(input, "face " + std::to_string(face) + " names vertex -" +
+                             std::to_string(item.magnitude));
+    }
+    return inRange(input, item.magnitude, face, vertices);
+  }
+
+  std::uint64_t inRange(const WordReader& input, std::uint64_t index, std::uint64_t face,
+                        std::uint64_t vertices) const {
+    if (index >= vertices) {
+      failAtValue(input, "face " + std::to_string(face) + " names vertex " + std::to_string(index) +
+                             ", but the file has " + std::to_string(vertices));
+    }
+    return index;
+  }
+
+  void requireEnd(WordReader& input) {
+    const auto count = [&] {
+      std::uint64_t records = 0;
+      for (const Element& element : m_elements) {
+        records += element.count;
+      }
+      return std::to_string(records);
+    };
+    if (m_encoding != Encoding::ascii) {
+      char byte;
+      const std::uint64_t at = input.offset();
+      if (input.readBytes(&byte, 1) != 0) {
+        throw MeshSyntaxError::atByte(
+            at, "expected the end of the file after the header's " + count() + " records");
+      }
+      return;
+    }
+    std::string_view word;
+    do {
+      if (input.nextWord(word)) {
+        input.failAtWord("expected the end of the file after the header's " + count() +
+                         " records, found '" + std::string(word) + "'");
+      }
+    } while (input.nextLine());
   }
 
   RereadableSource& m_source;
   Encoding m_encoding = Encoding::ascii;
   std::vector<Element> m_elements;
-  std::size_t m_x = 0, m_y = 1, m_z = 2;
-  std::uint64_t m_vertices = 0;
-  std::uint64_t m_faceIndex = 0;
-  std::string_view m_rest;
+  const Element* m_vertexElement = nullptr;
+  const Element* m_faceElement = nullptr;
+  std::uint64_t m_lastAt = 0;
 };
 
 }  // namespace

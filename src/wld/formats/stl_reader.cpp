@@ -1,15 +1,18 @@
 // STL read back, binary or text: every triangle's corners merged where their coordinates are
 // bit-identical, the vertices in the order they are first met. The merged positions are held
-// (12 bytes a vertex, and a table of indices), nothing per triangle.
+// (12 bytes a vertex, and a table of indices), nothing per triangle. A file is binary when its
+// size is exactly what its triangle count says, whatever its first bytes; otherwise text.
 #include <array>
-#include <charconv>
+#include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "wld/formats/buffered_input.h"
 #include "wld/formats/mesh_reader.h"
+#include "wld/formats/word_reader.h"
 #include "wld/hash_bits.h"
+#include "worldfile/decimal_number.h"
 
 namespace orbiform::wld {
 namespace {
@@ -77,7 +80,7 @@ class StlInput final : public MeshInput {
       for (const Corner& corner : triangle) {
         m_table.indexOf(corner);
         if (m_table.count() > 0xffffffffu) {
-          throw MeshSyntaxError(0, "more than 2^32 distinct corners");
+          throw MeshSyntaxError::wholeFile("more than 2^32 distinct corners");
         }
       }
     });
@@ -96,75 +99,183 @@ class StlInput final : public MeshInput {
   }
 
  private:
-  template <typename F>
-  void forEachTriangle(F&& f) {
-    m_source.rewind();
-    BufferedInput input(m_source);
-    char start[84];
-    const std::size_t got = input.readBytes(start, sizeof start);
-    const bool text = got >= 5 && std::memcmp(start, "solid", 5) == 0 &&
-                      std::string_view(start, got).find("facet") != std::string_view::npos;
-    const bool maybeText = got >= 5 && std::memcmp(start, "solid", 5) == 0 && got < sizeof start;
-    if (text || maybeText) {
-      m_source.rewind();
-      BufferedInput lines(m_source);
-      readText(lines, f);
+  static constexpr std::uint64_t headerSize = 84;
+  static constexpr std::uint64_t recordSize = 50;
+
+  // Binary or text, by the file's size against the count it claims; for text, why it is not
+  // binary, for a message.
+  void decide() {
+    if (m_decided) {
       return;
     }
-    if (got < sizeof start) {
-      throw MeshSyntaxError(0,
-                            "expected an 84-byte header, found " + std::to_string(got) + " bytes");
+    m_source.rewind();
+    char start[headerSize];
+    std::size_t got = 0;
+    while (got < sizeof start) {
+      const std::size_t part = m_source.read({start + got, sizeof start - got});
+      if (part == 0) {
+        break;
+      }
+      got += part;
     }
-    std::uint32_t count;
-    std::memcpy(&count, start + 80, 4);
-    for (std::uint32_t i = 0; i < count; ++i) {
-      char record[50];
+    std::uint64_t size = got;
+    if (const std::optional<std::uint64_t> known = m_source.knownSize()) {
+      size = *known;
+    } else if (got == sizeof start) {
+      std::vector<char> rest(std::size_t{1} << 16);
+      for (std::size_t part; (part = m_source.read(rest)) > 0;) {
+        throwIfInterrupted();
+        size += part;
+      }
+    }
+    if (got < sizeof start) {
+      m_notBinary = "nor is it a binary STL: its " + std::to_string(size) +
+                    " bytes are fewer than the 84 of a binary STL's header";
+    } else {
+      std::uint32_t count;
+      std::memcpy(&count, start + 80, 4);
+      m_count = count;
+      const std::uint64_t wanted = headerSize + recordSize * m_count;
+      m_binary = size == wanted;
+      m_notBinary = "nor is it a binary STL: its " + std::to_string(size) +
+                    " bytes are not the 84 + 50 x " + std::to_string(m_count) + " = " +
+                    std::to_string(wanted) + " of the triangle count it claims";
+    }
+    m_decided = true;
+  }
+
+  template <typename F>
+  void forEachTriangle(F&& f) {
+    decide();
+    m_source.rewind();
+    WordReader input(m_source);
+    if (!m_binary) {
+      try {
+        readText(input, f);
+      } catch (const MeshSyntaxError& error) {
+        throw MeshSyntaxError::atText(error.line(), error.column(),
+                                      std::string(error.what()) + "; " + m_notBinary);
+      }
+      return;
+    }
+    char header[headerSize];
+    input.readBytes(header, sizeof header);
+    for (std::uint64_t i = 0; i < m_count; ++i) {
+      char record[recordSize];
+      const std::uint64_t at = input.offset();
       if (input.readBytes(record, sizeof record) != sizeof record) {
-        throw MeshSyntaxError(0, "the file ends after " + std::to_string(i) + " of " +
-                                     std::to_string(count) + " triangles");
+        // The size was checked: only a file that changed while read gets here.
+        throw MeshSyntaxError::atByte(at, "the file ends after " + std::to_string(i) + " of " +
+                                              std::to_string(m_count) + " triangles");
       }
       std::array<Corner, 3> triangle;
       std::memcpy(triangle.data(), record + 12, 36);
+      for (std::size_t corner = 0; corner < 3; ++corner) {
+        for (std::size_t axis = 0; axis < 3; ++axis) {
+          if (!std::isfinite(triangle[corner][axis])) {
+            throw MeshSyntaxError::atByte(
+                at + 12 + corner * 12 + axis * 4,
+                "expected a finite coordinate, found " + std::to_string(triangle[corner][axis]));
+          }
+        }
+      }
       f(triangle);
     }
   }
 
+  // solid NAME, then facets of "facet normal ...", "outer loop", three "vertex x y z",
+  // "endloop", "endfacet", then "endsolid NAME"; more solids may follow. The stored normals
+  // are not read: the facet's turn is the conversion's.
   template <typename F>
-  void readText(BufferedInput& input, F&& f) {
-    std::string_view line;
+  void readText(WordReader& input, F&& f) {
+    enum class State { outside, inSolid, inFacet, inLoop, afterLoop };
+    State state = State::outside;
     std::array<Corner, 3> triangle{};
-    int corners = 0;
-    while (input.readLine(line)) {
-      std::string_view word;
-      if (!nextWord(line, word)) {
+    std::size_t corners = 0;
+    std::uint64_t facetLine = 0;
+    std::string_view word;
+    auto expect = [&](std::string_view what) {
+      input.failAtWord("expected " + std::string(what) + ", found '" + std::string(word) + "'");
+    };
+    while (input.nextLine()) {
+      if (!input.nextWord(word)) {
         continue;
       }
-      if (word == "vertex") {
-        if (corners == 3) {
-          throw MeshSyntaxError(input.lineNumber(), "expected 'endloop' after three vertices");
-        }
-        for (float& value : triangle[static_cast<std::size_t>(corners)]) {
-          if (!nextWord(line, word) ||
-              std::from_chars(word.data(), word.data() + word.size(), value).ptr !=
-                  word.data() + word.size()) {
-            throw MeshSyntaxError(input.lineNumber(), "expected three numbers after 'vertex'");
+      switch (state) {
+        case State::outside:
+          if (word != "solid") {
+            expect("'solid'");
           }
-        }
-        ++corners;
-      } else if (word == "endloop" || word == "endfacet") {
-        if (word == "endloop") {
-          if (corners != 3) {
-            throw MeshSyntaxError(input.lineNumber(), "expected three vertices in a loop");
+          state = State::inSolid;
+          break;
+        case State::inSolid:
+          if (word == "facet") {
+            state = State::inFacet;
+            facetLine = input.line();
+          } else if (word == "endsolid") {
+            state = State::outside;
+          } else {
+            expect("'facet' or 'endsolid'");
+          }
+          break;
+        case State::inFacet:
+          if (word != "outer") {
+            expect("'outer loop'");
+          }
+          if (!input.nextWord(word) || word != "loop") {
+            expect("'outer loop'");
+          }
+          state = State::inLoop;
+          corners = 0;
+          break;
+        case State::inLoop:
+          if (word == "vertex") {
+            if (corners == 3) {
+              expect("'endloop' after three vertices");
+            }
+            for (float& value : triangle[corners]) {
+              if (!input.nextWord(word)) {
+                input.failHere("expected three numbers after 'vertex'");
+              }
+              if (const NumberVerdict verdict = readDecimal(word, value);
+                  verdict != NumberVerdict::ok) {
+                input.failAtWord(numberFault(verdict, word, "a 32-bit float"));
+              }
+            }
+            ++corners;
+          } else if (word == "endloop") {
+            if (corners != 3) {
+              expect("three vertices before 'endloop'");
+            }
+            state = State::afterLoop;
+          } else {
+            expect("'vertex' or 'endloop'");
+          }
+          break;
+        case State::afterLoop:
+          if (word != "endfacet") {
+            expect("'endfacet'");
           }
           f(triangle);
-          corners = 0;
-        }
+          state = State::inSolid;
+          break;
       }
+    }
+    if (state == State::outside && input.line() == 0) {
+      throw MeshSyntaxError::atText(1, 1, "expected 'solid', found the end of the file");
+    }
+    if (state == State::inFacet || state == State::inLoop || state == State::afterLoop) {
+      input.failAtEnd("expected the rest of the facet that starts on line " +
+                      std::to_string(facetLine) + ", found the end of the file");
     }
   }
 
   RereadableSource& m_source;
   CornerTable m_table;
+  bool m_decided = false;
+  bool m_binary = false;
+  std::uint64_t m_count = 0;
+  std::string m_notBinary;
 };
 
 }  // namespace

@@ -45,6 +45,10 @@ void writeWorldFileFrom(MeshInput& input, std::unique_ptr<ByteSink> out) {
   writer.writeCountLine(WholeCount(polygons));
   input.readPolygons([&](std::span<const std::uint64_t> corners) {
     worldFaces(corners, [&](std::span<const Index> face) {
+      if (face.size() < 3) {
+        writer.writeShortPolygonLine(face);
+        return;
+      }
       // The layouts of the format's own files: a triangle from vertex 0 as its south cap.
       const PolygonKind kind = face.size() == 4 ? PolygonKind::band
                                : face[0] == 0   ? PolygonKind::southCap

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "support/memory_source.h"
 #include "support/mesh_fixtures.h"
@@ -205,27 +207,118 @@ TEST(ConvertBack, ReadersTakeWhatOtherToolsWrite) {
   }
 }
 
-TEST(ConvertBack, MalformedMeshesAreRefusedWithTheirLine) {
+// A binary STL of the given triangles, its header's first bytes as given.
+std::string binaryStl(const std::string& headerStart,
+                      const std::vector<std::array<float, 9>>& triangles, std::uint32_t count) {
+  std::string stl = headerStart;
+  stl.resize(80, ' ');
+  stl.append(reinterpret_cast<const char*>(&count), 4);
+  for (const auto& corners : triangles) {
+    stl.append(12, '\0');
+    stl.append(reinterpret_cast<const char*>(corners.data()), 36);
+    stl.append(2, '\0');
+  }
+  return stl;
+}
+
+const std::string plyHeader =
+    "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+    "property float z\nelement face 1\nproperty list uchar int vertex_indices\nend_header\n";
+const std::string plyVertices = "0 0 0\n1 0 0\n0 1 0\n";
+
+TEST(ConvertBack, HostileMeshesAreRefusedWhereTheFaultIs) {
   struct Case {
     const char* name;
     Opener open;
     std::string mesh;
     std::string message;
   };
+  const float nan = std::nanf("");
   const Case cases[] = {
       {"OBJ index out of range", &openObjInput, "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 4\n",
-       "4: face corner 4 names no vertex (the file has 3)"},
+       "F:4:7: face corner 4 names no vertex (the file has 3)"},
+      {"OBJ index counted back too far", &openObjInput, "v 0 0 0\nf -1 -2 -1\nv 1 1 1\n",
+       "F:2:6: face corner -2 names no vertex (1 come before it)"},
+      {"OBJ index not whole", &openObjInput, "v 0 0 0\nf 1 1.5 1\n",
+       "F:2:5: expected a vertex number, a whole number from 1, found '1.5'"},
+      {"OBJ index 0", &openObjInput, "v 0 0 0\nf 1 0/1 1\n",
+       "F:2:5: expected a vertex number, a whole number from 1, found '0/1'"},
+      {"OBJ index beyond 2^64", &openObjInput, "v 0 0 0\nf 1 1 99999999999999999999\n",
+       "F:2:7: face corner 99999999999999999999 names no vertex (the file has 1)"},
       {"OBJ vertex short of a number", &openObjInput, "v 0 0\n",
-       "1: expected three numbers after 'v'"},
-      {"OBJ face of two corners", &openObjInput, "v 0 0 0\nv 1 0 0\nf 1 2\n",
-       "3: expected a face of three corners or more"},
-      {"PLY index out of range", &openPlyInput,
+       "F:1:6: expected three numbers after 'v'"},
+      {"OBJ vertex short of a number before a comment", &openObjInput, "v 0 0 # 1\n",
+       "F:1:7: expected three numbers after 'v'"},
+      {"OBJ NaN", &openObjInput, "v 0 nan 0\n", "F:1:5: expected a number, found 'nan'"},
+      {"OBJ infinity", &openObjInput, "v 0 0 inf\n", "F:1:7: expected a number, found 'inf'"},
+      {"OBJ beyond a double", &openObjInput, "v 0 0 1e999\n",
+       "F:1:7: expected a number within the range of a 64-bit float, found '1e999'"},
+      {"OBJ CR alone ends the line", &openObjInput, "v 0 0 0\rv 0 x 0\r",
+       "F:2:5: expected a number, found 'x'"},
+      {"PLY index out of range", &openPlyInput, plyHeader + plyVertices + "3 0 1 3\n",
+       "F:13:7: face 0 names vertex 3, but the file has 3"},
+      {"PLY index beyond every range", &openPlyInput,
+       plyHeader + plyVertices + "3 0 1 99999999999\n",
+       "F:13:7: expected a number within the range of a 32-bit integer, found '99999999999'"},
+      {"PLY index not whole", &openPlyInput, plyHeader + plyVertices + "3 0 1 1e30\n",
+       "F:13:7: expected a 32-bit integer, a whole number, found '1e30'"},
+      {"PLY index with a fraction", &openPlyInput, plyHeader + plyVertices + "3 0 1 3.9\n",
+       "F:13:7: expected a 32-bit integer, a whole number, found '3.9'"},
+      {"PLY float index with a fraction", &openPlyInput,
+       "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+       "property float z\nelement face 1\nproperty list uchar float vertex_indices\nend_header\n" +
+           plyVertices + "3 0 1 1.5\n",
+       "F:13:7: face 0 has a corner that is no whole number: 1.500000"},
+      {"PLY coordinate beyond a float", &openPlyInput, plyHeader + "0 0 0\n1 1e39 0\n",
+       "F:11:3: expected a number within the range of a 32-bit float, found '1e39'"},
+      {"PLY NaN", &openPlyInput, plyHeader + "0 0 0\nnan 0 0\n",
+       "F:11:1: expected a number, found 'nan'"},
+      {"PLY face cut short", &openPlyInput, plyHeader + plyVertices + "3 0 1\n",
+       "F:13:6: expected a number, found the end of the file"},
+      {"PLY data after the elements", &openPlyInput, plyHeader + plyVertices + "3 0 1 2\n7\n",
+       "F:14:1: expected the end of the file after the header's 4 records, found '7'"},
+      {"PLY second vertex element", &openPlyInput,
        "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\n"
-       "property float z\nelement face 1\nproperty list uchar int vertex_indices\nend_header\n"
-       "0 0 0\n3 0 0 1\n",
-       "0: face 0 names vertex 1, but the file has 1"},
-      {"binary STL cut short", &openStlInput, std::string(80, ' ') + std::string("\2\0\0\0", 4),
-       "0: the file ends after 0 of 2 triangles"},
+       "property float z\nelement vertex 1\nproperty float x\nend_header\n0 0 0\n0\n",
+       "F:7:9: a second element 'vertex' (the first is on line 3)"},
+      {"PLY element without properties", &openPlyInput,
+       "ply\nformat binary_little_endian 1.0\nelement vertex 0\nproperty float x\n"
+       "property float y\nproperty float z\nelement nothing 18446744073709551615\nend_header\n",
+       "F:7:1: element 'nothing' has no properties but a count of 18446744073709551615"},
+      {"binary PLY NaN", &openPlyInput,
+       "ply\nformat binary_little_endian 1.0\nelement vertex 1\nproperty float x\n"
+       "property float y\nproperty float z\nend_header\n" +
+           std::string(4, '\0') + std::string("\0\0\xc0\x7f", 4) + std::string(4, '\0'),
+       "F: byte 119: expected a finite coordinate, found nan"},
+      {"binary PLY data after the elements", &openPlyInput,
+       "ply\nformat binary_little_endian 1.0\nelement vertex 1\nproperty float x\n"
+       "property float y\nproperty float z\nend_header\n" +
+           std::string(13, '\0'),
+       "F: byte 127: expected the end of the file after the header's 1 records"},
+      {"binary PLY cut short", &openPlyInput,
+       "ply\nformat binary_little_endian 1.0\nelement vertex 1\nproperty float x\n"
+       "property float y\nproperty float z\nend_header\n" +
+           std::string(10, '\0'),
+       "F: byte 123: expected a 32-bit float, found the end of the file"},
+      {"binary STL NaN", &openStlInput, binaryStl("x", {{0, 0, 0, 1, 0, 0, 0, nan, 0}}, 1),
+       "F: byte 124: expected a finite coordinate, found nan"},
+      {"neither binary nor text STL", &openStlInput,
+       binaryStl("x", {{0, 0, 0, 1, 0, 0, 0, 1, 0}}, 2),
+       "F:1:1: expected 'solid', found 'x'; nor is it a binary STL: its 134 bytes are not the "
+       "84 + 50 x 2 = 184 of the triangle count it claims"},
+      {"text STL cut inside a facet", &openStlInput,
+       "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\n",
+       "F:5:13: expected the rest of the facet that starts on line 2, found the end of the file; "
+       "nor is it a binary STL: its 64 bytes are fewer than the 84 of a binary STL's header"},
+      {"text STL beyond a float", &openStlInput,
+       "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1e39 0 0\nvertex 0 1 0\n"
+       "endloop\nendfacet\nendsolid t\n",
+       "F:5:8: expected a number within the range of a 32-bit float, found '1e39'; nor is it a "
+       "binary STL: its 108 bytes are not the 84 + 50 x 1818521189 = 90926059534 of the "
+       "triangle count it claims"},
+      {"text STL with text after the solid", &openStlInput, "solid t\nendsolid t\nfacet\n",
+       "F:3:1: expected 'solid', found 'facet'; nor is it a binary STL: its 25 bytes are fewer "
+       "than the 84 of a binary STL's header"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -233,9 +326,64 @@ TEST(ConvertBack, MalformedMeshesAreRefusedWithTheirLine) {
       backToWorld(c.mesh, c.open);
       ADD_FAILURE() << "no error";
     } catch (const MeshSyntaxError& error) {
-      EXPECT_EQ(std::to_string(error.line()) + ": " + error.what(), c.message);
+      EXPECT_EQ(describeMeshError("F", error), c.message);
     }
   }
+}
+
+TEST(ConvertBack, UnusualButSoundMeshesAreRead) {
+  const std::string triangle = " 3 ,\r\n 0 , 0 , 0 ,\r\n 1 , 0 , 0 ,\r\n 0 , 1 , 0 ,\r\n";
+  const std::string oneFace = triangle + " 1 ,\r\n3, 2 , 1 , 0 ,0,\r\n";
+  const std::string facet =
+      "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\n"
+      "endfacet\n";
+  struct Case {
+    const char* name;
+    Opener open;
+    std::string mesh;
+    std::string world;
+  };
+  const Case cases[] = {
+      {"OBJ with a byte order mark, CR LF and inline comments", &openObjInput,
+       "\xEF\xBB\xBFv 0 0 0\r\nv +1 0 0 # right\r\nv 0 1 0#up\r\nf 1 2 3 # the face\r\n", oneFace},
+      {"OBJ with CR alone", &openObjInput, "v 0 0 0\rv 1 0 0\rv 0 1 0\rf 1 2 3", oneFace},
+      {"OBJ faces of one and two corners kept", &openObjInput,
+       "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1\nf 1 2\n",
+       triangle + " 2 ,\r\n1, 0 ,0,\r\n2, 1 , 0 ,0,\r\n"},
+      {"PLY with CR LF and a plus sign", &openPlyInput,
+       "ply\r\nformat ascii 1.0\r\nelement vertex 3\r\nproperty float x\r\nproperty float y\r\n"
+       "property float z\r\nelement face 1\r\nproperty list uchar int vertex_indices\r\n"
+       "end_header\r\n0 0 0\r\n+1 0 0\r\n0 1 0\r\n3 0 1 2\r\n",
+       oneFace},
+      {"PLY with an empty element of no properties", &openPlyInput,
+       "ply\nformat ascii 1.0\nelement nothing 0\n" + plyHeader.substr(plyHeader.find("element")) +
+           plyVertices + "3 0 1 2\n",
+       oneFace},
+      {"text STL with a long name and a plus sign", &openStlInput,
+       "solid " + std::string(100, 'n') + "\n" +
+           "facet normal 0 0 1\nouter loop\nvertex +0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\n"
+           "endfacet\nendsolid\n",
+       oneFace},
+      {"text STL of two solids, CR LF", &openStlInput,
+       "solid a\r\n" + facet + "endsolid a\r\nsolid b\r\nendsolid b\r\n", oneFace},
+      {"binary STL whose header starts with solid and names a facet", &openStlInput,
+       binaryStl("solid facet", {{0, 0, 0, 1, 0, 0, 0, 1, 0}}, 1), oneFace},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(backToWorld(c.mesh, c.open), c.world);
+  }
+}
+
+TEST(ConvertBack, AFaceLongerThanAnyBufferIsOneFace) {
+  // 300,000 corners on one line of some 2 MB: a fan of 299,998 triangles.
+  std::string obj = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf";
+  for (int i = 0; i < 300000; ++i) {
+    obj += " " + std::to_string(i % 3 + 1);
+  }
+  obj += "\n";
+  const std::string world = backToWorld(obj, openObjInput);
+  EXPECT_NE(world.find(" 299998 ,\r\n"), std::string::npos);
 }
 
 TEST(Convert, ACornerThatNamesNoVertexIsRefused) {

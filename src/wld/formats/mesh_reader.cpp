@@ -1,0 +1,17 @@
+#include "wld/formats/mesh_reader.h"
+
+namespace orbiform::wld {
+
+std::string describeMeshError(std::string_view file, const MeshSyntaxError& error) {
+  std::string text(file);
+  if (error.inText()) {
+    text += ":" + std::to_string(error.line()) + ":" + std::to_string(error.column());
+  } else if (error.inBinary()) {
+    text += ": byte " + std::to_string(error.byte());
+  }
+  text += ": ";
+  text += error.what();
+  return text;
+}
+
+}  // namespace orbiform::wld
