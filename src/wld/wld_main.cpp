@@ -189,6 +189,10 @@ int runConvert(const std::vector<std::string>& arguments) {
   const std::string name = shownName(files[0]);
   Progress progress("converting " + name);
   options.progress = [&](std::uint64_t line, std::uint64_t lines) { progress.show(line, lines); };
+  options.warn = [&](const std::string& warning) {
+    progress.erase();
+    std::fprintf(stderr, "wld: %s: %s\n", name.c_str(), warning.c_str());
+  };
   try {
     const bool once = !toWorld && readsInputOnce(*output, options);
     const auto source = InputFile::open(

@@ -296,6 +296,8 @@ void WorldFileReader::parseVertexLine(std::string_view line) {
     }
     (axis == 0 ? m_record.vertex.x : axis == 1 ? m_record.vertex.y : m_record.vertex.z) = value;
     m_record.texts[axis] = {first, length};
+    m_record.textColumns[axis] = static_cast<std::uint32_t>(
+        std::min<std::size_t>(start + 1, std::numeric_limits<std::uint32_t>::max()));
     cursor.advance(length);
     if (const std::string fault = cursor.closeField(); !fault.empty()) {
       fail(cursor.position() + 1, fault);

@@ -42,6 +42,8 @@ struct WorldFileRecord {
   // The coordinates' text as written, without the blanks around it ("-26", "0.5"); valid until
   // the next call of next().
   std::array<std::string_view, 3> texts{};
+  // Where each coordinate's text starts on its line (column from 1), for messages.
+  std::array<std::uint32_t, 3> textColumns{};
   // A polygon's corners; an index beyond 64 bits comes out as the largest value. Valid until
   // the next call of next().
   std::span<const std::uint64_t> corners;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "system/byte_sink.h"
@@ -26,6 +28,8 @@ struct ConvertOptions {
   bool normals = false;  // per-vertex normals for OBJ, PLY and glTF
   bool binary = false;   // binary PLY (little-endian, coordinates as doubles)
   ProgressReport progress;
+  // Told of what the output leaves out, in a sentence.
+  std::function<void(const std::string&)> warn;
 };
 
 // The format of a file by its name's extension, in any case; none for another.

@@ -33,8 +33,13 @@ std::string exactText(float value) {
 
 void writeGlb(RereadableSource& input, ByteSink& out, const ConvertOptions& options) {
   // Rotated in place: 24 bytes a vertex at most, with the normals.
-  WorldMeshSummary summary = summarizeWorldFile(
-      input, Keep::positions, options.normals ? Normals::wanted : Normals::none, options.progress);
+  WorldMeshSummary summary =
+      summarizeWorldFile(input, Keep::positions, options.normals ? Normals::wanted : Normals::none,
+                         options.progress, "what glTF holds");
+  if (const std::string warning = shortPolygonWarning(summary, "glTF");
+      !warning.empty() && options.warn) {
+    options.warn(warning);
+  }
   requireThirtyTwoBitIndices(summary.vertices, "glTF");
   const std::uint64_t indexCount = summary.triangles * 3;
   if (indexCount > 0xffffffffu) {

@@ -1,5 +1,6 @@
 // OBJ: "v x y z" with the world file's own digits, "vn" after each vertex with --normals,
-// "f" with the corners counted from 1, counter-clockwise seen from outside.
+// "f" with the corners counted from 1, counter-clockwise seen from outside; every polygon,
+// whatever its number of corners.
 #include <charconv>
 #include <vector>
 
@@ -13,7 +14,8 @@ namespace orbiform::wld {
 void writeObj(RereadableSource& input, ByteSink& out, const ConvertOptions& options) {
   WorldMeshSummary summary;
   if (options.normals) {
-    summary = summarizeWorldFile(input, Keep::counts, Normals::wanted, options.progress);
+    summary = summarizeWorldFile(input, Keep::counts, Normals::wanted, options.progress,
+                                 "in which --normals works");
     input.rewind();
   }
   OutputBuffer buffer(out);
@@ -48,13 +50,9 @@ void writeObj(RereadableSource& input, ByteSink& out, const ConvertOptions& opti
         break;
       case WorldFileRecord::Kind::polygon: {
         requireCornersInRange(record, vertices);
-        if (record.corners.size() < 3) {
-          break;
-        }
         reverseCorners(record.corners, corners);
-        char* at = buffer.reserve(2 + corners.size() * (2 * 21 + 3) + 1);
-        *at++ = 'f';
-        for (const std::uint64_t corner : corners) {
+        constexpr std::size_t cornerRoom = 2 * 21 + 3;
+        const auto appendCorner = [&](char* at, std::uint64_t corner) {
           *at++ = ' ';
           at = std::to_chars(at, at + 21, corner + 1).ptr;
           if (options.normals) {
@@ -62,9 +60,24 @@ void writeObj(RereadableSource& input, ByteSink& out, const ConvertOptions& opti
             *at++ = '/';
             at = std::to_chars(at, at + 21, corner + 1).ptr;
           }
+          return at;
+        };
+        if (corners.size() < OutputBuffer::capacity / cornerRoom - 1) {
+          char* at = buffer.reserve(2 + corners.size() * cornerRoom);
+          *at++ = 'f';
+          for (const std::uint64_t corner : corners) {
+            at = appendCorner(at, corner);
+          }
+          *at++ = '\n';
+          buffer.commit(at);
+          break;
         }
-        *at++ = '\n';
-        buffer.commit(at);
+        // A face longer than the buffer goes a corner at a time.
+        buffer.append("f");
+        for (const std::uint64_t corner : corners) {
+          buffer.commit(appendCorner(buffer.reserve(cornerRoom), corner));
+        }
+        buffer.append("\n");
         break;
       }
       case WorldFileRecord::Kind::end:

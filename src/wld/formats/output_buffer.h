@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -22,8 +23,10 @@ class OutputBuffer {
   OutputBuffer(const OutputBuffer&) = delete;
   OutputBuffer& operator=(const OutputBuffer&) = delete;
 
-  // Room for `length` more bytes at the returned pointer; commit how many were used.
+  // Room for `length` more bytes (at most the capacity) at the returned pointer; commit how
+  // many were used.
   char* reserve(std::size_t length) {
+    assert(length <= capacity);
     if (capacity - m_used < length) {
       flush();
     }

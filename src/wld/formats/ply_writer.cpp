@@ -1,5 +1,6 @@
 // PLY: ASCII with the world file's own digits, or binary little-endian with doubles; faces as
-// they stand, counter-clockwise seen from outside. The header's counts come from a first read.
+// they stand, counter-clockwise seen from outside, whatever their number of corners. The
+// header's counts come from a first read.
 #include <charconv>
 #include <string>
 #include <vector>
@@ -12,8 +13,9 @@
 namespace orbiform::wld {
 
 void writePly(RereadableSource& input, ByteSink& out, const ConvertOptions& options) {
-  const WorldMeshSummary summary = summarizeWorldFile(
-      input, Keep::counts, options.normals ? Normals::wanted : Normals::none, options.progress);
+  const WorldMeshSummary summary =
+      summarizeWorldFile(input, Keep::counts, options.normals ? Normals::wanted : Normals::none,
+                         options.progress, "in which --normals works");
   input.rewind();
 
   const bool binary = options.binary;
@@ -30,7 +32,7 @@ void writePly(RereadableSource& input, ByteSink& out, const ConvertOptions& opti
     header += binary ? "property double nx\nproperty double ny\nproperty double nz\n"
                      : "property float nx\nproperty float ny\nproperty float nz\n";
   }
-  header += "element face " + std::to_string(summary.polygons) + "\n";
+  header += "element face " + std::to_string(summary.polygons + summary.shortPolygons) + "\n";
   header += wideCount ? "property list uint uint vertex_indices\n"
                       : "property list uchar uint vertex_indices\n";
   header += "end_header\n";
@@ -76,9 +78,6 @@ void writePly(RereadableSource& input, ByteSink& out, const ConvertOptions& opti
         break;
       }
       case WorldFileRecord::Kind::polygon: {
-        if (record.corners.size() < 3) {
-          break;
-        }
         reverseCorners(record.corners, corners);
         if (binary) {
           if (wideCount) {
@@ -91,14 +90,26 @@ void writePly(RereadableSource& input, ByteSink& out, const ConvertOptions& opti
           }
           break;
         }
-        char* at = buffer.reserve(corners.size() * 22 + 24);
-        at = std::to_chars(at, at + 21, corners.size()).ptr;
-        for (const std::uint64_t corner : corners) {
-          *at++ = ' ';
-          at = std::to_chars(at, at + 21, corner).ptr;
+        constexpr std::size_t cornerRoom = 22;
+        if (corners.size() < OutputBuffer::capacity / cornerRoom - 2) {
+          char* at = buffer.reserve((corners.size() + 1) * cornerRoom + 1);
+          at = std::to_chars(at, at + 21, corners.size()).ptr;
+          for (const std::uint64_t corner : corners) {
+            *at++ = ' ';
+            at = std::to_chars(at, at + 21, corner).ptr;
+          }
+          *at++ = '\n';
+          buffer.commit(at);
+          break;
         }
-        *at++ = '\n';
-        buffer.commit(at);
+        // A polygon longer than the buffer goes a corner at a time.
+        buffer.append(std::to_string(corners.size()));
+        for (const std::uint64_t corner : corners) {
+          char* at = buffer.reserve(cornerRoom);
+          *at++ = ' ';
+          buffer.commit(std::to_chars(at, at + 21, corner).ptr);
+        }
+        buffer.append("\n");
         break;
       }
       case WorldFileRecord::Kind::end:

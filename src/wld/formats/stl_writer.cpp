@@ -20,7 +20,11 @@ constexpr char stlHeader[80] = "binary STL converted from a world file";
 
 void writeStl(RereadableSource& input, ByteSink& out, const ConvertOptions& options) {
   const WorldMeshSummary summary =
-      summarizeWorldFile(input, Keep::positions, Normals::none, options.progress);
+      summarizeWorldFile(input, Keep::positions, Normals::none, options.progress, "what STL holds");
+  if (const std::string warning = shortPolygonWarning(summary, "STL");
+      !warning.empty() && options.warn) {
+    options.warn(warning);
+  }
   if (summary.triangles > 0xffffffffu) {
     throw ConvertError(std::to_string(summary.triangles) +
                        " triangles are more than STL can count (2^32 - 1)");

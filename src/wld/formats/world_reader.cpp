@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <string>
 
 #include "wld/record_loop.h"
@@ -27,6 +29,28 @@ void normalize(float* n, double x, double y, double z) {
 
 }  // namespace
 
+void requireFloatRange(const WorldFileRecord& record, std::string_view holder) {
+  const double values[3] = {record.vertex.x, record.vertex.y, record.vertex.z};
+  for (std::size_t axis = 0; axis < 3; ++axis) {
+    if (std::fabs(values[axis]) > static_cast<double>(std::numeric_limits<float>::max())) {
+      throw WorldFileSyntaxError(record.line, record.textColumns[axis],
+                                 "expected a coordinate within the range of a 32-bit float (" +
+                                     std::string(holder) + "), found '" +
+                                     std::string(record.texts[axis]) + "'");
+    }
+  }
+}
+
+std::string shortPolygonWarning(const WorldMeshSummary& summary, std::string_view format) {
+  if (summary.shortPolygons == 0) {
+    return {};
+  }
+  return std::to_string(summary.shortPolygons) +
+         (summary.shortPolygons == 1 ? " polygon" : " polygons") +
+         " of fewer than three corners left out, as " + std::string(format) +
+         " holds none (the first is on line " + std::to_string(summary.firstShortLine) + ")";
+}
+
 void requireCornersInRange(const WorldFileRecord& record, std::uint64_t vertices) {
   for (std::size_t i = 0; i < record.corners.size(); ++i) {
     if (record.corners[i] >= vertices) {
@@ -40,8 +64,8 @@ void requireCornersInRange(const WorldFileRecord& record, std::uint64_t vertices
   }
 }
 
-WorldMeshSummary summarizeWorldFile(ByteSource& source, Keep keep, Normals normals,
-                                    const ProgressReport& progress) {
+WorldMeshSummary summarizeWorldFile(RereadableSource& source, Keep keep, Normals normals,
+                                    const ProgressReport& progress, std::string_view holder) {
   WorldMeshSummary summary;
   WorldFileReader reader(source);
   const bool wantNormals = normals == Normals::wanted;
@@ -61,12 +85,18 @@ WorldMeshSummary summarizeWorldFile(ByteSource& source, Keep keep, Normals norma
     switch (record.kind) {
       case WorldFileRecord::Kind::vertexCount:
         summary.vertices = record.count;
+        // Sized at once only when the file can hold that many vertex lines (7 bytes at least
+        // each); otherwise it grows with what is read, and the reader finds the file short.
         if (holdPositions) {
-          summary.positions.reserve(static_cast<std::size_t>(record.count) * 3);
+          const std::optional<std::uint64_t> size = source.knownSize();
+          if (size && record.count <= *size / 7) {
+            summary.positions.reserve(static_cast<std::size_t>(record.count) * 3);
+          }
         }
         break;
       case WorldFileRecord::Kind::vertex:
         if (holdPositions) {
+          requireFloatRange(record, holder);
           const double v[3] = {record.vertex.x, record.vertex.y, record.vertex.z};
           for (int axis = 0; axis < 3; ++axis) {
             low[axis] = record.index == 0 ? v[axis] : std::min(low[axis], v[axis]);
@@ -86,6 +116,9 @@ WorldMeshSummary summarizeWorldFile(ByteSource& source, Keep keep, Normals norma
         requireCornersInRange(record, summary.vertices);
         const auto corners = record.corners;
         if (corners.size() < 3) {
+          if (summary.shortPolygons++ == 0) {
+            summary.firstShortLine = record.line;
+          }
           break;
         }
         ++summary.polygons;

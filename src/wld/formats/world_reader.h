@@ -5,6 +5,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "mesh/vertex.h"
@@ -20,7 +21,9 @@ using ProgressReport = std::function<void(std::uint64_t line, std::uint64_t line
 // formats that hold them, the positions (as 32-bit floats) and the vertex normals.
 struct WorldMeshSummary {
   std::uint64_t vertices = 0;
-  std::uint64_t polygons = 0;   // with at least three corners: the faces a format gets
+  std::uint64_t polygons = 0;       // with at least three corners: the faces every format gets
+  std::uint64_t shortPolygons = 0;  // with fewer, which only some formats hold
+  std::uint64_t firstShortLine = 0;
   std::uint64_t triangles = 0;  // after splitting every polygon into a fan
   std::uint64_t mostCorners = 0;
   std::vector<float> positions;  // x, y, z a vertex, when asked for
@@ -33,9 +36,18 @@ enum class Keep { counts, positions };
 // the mean radius from it (relative), otherwise the area-weighted mean of the faces around.
 enum class Normals { none, wanted };
 
-// Reads the whole file once. A corner that names no vertex is a WorldFileSyntaxError.
-WorldMeshSummary summarizeWorldFile(ByteSource& source, Keep keep, Normals normals,
-                                    const ProgressReport& progress);
+// Reads the whole file once. A corner that names no vertex is a WorldFileSyntaxError, and
+// so is a coordinate beyond the 32-bit float range when the positions are held: they are held
+// as floats, for `holder` ("what STL holds", say), which the message names.
+WorldMeshSummary summarizeWorldFile(RereadableSource& source, Keep keep, Normals normals,
+                                    const ProgressReport& progress, std::string_view holder);
+
+// Throws the error of a coordinate that a 32-bit float cannot hold, for `holder`.
+void requireFloatRange(const WorldFileRecord& record, std::string_view holder);
+
+// "2 polygons of fewer than three corners are left out, as FORMAT holds none (the first is
+// on line 12)", or empty when there are none.
+std::string shortPolygonWarning(const WorldMeshSummary& summary, std::string_view format);
 
 // Throws the error of a corner that names no vertex, when one does.
 void requireCornersInRange(const WorldFileRecord& record, std::uint64_t vertices);

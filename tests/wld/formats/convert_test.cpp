@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/memory_source.h"
@@ -396,6 +398,86 @@ TEST(Convert, ACornerThatNamesNoVertexIsRefused) {
                 "F:11:12: corner 9 names no vertex (the file has 8)");
     }
   }
+}
+
+TEST(Convert, APolygonLongerThanTheBufferIsWrittenWhole) {
+  // 65,536 corners, the most a world file holds, with 7-digit indices: some 500 KB a line.
+  std::string world = " 1000000 ,\r\n";
+  for (int i = 0; i < 1000000; ++i) {
+    world += " 0 , 0 , 0 ,\r\n";
+  }
+  world += " 1 ,\r\n65536,";
+  for (int i = 0; i < 65536; ++i) {
+    world += " " + std::to_string(1000000 - 1 - i) + " ,";
+  }
+  world += "0,\r\n";
+  const std::string obj = convert(world, writeObj);
+  const std::string face = obj.substr(obj.find("\nf ") + 1);
+  EXPECT_EQ(face.substr(0, 18), "f 934465 934466 93");
+  EXPECT_EQ(face.substr(face.size() - 16), " 999999 1000000\n");
+  EXPECT_EQ(std::count(face.begin(), face.end(), ' '), 65536);
+  const std::string ply = convert(world, writePly);
+  const std::string plyFace = ply.substr(ply.rfind("\n65536 ") + 1);
+  EXPECT_EQ(plyFace.substr(plyFace.size() - 15), " 999998 999999\n");
+  EXPECT_EQ(std::count(plyFace.begin(), plyFace.end(), ' '), 65536);
+}
+
+TEST(Convert, ACoordinateBeyondAFloatIsRefusedWhereFloatsAreHeld) {
+  const std::string world = testing::cubeWith(testing::cubeFaces);
+  std::string huge = world;
+  huge.replace(huge.find(" 1 , 1 , 1 ,"), 12, " 1 , 1e39 , 1 ,");
+  // OBJ and PLY keep the digits.
+  EXPECT_NE(convert(huge, writeObj).find("v 1 1e39 1\n"), std::string::npos);
+  EXPECT_NE(convert(huge, writePly).find("\n1 1e39 1\n"), std::string::npos);
+  ConvertOptions normals;
+  normals.normals = true;
+  const struct {
+    Writer writer;
+    ConvertOptions options;
+    std::string message;
+  } cases[] = {
+      {&writeStl,
+       {},
+       "F:9:6: expected a coordinate within the range of a 32-bit float (what STL holds), found "
+       "'1e39'"},
+      {&writeGlb,
+       {},
+       "F:9:6: expected a coordinate within the range of a 32-bit float (what glTF holds), found "
+       "'1e39'"},
+      {&writeObj, normals,
+       "F:9:6: expected a coordinate within the range of a 32-bit float (in which --normals "
+       "works), found '1e39'"},
+  };
+  for (const auto& c : cases) {
+    try {
+      convert(huge, c.writer, c.options);
+      ADD_FAILURE() << "no error for " << c.message;
+    } catch (const WorldFileSyntaxError& error) {
+      EXPECT_EQ(describeSyntaxError("F", error), c.message);
+    }
+  }
+}
+
+TEST(Convert, PolygonsOfFewerThanThreeCornersAreKeptOrNamed) {
+  const std::string world = testing::cubeWith(
+      {"4, 0 , 1 , 3 , 2 ,0,", "2, 4 , 5 ,0,", "1, 6 ,0,", "4, 4 , 6 , 7 , 5 ,0,"});
+  EXPECT_NE(convert(world, writeObj).find("f 3 4 2 1\nf 6 5\nf 7\nf 6 8 7 5\n"), std::string::npos);
+  const std::string ply = convert(world, writePly);
+  EXPECT_NE(ply.find("element face 4\n"), std::string::npos);
+  EXPECT_NE(ply.find("\n4 2 3 1 0\n2 5 4\n1 6\n4 5 7 6 4\n"), std::string::npos);
+  const std::pair<Writer, std::string> leaving[] = {{&writeStl, "STL"}, {&writeGlb, "glTF"}};
+  for (const auto& [writer, format] : leaving) {
+    std::vector<std::string> warnings;
+    ConvertOptions options;
+    options.warn = [&](const std::string& warning) { warnings.push_back(warning); };
+    convert(world, writer, options);
+    EXPECT_EQ(warnings, std::vector<std::string>{"2 polygons of fewer than three corners left "
+                                                 "out, as " +
+                                                 format + " holds none (the first is on line 12)"});
+  }
+  // Read back, the short polygons stay what they were.
+  EXPECT_EQ(backToWorld(convert(world, writeObj), openObjInput),
+            backToWorld(convert(world, writePly), openPlyInput));
 }
 
 TEST(Convert, FormatsByTheNamesExtension) {
