@@ -82,7 +82,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   Screen screen;
   FuzzKeyboard keyboard(std::move(lines));
-  if (const std::optional<SphereSettings> settings = readSettings(screen, keyboard)) {
+  Refusal refusal;
+  const std::optional<SphereSettings> settings = readSettings(screen, keyboard, {}, &refusal);
+  if (!settings) {
+    // The reason is one line, whatever the answer held.
+    for (const char c : refusal.message()) {
+      require(static_cast<unsigned char>(c) >= 0x20 && c != 0x7f);
+    }
+  }
+  if (settings) {
     require(settings->precision > 0.0f && std::isfinite(settings->precision));
     require(settings->longitudeLines >= 3.0f && isWhole(settings->longitudeLines));
     require(settings->latitudeLines >= 1.0f && isWhole(settings->latitudeLines));

@@ -48,6 +48,11 @@ orbiform::WorldFileOpener openerOf(const std::string& fileName) {
   };
 }
 
+// The line after "Program aborted!" that says why.
+void sayRefusal(const orbiform::Refusal& refusal, int readError = 0) {
+  std::fprintf(stderr, "orbiform: %s\n", refusal.message(readError).c_str());
+}
+
 int runOnTextStream(orbiform::Screen& screen, const orbiform::RunRequest& request) {
   orbiform::TextStream stream(STDIN_FILENO, stdout, ::isatty(STDIN_FILENO) == 1);
   screen.setObserver(&stream);
@@ -56,13 +61,13 @@ int runOnTextStream(orbiform::Screen& screen, const orbiform::RunRequest& reques
       orbiform::ProgressLine::onStandardError();
   orbiform::RunFrontEnd frontEnd;
   frontEnd.progress = progress.get();
+  orbiform::Refusal refusal;
   const orbiform::RunOutcome outcome =
-      orbiform::runProgram(screen, stream, openerOf(request.fileName), frontEnd, request);
+      orbiform::runProgram(screen, stream, openerOf(request.fileName), frontEnd, request, &refusal);
   screen.setObserver(nullptr);
   stream.flush();
-  if (const int error = stream.readError(); error != 0) {
-    std::fprintf(stderr, "Cannot read standard input: %s\n",
-                 orbiform::FileError::reasonOf(error).c_str());
+  if (outcome == orbiform::RunOutcome::aborted) {
+    sayRefusal(refusal, stream.readError());
   }
   // The transcript is a side channel: its loss is noted, the outcome stays the file's.
   if (const int error = stream.outputError(); error != 0) {
@@ -85,8 +90,12 @@ std::string namedDisplay() {
 
 int runInWindow(orbiform::Screen& screen, orbiform::WindowFrontEnd& window,
                 const orbiform::RunRequest& request) {
+  orbiform::Refusal refusal;
   const orbiform::RunOutcome outcome = orbiform::runProgram(
-      screen, window, openerOf(request.fileName), {.presenter = &window}, request);
+      screen, window, openerOf(request.fileName), {.presenter = &window}, request, &refusal);
+  if (outcome == orbiform::RunOutcome::aborted) {
+    sayRefusal(refusal);
+  }
   // The end screen, or the message that ended the run, stays until the user has read it; an
   // interrupt ends the program at once.
   if (outcome != orbiform::RunOutcome::interrupted) {
@@ -105,12 +114,17 @@ int runOnTerminal(orbiform::Screen& screen, orbiform::TerminalSession& session,
                               {STDIN_FILENO, STDOUT_FILENO, orbiform::dotStyleForTerm(), colours,
                                orbiform::smallestTerminal, &session});
   screen.setObserver(&terminal);
+  orbiform::Refusal refusal;
   const orbiform::RunOutcome outcome = orbiform::runProgram(
-      screen, terminal, openerOf(request.fileName), {.presenter = &terminal}, request);
+      screen, terminal, openerOf(request.fileName), {.presenter = &terminal}, request, &refusal);
   screen.setObserver(nullptr);
   terminal.finish(outcome == orbiform::RunOutcome::interrupted
                       ? orbiform::Terminal::LastScreen::dropped
                       : orbiform::Terminal::LastScreen::shown);
+  // Once the terminal is back as it was, so that the line stays under the answers.
+  if (outcome == orbiform::RunOutcome::aborted) {
+    sayRefusal(refusal);
+  }
   return orbiform::exitStatus(outcome, orbiform::pendingInterrupt());
 }
 

@@ -8,6 +8,9 @@
 #include "run/answer_number.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
+#include "system/file_error.h"
+#include "system/safe_text.h"
+#include "worldfile/decimal_number.h"
 #include "worldfile/number_text.h"
 
 namespace orbiform {
@@ -45,8 +48,16 @@ std::optional<std::string> answerOf(Screen& screen, Keyboard& keyboard,
   return given;
 }
 
-std::optional<float> ask(Screen& screen, Keyboard& keyboard, const Prompt& prompt,
-                         float defaultValue, const std::optional<std::string>& given) {
+// What a prompt got: no text when nothing could be read; the text as typed (the default's
+// when it was empty), and its value when it is a number within range.
+struct Asked {
+  std::optional<std::string> text;
+  std::optional<float> value;
+  bool tookDefault = false;
+};
+
+Asked ask(Screen& screen, Keyboard& keyboard, const Prompt& prompt, float defaultValue,
+          const std::optional<std::string>& given) {
   screen.setTextColour(frameTextColour);
   screen.write(prompt.lead);
   screen.setTextColour(answerColour);
@@ -59,78 +70,138 @@ std::optional<float> ask(Screen& screen, Keyboard& keyboard, const Prompt& promp
   screen.write("): ");
 
   screen.setTextColour(answerColour);
-  const std::optional<std::string> answer = answerOf(screen, keyboard, given);
-  if (!answer) {
+  Asked asked;
+  asked.text = answerOf(screen, keyboard, given);
+  if (!asked.text) {
     // End of input: finish the prompt's line so the message stands on a line of its own.
     screen.write("", LineEnd::end);
   }
   screen.write("", LineEnd::end);
-  if (!answer) {
-    return std::nullopt;
+  if (!asked.text) {
+    return asked;
   }
-  if (answer->empty()) {
-    return defaultValue;
+  if (asked.text->empty()) {
+    asked.tookDefault = true;
+    asked.value = defaultValue;
+    return asked;
   }
-  const std::optional<double> number = textToNumber(*answer);
-  if (!number) {
-    return std::nullopt;
+  if (const std::optional<double> number = textToNumber(*asked.text)) {
+    asked.value = nearestFloat(*number);
   }
-  return nearestFloat(*number);
+  return asked;
 }
 
 bool isWhole(float value) {
   return value == static_cast<float>(wholePart(value));
 }
 
-std::optional<SphereSettings> reject(Screen& screen) {
+std::string_view withoutBlanks(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) {
+    return {};
+  }
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// The answer as the message shows it: a number as it stands, any other text quoted as typed,
+// control characters as '?'.
+std::string shownAnswer(const Asked& asked, std::string_view defaultText) {
+  if (asked.tookDefault) {
+    return std::string(withoutBlanks(defaultText));
+  }
+  const std::string& text = *asked.text;
+  if (text.size() > maxAnswerLength) {
+    return "an answer of more than " + std::to_string(maxAnswerLength) + " characters";
+  }
+  const std::string_view number = withoutBlanks(text);
+  double value = 0.0;
+  if (readDecimal(number, value) == NumberVerdict::notANumber) {
+    return "'" + safeText(text) + "'";
+  }
+  if (!asked.value) {
+    return std::string(number) + " (beyond the range of a 32-bit float)";
+  }
+  return std::string(number);
+}
+
+std::optional<SphereSettings> reject(Screen& screen, Refusal* refusal, std::string_view value,
+                                     std::string_view rule, const Asked& asked,
+                                     std::string_view defaultText) {
   screen.setTextColour(abortColour);
   screen.write("Program aborted!", LineEnd::end);
+  if (refusal != nullptr) {
+    refusal->value = value;
+    refusal->rule.clear();
+    if (asked.text) {
+      refusal->rule = std::string(value) + " must be " + std::string(rule) + "; " +
+                      shownAnswer(asked, defaultText) + " was given";
+    }
+  }
   return std::nullopt;
 }
 
 }  // namespace
 
+std::string Refusal::message(int readError) const {
+  if (!rule.empty()) {
+    return rule;
+  }
+  if (readError == 0) {
+    return "standard input ended at the prompt for " + value;
+  }
+  return "cannot read standard input at the prompt for " + value + ": " +
+         FileError::reasonOf(readError);
+}
+
 std::optional<SphereSettings> readSettings(Screen& screen, Keyboard& keyboard,
-                                           const GivenAnswers& given) {
+                                           const GivenAnswers& given, Refusal* refusal) {
   SphereSettings settings;
 
-  const auto precision =
-      ask(screen, keyboard, {"Enter precision value [ ", "127", " ] (", "Positive, non-zero value"},
+  const std::string precisionDefault = "127";
+  const Asked precision =
+      ask(screen, keyboard,
+          {"Enter precision value [ ", precisionDefault, " ] (", "Positive, non-zero value"},
           127.0f, given.precision);
-  if (!precision || !(*precision > 0.0f)) {
-    return reject(screen);
+  if (!precision.value || !(*precision.value > 0.0f)) {
+    return reject(screen, refusal, "the precision value", "a number greater than 0", precision,
+                  precisionDefault);
   }
-  settings.precision = *precision;
+  settings.precision = *precision.value;
 
-  const auto longitude = ask(screen, keyboard,
-                             {"Enter lines of longitude [", formatListNumber(30.0), "] (",
-                              "Positive number, minimum of 3"},
-                             30.0f, given.longitude);
-  if (!longitude || *longitude < 3.0f || !isWhole(*longitude)) {
-    return reject(screen);
+  const std::string longitudeDefault = formatListNumber(30.0);
+  const Asked longitude =
+      ask(screen, keyboard,
+          {"Enter lines of longitude [", longitudeDefault, "] (", "Positive number, minimum of 3"},
+          30.0f, given.longitude);
+  if (!longitude.value || *longitude.value < 3.0f || !isWhole(*longitude.value)) {
+    return reject(screen, refusal, "lines of longitude", "a whole number, 3 or more", longitude,
+                  longitudeDefault);
   }
-  settings.longitudeLines = *longitude;
+  settings.longitudeLines = *longitude.value;
 
   const float latitudeDefault = settings.longitudeLines / 2.0f;
-  const auto latitude =
-      ask(screen, keyboard,
-          {"Enter lines of latitude [", formatListNumber(static_cast<double>(latitudeDefault)),
-           "] (", "Positive number, minimum of 1"},
-          latitudeDefault, given.latitude);
-  if (!latitude || *latitude < 1.0f || !isWhole(*latitude)) {
-    return reject(screen);
+  const std::string latitudeDefaultText = formatListNumber(static_cast<double>(latitudeDefault));
+  const Asked latitude = ask(
+      screen, keyboard,
+      {"Enter lines of latitude [", latitudeDefaultText, "] (", "Positive number, minimum of 1"},
+      latitudeDefault, given.latitude);
+  if (!latitude.value || *latitude.value < 1.0f || !isWhole(*latitude.value)) {
+    return reject(screen, refusal, "lines of latitude", "a whole number, 1 or more", latitude,
+                  latitudeDefaultText);
   }
-  settings.latitudeLines = *latitude;
+  settings.latitudeLines = *latitude.value;
   settings.halfBands = static_cast<double>(settings.latitudeLines / 2.0f);
 
-  const auto outputType =
-      ask(screen, keyboard,
-          {"Enter output type [ ", "1", " ] (", "1=char/int/long 2=float 3=double 4=long double"},
-          1.0f, given.outputType);
-  if (!outputType || !isWhole(*outputType) || *outputType < 1.0f || *outputType > 4.0f) {
-    return reject(screen);
+  const std::string typeDefault = "1";
+  const Asked outputType = ask(screen, keyboard,
+                               {"Enter output type [ ", typeDefault, " ] (",
+                                "1=char/int/long 2=float 3=double 4=long double"},
+                               1.0f, given.outputType);
+  if (!outputType.value || !isWhole(*outputType.value) || *outputType.value < 1.0f ||
+      *outputType.value > 4.0f) {
+    return reject(screen, refusal, "the output type", "1, 2, 3 or 4", outputType, typeDefault);
   }
-  settings.outputType = *outputType;
+  settings.outputType = *outputType.value;
   return settings;
 }
 

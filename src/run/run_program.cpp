@@ -103,12 +103,13 @@ void showEndScreen(Screen& screen, const WholeCount& vertexTotal, const WholeCou
 }
 
 RunOutcome runProgram(Screen& screen, Keyboard& keyboard, const WorldFileOpener& openWorldFile,
-                      const RunFrontEnd& frontEnd, const RunRequest& request) {
+                      const RunFrontEnd& frontEnd, const RunRequest& request, Refusal* refusal) {
   // An interrupt unwinds the run from wherever it lands: the writer, destroyed unclosed, takes
   // its unfinished file with it, and the screen stays as it was.
   try {
     showStartScreen(screen);
-    const std::optional<SphereSettings> settings = readSettings(screen, keyboard, request.answers);
+    const std::optional<SphereSettings> settings =
+        readSettings(screen, keyboard, request.answers, refusal);
     if (!settings) {
       return RunOutcome::aborted;
     }

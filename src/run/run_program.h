@@ -30,9 +30,11 @@ struct RunRequest {
 };
 
 // The whole run, phase after phase: start screen, entry, frames, vertex pass, polygons,
-// end screen. Returns how it ended; the exit status follows from it.
+// end screen. Returns how it ended; the exit status follows from it. An aborted run says why
+// in `refusal`, when given.
 RunOutcome runProgram(Screen& screen, Keyboard& keyboard, const WorldFileOpener& openWorldFile,
-                      const RunFrontEnd& frontEnd = {}, const RunRequest& request = {});
+                      const RunFrontEnd& frontEnd = {}, const RunRequest& request = {},
+                      Refusal* refusal = nullptr);
 
 void showStartScreen(Screen& screen);
 void showEndScreen(Screen& screen, const WholeCount& vertexTotal, const WholeCount& polygonTotal,

@@ -399,6 +399,20 @@ TEST_F(TerminalProgram, InterruptedPassRestoresTheTerminalAndKeepsTheEarlierFile
   EXPECT_EQ(directory.listing(), "DAZAZOVO.WLD\nstatus\nstty-after\nstty-before\n");
 }
 
+// The reason comes once the terminal is back, under the answers and "Program aborted!".
+TEST_F(TerminalProgram, ARejectedAnswerSaysWhyUnderTheAnswers) {
+  Tmux tmux(directory.path(), {80, 24}, programCommand(""));
+  answer(tmux, {"", "31", ""});
+  EXPECT_EQ(statusOf(tmux), "1");
+  expectTerminalRestored(tmux);
+  const std::string shown = tmux.tmux({"capture-pane", "-p", "-J", "-t", "run"});
+  EXPECT_NE(shown.find("Program aborted!\norbiform: lines of latitude must be a whole number, 1 "
+                       "or more; 15.5 was given\n"),
+            std::string::npos)
+      << shown;
+  EXPECT_EQ(directory.listing(), "status\nstty-after\nstty-before\n");
+}
+
 TEST_F(TerminalProgram, ResizedDuringThePassIsDrawnAgainToTheNewSize) {
   Tmux tmux(directory.path(), {80, 24}, programCommand(""));
   answer(tmux, {"", "700", "700", ""});

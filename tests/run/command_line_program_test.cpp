@@ -90,14 +90,21 @@ TEST(ProgramCommandLine, GivenAnswersRunAsTypedOnes) {
 }
 
 TEST(ProgramCommandLine, ARejectedGivenAnswerAbortsAsATypedOne) {
-  for (const char* answer :
-       {"--precision=0", "--longitude=2", "--latitude=1.5", "--type=5", "--type=abc"}) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"--precision=0", "the precision value must be a number greater than 0; 0 was given"},
+      {"--longitude=2", "lines of longitude must be a whole number, 3 or more; 2 was given"},
+      {"--latitude=1.5", "lines of latitude must be a whole number, 1 or more; 1.5 was given"},
+      {"--type=5", "the output type must be 1, 2, 3 or 4; 5 was given"},
+      {"--type=abc", "the output type must be 1, 2, 3 or 4; 'abc' was given"},
+  };
+  for (const auto& [answer, reason] : cases) {
     SCOPED_TRACE(answer);
     ScratchFolder directory;
     writeFile(directory.path() / "DAZAZOVO.WLD", earlierMesh);
     const ProgramRun run = runProgramIn(directory.path(), with({answer}, "\n\n\n\n"));
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_TRUE(run.output.ends_with("\nProgram aborted!\n")) << run.output;
+    EXPECT_EQ(run.errors, "orbiform: " + std::string(reason) + "\n");
     EXPECT_EQ(readFile(directory.path() / "DAZAZOVO.WLD"), earlierMesh);
     EXPECT_EQ(directory.listing(), "DAZAZOVO.WLD\n");
   }

@@ -35,11 +35,13 @@ const std::nullopt_t isRejected = std::nullopt;
 
 struct PromptCases {
   const char* name;
+  const char* rule;         // how a rejection's line on standard error starts
   std::vector<Answer> own;  // answers whose outcome depends on the prompt
 };
 
 const PromptCases prompts[] = {
     {"precision",
+     "orbiform: the precision value must be a number greater than 0; ",
      {{" 5 ", "5"},
       {"+5", "5"},
       {"5e0", "5"},
@@ -51,6 +53,7 @@ const PromptCases prompts[] = {
       {"3.4e38", "340000000000000000000000000000000000000"},
       {"3.5e38", isRejected}}},
     {"longitude",
+     "orbiform: lines of longitude must be a whole number, 3 or more; ",
      {{"3.0", "3"},
       {"+3", "3"},
       {"30e-1", "3"},
@@ -61,6 +64,7 @@ const PromptCases prompts[] = {
       {"2", isRejected},
       {"3.5", isRejected}}},
     {"latitude",
+     "orbiform: lines of latitude must be a whole number, 1 or more; ",
      {{"1", "1"},
       {"2.0", "2"},
       {"+2", "2"},
@@ -69,6 +73,7 @@ const PromptCases prompts[] = {
       {"1.5", isRejected},
       {"0.5", isRejected}}},
     {"output type",
+     "orbiform: the output type must be 1, 2, 3 or 4; ",
      {{"2.0", "2"},
       {"4e0", "4"},
       {"+3", "3"},
@@ -125,17 +130,27 @@ TEST_F(HostileAnswers, EachPromptTakesTheValueOrRejectsIt) {
       options.input = inputWith(prompt, answer.text);
       const auto run = runProgramIn(directory.path(), options);
       EXPECT_EQ(run.signalNumber, 0);
-      EXPECT_EQ(run.errors, "");
       EXPECT_EQ(directory.listing(), "DAZAZOVO.WLD\n");
       const std::string file = readFile(directory.path() / "DAZAZOVO.WLD");
       if (answer.sameAs) {
         EXPECT_EQ(run.exitStatus, 0);
         EXPECT_NE(run.output.find("File saved as DAZAZOVO.WLD!"), std::string::npos);
         EXPECT_EQ(file, referenceFile(prompt, *answer.sameAs));
+        EXPECT_EQ(run.errors, "");
       } else {
         EXPECT_EQ(run.exitStatus, 1);
         EXPECT_TRUE(run.output.ends_with("\n\nProgram aborted!\n"));
         EXPECT_EQ(file, earlierMesh);
+        // One line that says why, whatever bytes the answer held.
+        EXPECT_TRUE(run.errors.starts_with(prompts[prompt].rule)) << run.errors;
+        EXPECT_TRUE(run.errors.ends_with(" was given\n")) << run.errors;
+        EXPECT_LE(run.errors.size(), 200u);
+        for (std::size_t at = 0; at + 1 < run.errors.size(); ++at) {
+          const auto byte = static_cast<unsigned char>(run.errors[at]);
+          const auto next = static_cast<unsigned char>(run.errors[at + 1]);
+          EXPECT_TRUE(byte >= 0x20 && byte != 0x7f && !(byte == 0xc2 && next < 0xa0))
+              << "a control character at " << at;
+        }
       }
     }
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <iterator>
 #include <optional>
@@ -193,6 +194,47 @@ TEST(ParameterEntry, AGivenAnswerShowsNoControlCharacters) {
   const Entry entry = enter({}, {"1\n2", "1\t", std::nullopt, std::nullopt});
   EXPECT_FALSE(entry.settings);
   EXPECT_EQ(entry.transcript, precisionPrompt + "1?2\n\nProgram aborted!\n");
+}
+
+// The line after "Program aborted!": the prompt's value, its rule and the answer as typed (a
+// number as it stands, other text quoted, control characters as '?'), or where the input
+// ended or failed.
+TEST(ParameterEntry, ARefusalSaysWhy) {
+  struct Case {
+    std::vector<std::string> typed;
+    int readError;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"abc"}, 0, "the precision value must be a number greater than 0; 'abc' was given"},
+      {{"-1"}, 0, "the precision value must be a number greater than 0; -1 was given"},
+      {{" 0 "}, 0, "the precision value must be a number greater than 0; 0 was given"},
+      {{"1e39"},
+       0,
+       "the precision value must be a number greater than 0; 1e39 (beyond the range of a "
+       "32-bit float) was given"},
+      {{"\x1b[2J\t"}, 0, "the precision value must be a number greater than 0; '?[2J?' was given"},
+      {{std::string(5000, '7')},
+       0,
+       "the precision value must be a number greater than 0; an answer of more than 4096 "
+       "characters was given"},
+      {{"", "2.5"}, 0, "lines of longitude must be a whole number, 3 or more; 2.5 was given"},
+      {{"", "31", ""}, 0, "lines of latitude must be a whole number, 1 or more; 15.5 was given"},
+      {{"", "", "0"}, 0, "lines of latitude must be a whole number, 1 or more; 0 was given"},
+      {{"", "", "", "5"}, 0, "the output type must be 1, 2, 3 or 4; 5 was given"},
+      {{"", ""}, 0, "standard input ended at the prompt for lines of latitude"},
+      {{""},
+       EISDIR,
+       "cannot read standard input at the prompt for lines of longitude: Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    Screen screen;
+    ScriptedKeyboard keyboard(c.typed);
+    Refusal refusal;
+    EXPECT_FALSE(readSettings(screen, keyboard, {}, &refusal));
+    EXPECT_EQ(refusal.message(c.readError), c.message);
+  }
 }
 
 // A terminal echoes what is typed, so the text stream prints no typed answer; a given one was

@@ -179,9 +179,15 @@ TEST_F(Surroundings, EndlessOrFailingInputEndsTheRun) {
   };
   const Case cases[] = {
       // One answer of endless zeros: cut at the limit and rejected, the rest never read.
-      {"/dev/zero", "/dev/zero", O_RDONLY, ""},
+      {"/dev/zero", "/dev/zero", O_RDONLY,
+       "orbiform: the precision value must be a number greater than 0; an answer of more than "
+       "4096 characters was given\n"},
       // A read that fails: the reason is told, not taken for the end of the input.
-      {"a directory", "/", O_RDONLY | O_DIRECTORY, "Cannot read standard input: Is a directory\n"},
+      {"a directory", "/", O_RDONLY | O_DIRECTORY,
+       "orbiform: cannot read standard input at the prompt for the precision value: Is a "
+       "directory\n"},
+      {"/dev/null", "/dev/null", O_RDONLY,
+       "orbiform: standard input ended at the prompt for the precision value\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
