@@ -25,6 +25,7 @@
 #include "preview/preview_screen.h"
 #include "run/command_line.h"
 #include "run/help_text.h"
+#include "run/line_chunks.h"
 #include "run/run_program.h"
 #include "screen/screen.h"
 #include "system/background_sink.h"
@@ -32,6 +33,7 @@
 #include "system/interrupts.h"
 #include "system/output_file.h"
 #include "system/process_setup.h"
+#include "system/usable_cpus.h"
 #include "worldfile/world_file_writer.h"
 
 namespace {
@@ -227,6 +229,7 @@ Ending runWithHandlers(orbiform::FrontEndChoice choice, const orbiform::RunReque
 orbiform::RunRequest requestOf(const orbiform::CommandLine& line) {
   orbiform::RunRequest request;
   request.answers = line.answers;
+  request.lineWorkers = orbiform::LineChunks::workersFor(orbiform::usableCpuCount());
   if (!line.outputPath.empty()) {
     request.fileName = line.outputPath;
   }

@@ -36,6 +36,31 @@ constexpr SignedIndex runningVertexCountStart(double meridians) {
   return meridians > 0x1p99 ? lowestStart : 2 - 2 * static_cast<SignedIndex>(meridians);
 }
 
+// One ring's radius and height: the same for every point of the ring. i runs from -halfBands
+// to halfBands in steps of 1.
+struct RingShape {
+  double radius;
+  double height;
+};
+inline RingShape ringShape(double i, double halfBands, double precision) {
+  const double theta = (i / (halfBands * 4.0)) * fullTurn;
+  return {precision * cosine(theta), precision * sine(theta)};
+}
+
+// The angle of meridian j (1 ... meridians).
+inline double meridianAngle(double j, double meridians) {
+  return (j * fullTurn) / meridians;
+}
+
+inline Vertex ringPoint(const RingShape& ring, double sinePhi, double cosinePhi,
+                        bool wholeNumbers) {
+  const Vertex vertex{sinePhi * ring.radius, cosinePhi * ring.radius, ring.height};
+  if (wholeNumbers) {
+    return {wholePart(vertex.x), wholePart(vertex.y), wholePart(vertex.z)};
+  }
+  return vertex;
+}
+
 // Runs the vertex pass from the south pole ring to the north pole ring, meridian by meridian,
 // and returns the final running vertex count. Every point of every ring, the poles' rings
 // included, goes to sink.acceptPoint with the running vertex count after it (which starts at
@@ -59,10 +84,7 @@ SignedIndex generateVertices(const SphereSettings& settings, Sink& sink) {
 
   for (double i = -halfBands; i <= halfBands; i += 1.0) {
     const bool poleRing = i == -halfBands || i == halfBands;
-    // The ring's angle, radius and height; each is the same for every point of the ring.
-    const double theta = (i / (halfBands * 4.0)) * fullTurn;
-    const double ringRadius = precision * cosine(theta);
-    const double height = precision * sine(theta);
+    const RingShape ring = ringShape(i, halfBands, precision);
     std::size_t meridian = 0;
     for (double j = 1.0; j <= meridians; j += 1.0, ++meridian) {
       ++runningVertexCount;
@@ -72,7 +94,7 @@ SignedIndex generateVertices(const SphereSettings& settings, Sink& sink) {
         sinePhi = keptAngles[2 * meridian];
         cosinePhi = keptAngles[2 * meridian + 1];
       } else {
-        const double phi = (j * fullTurn) / meridians;
+        const double phi = meridianAngle(j, meridians);
         sinePhi = sine(phi);
         cosinePhi = cosine(phi);
         if (keepAngles) {
@@ -80,11 +102,7 @@ SignedIndex generateVertices(const SphereSettings& settings, Sink& sink) {
           keptAngles[2 * meridian + 1] = cosinePhi;
         }
       }
-      Vertex vertex{sinePhi * ringRadius, cosinePhi * ringRadius, height};
-      if (wholeNumbers) {
-        vertex = {wholePart(vertex.x), wholePart(vertex.y), wholePart(vertex.z)};
-      }
-      sink.acceptPoint(vertex, runningVertexCount,
+      sink.acceptPoint(ringPoint(ring, sinePhi, cosinePhi, wholeNumbers), runningVertexCount,
                        !poleRing || j == 1.0 ? PointRole::written : PointRole::poleRepeat);
     }
     anglesKept = keepAngles;

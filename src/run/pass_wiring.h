@@ -1,20 +1,24 @@
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <span>
 
 #include "frontends/progress_line.h"
 #include "maths/whole_count.h"
 #include "mesh/counts.h"
+#include "mesh/line_ranges.h"
 #include "mesh/polygon_kind.h"
 #include "mesh/sphere_settings.h"
 #include "mesh/vertex.h"
 #include "mesh/vertex_rings.h"
+#include "run/line_chunks.h"
 #include "run/run_front_end.h"
 #include "run/run_progress.h"
 #include "screen/presenter.h"
 #include "screen/screen.h"
 #include "system/interrupts.h"
+#include "worldfile/world_file_writer.h"
 
 namespace orbiform {
 
@@ -73,6 +77,21 @@ class FrontEndTurns {
     countLine();
     throwIfInterrupted();
   }
+  // Lines that reach the writer another way (made ahead by LineChunks), counted as if written
+  // here; a stretch of polygons gets one turn however many turns' worth it holds.
+  void countVertexLine() {
+    ++m_vertices;
+    countLine();
+  }
+  void countPolygonLines(std::uint64_t lines) {
+    m_polygons += lines;
+    if (lines < m_untilTurn) {
+      m_untilTurn -= static_cast<std::uint32_t>(lines);
+      return;
+    }
+    m_untilTurn = linesPerTurn - static_cast<std::uint32_t>((lines - m_untilTurn) % linesPerTurn);
+    takeTurn();
+  }
 
  private:
   void countLine() {
@@ -100,5 +119,51 @@ class FrontEndTurns {
   std::uint64_t m_polygons = 0;
   std::uint32_t m_untilTurn = linesPerTurn;
 };
+
+// Each point of the vertex pass when the lines are made ahead by LineChunks: the first point
+// of a chunk has the chunk passed on to the writer first, so every point reaches the preview
+// after its line has been made; then as VertexPassSink.
+template <typename Preview>
+class ChunkedVertexSink {
+ public:
+  ChunkedVertexSink(LineChunks& chunks, WorldFileWriter& writer,
+                    FrontEndTurns<WorldFileWriter>& turns, Preview& preview)
+      : m_chunks(chunks), m_writer(writer), m_turns(turns), m_preview(preview) {}
+
+  void acceptPoint(const Vertex& vertex, SignedIndex runningVertexCount, PointRole role) {
+    if (role == PointRole::written) {
+      if (m_linesShown == m_chunkEnd) {
+        const LineChunks::Written written = m_chunks.writeNext(m_writer);
+        assert(written.pass == LineChunks::Pass::vertices);
+        m_chunkEnd += written.lines;
+      }
+      ++m_linesShown;
+      m_turns.countVertexLine();
+    }
+    m_preview.showPoint(vertex, runningVertexCount);
+    throwIfInterrupted();
+  }
+
+ private:
+  LineChunks& m_chunks;
+  WorldFileWriter& m_writer;
+  FrontEndTurns<WorldFileWriter>& m_turns;
+  Preview& m_preview;
+  std::uint64_t m_linesShown = 0;
+  std::uint64_t m_chunkEnd = 0;
+};
+
+// The polygon count line, then every chunk of the polygon pass, as generatePolygons would.
+inline void writeChunkedPolygons(const SphereSettings& settings, LineChunks& chunks,
+                                 WorldFileWriter& writer, FrontEndTurns<WorldFileWriter>& turns) {
+  turns.writeCountLine(polygonTotal(settings));
+  for (std::uint64_t written = 0; written < polygonLineCount(settings);) {
+    const LineChunks::Written chunk = chunks.writeNext(writer);
+    assert(chunk.pass == LineChunks::Pass::polygons);
+    written += chunk.lines;
+    turns.countPolygonLines(chunk.lines);
+    throwIfInterrupted();
+  }
+}
 
 }  // namespace orbiform

@@ -1,14 +1,17 @@
 #include "run/run_program.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "frontends/progress_line.h"
 #include "maths/random_source.h"
 #include "mesh/counts.h"
+#include "mesh/line_ranges.h"
 #include "mesh/polygon_faces.h"
 #include "mesh/vertex_rings.h"
 #include "preview/preview_screen.h"
+#include "run/line_chunks.h"
 #include "run/parameter_entry.h"
 #include "run/pass_wiring.h"
 #include "screen/screen.h"
@@ -59,24 +62,43 @@ void announcePass(const SphereSettings& settings, const RunFrontEnd& frontEnd) {
 }
 
 // The file's sections in order, the preview drawn along with the vertices; returns the final
-// running vertex count.
+// running vertex count. With workers, the lines are made ahead on their threads where the
+// settings allow it, and passed on in order.
 SignedIndex writeMesh(const SphereSettings& settings, WorldFileWriter& writer,
-                      PreviewScreen& preview, const Screen& screen, const RunFrontEnd& frontEnd) {
+                      PreviewScreen& preview, const Screen& screen, const RunFrontEnd& frontEnd,
+                      const RunRequest& request) {
+  std::optional<LineChunks> chunks;
+  if (request.lineWorkers > 0 && linesCanBeRanged(settings)) {
+    chunks.emplace(settings, request.lineWorkers, request.chunkBytes);
+    if (chunks->workers() == 0) {
+      chunks.reset();
+    }
+  }
   const ProgressErasure erasure(frontEnd.progress);
   FrontEndTurns lines(writer, frontEnd, screen, settings);
   lines.writeCountLine(vertexCount(settings));
   RandomSource random;
   preview.choosePreviewColour(random);
   announcePass(settings, frontEnd);
-  VertexPassSink points(lines, preview);
-  const SignedIndex vertexTotal = generateVertices(settings, points);
+  SignedIndex vertexTotal;
+  if (chunks) {
+    ChunkedVertexSink points(*chunks, writer, lines, preview);
+    vertexTotal = generateVertices(settings, points);
+  } else {
+    VertexPassSink points(lines, preview);
+    vertexTotal = generateVertices(settings, points);
+  }
   // The preview's rows go to a text front end now; a progress line on the same terminal would
   // run into them.
   if (frontEnd.progress != nullptr) {
     frontEnd.progress->erase();
   }
   preview.finishPass();
-  generatePolygons(settings, lines);
+  if (chunks) {
+    writeChunkedPolygons(settings, *chunks, writer, lines);
+  } else {
+    generatePolygons(settings, lines);
+  }
   return vertexTotal;
 }
 
@@ -122,7 +144,8 @@ RunOutcome runProgram(Screen& screen, Keyboard& keyboard, const WorldFileOpener&
       writer.expectAtLeast(
           leastWorldFileSize(vertexCount(*settings), polygonTotal(*settings),
                              WholeCount::fromWholeFloat(settings->longitudeLines)));
-      const SignedIndex vertexTotal = writeMesh(*settings, writer, preview, screen, frontEnd);
+      const SignedIndex vertexTotal =
+          writeMesh(*settings, writer, preview, screen, frontEnd, request);
       // Saved before the end screen says so: a file that fails at its last step must not be
       // reported as saved. Once it has its name, an interrupt is too late to undo that.
       writer.close();

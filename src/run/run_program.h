@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "maths/whole_count.h"
+#include "run/line_chunks.h"
 #include "run/parameter_entry.h"
 #include "run/run_front_end.h"
 #include "system/byte_sink.h"
@@ -27,6 +29,10 @@ using WorldFileOpener = std::function<std::unique_ptr<ByteSink>()>;
 struct RunRequest {
   GivenAnswers answers;
   std::string fileName{worldFileName};
+  // Threads that make the file's lines ahead of the run's own (LineChunks::workersFor); none:
+  // the run's thread makes every line. The chunk size is for tests.
+  unsigned lineWorkers = 0;
+  std::size_t chunkBytes = LineChunks::defaultChunkBytes;
 };
 
 // The whole run, phase after phase: start screen, entry, frames, vertex pass, polygons,

@@ -1,8 +1,9 @@
 #include "system/background_sink.h"
 
-#include <csignal>
 #include <cstring>
 #include <utility>
+
+#include "system/blocked_signals.h"
 
 namespace orbiform {
 namespace {
@@ -14,23 +15,6 @@ constexpr std::size_t threadStackSize = std::size_t{1} << 20;
 #else
 constexpr std::size_t threadStackSize = std::size_t{64} << 10;
 #endif
-
-// Blocks every signal on this thread while alive, then puts the mask back: a thread started
-// meanwhile inherits the full mask, so the interrupts always land on the run's thread.
-class AllSignalsBlocked {
- public:
-  AllSignalsBlocked() {
-    sigset_t all;
-    sigfillset(&all);
-    ::pthread_sigmask(SIG_SETMASK, &all, &m_previous);
-  }
-  ~AllSignalsBlocked() { ::pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
-  AllSignalsBlocked(const AllSignalsBlocked&) = delete;
-  AllSignalsBlocked& operator=(const AllSignalsBlocked&) = delete;
-
- private:
-  sigset_t m_previous;
-};
 
 class ThreadAttributes {
  public:

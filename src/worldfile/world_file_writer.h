@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -12,7 +11,7 @@
 #include "mesh/polygon_kind.h"
 #include "mesh/vertex.h"
 #include "system/byte_sink.h"
-#include "worldfile/number_text.h"
+#include "worldfile/world_file_lines.h"
 
 namespace orbiform {
 
@@ -49,6 +48,8 @@ class WorldFileWriter {
   void writePolygonLine(PolygonKind kind, std::span<const Index> corners);
   // "2, 5 , 6 ,0,": a polygon of fewer than three corners, which other formats may hold.
   void writeShortPolygonLine(std::span<const Index> corners);
+  // Whole lines made elsewhere (by WorldFileLines), passed on in order after what is buffered.
+  void writeLines(std::span<const char> lines);
   // Flushes and commits; nothing may be written afterwards. After a FileError from any call
   // the writer may only be destroyed, which discards the file.
   void close();
@@ -57,35 +58,12 @@ class WorldFileWriter {
   // Makes room for one more line of at most `length` characters.
   void reserve(std::size_t length);
   void flush();
-  // Makes the kept polygon line anew from its kind and corners.
-  void buildPolygonLine(PolygonKind kind, std::span<const Index> corners);
-  // Turns the kept polygon line into the one with these corners, where each is the same as
-  // before or one more and keeps its length; false where that does not hold.
-  bool countUpPolygonLine(PolygonKind kind, std::span<const Index> corners);
-
-  // The polygon line last written, CR LF included, with its corners and where each corner's
-  // last digit stands: from one polygon to the next the corners mostly stay or grow by one,
-  // which is cheaper to count up in the text than to convert anew.
-  static constexpr std::size_t maxPolygonCorners = 4;
-  struct PolygonLine {
-    PolygonKind kind = PolygonKind::band;
-    std::size_t cornerCount = 0;  // none kept yet
-    std::array<Index, maxPolygonCorners> corners{};
-    std::array<std::size_t, maxPolygonCorners> lastDigits{};
-    std::size_t length = 0;
-    std::array<char, 256> text{};
-  };
 
   std::unique_ptr<ByteSink> m_sink;
   std::unique_ptr<char[]> m_buffer;
   std::size_t m_capacity = 0;
   std::size_t m_used = 0;
-  PolygonLine m_polygonLine;
-  // z is the same for every vertex of a ring: its list form is kept from the line before.
-  // Equal values have the same text (0 and -0 included), so the key is the value.
-  double m_lastZ = 0.0;
-  std::size_t m_lastZLength = 3;
-  std::array<char, maxListNumberLength> m_lastZText{' ', '0', ' '};
+  WorldFileLines m_lines;
 };
 
 }  // namespace orbiform

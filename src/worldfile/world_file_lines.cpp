@@ -1,0 +1,136 @@
+#include "worldfile/world_file_lines.h"
+
+#include <cassert>
+#include <cstring>
+#include <tuple>
+
+namespace orbiform {
+namespace {
+
+template <std::size_t length>
+char* appendText(char* out, const char (&text)[length]) {
+  std::memcpy(out, text, length - 1);
+  return out + (length - 1);
+}
+
+}  // namespace
+
+char* WorldFileLines::countLine(char* out, const WholeCount& count) {
+  out = appendListNumber(out, count);
+  return appendText(out, ",\r\n");
+}
+
+char* WorldFileLines::vertexLine(char* out, const Vertex& vertex) {
+  out = appendListNumber(out, vertex.x);
+  *out++ = ',';
+  out = appendListNumber(out, vertex.y);
+  *out++ = ',';
+  if (vertex.z != m_lastZ) {
+    m_lastZ = vertex.z;
+    m_lastZLength = static_cast<std::size_t>(appendListNumber(m_lastZText.data(), vertex.z) -
+                                             m_lastZText.data());
+  }
+  // A fixed-size copy for the usual lengths; the line's room covers the bytes beyond.
+  constexpr std::size_t usualZLength = 32;
+  if (m_lastZLength <= usualZLength) {
+    std::memcpy(out, m_lastZText.data(), usualZLength);
+  } else {
+    std::memcpy(out, m_lastZText.data(), m_lastZLength);
+  }
+  out += m_lastZLength;
+  return appendText(out, ",\r\n");
+}
+
+char* WorldFileLines::polygonLine(char* out, PolygonKind kind, std::span<const Index> corners) {
+  static_assert(maxPolygonLineLength <= std::tuple_size_v<decltype(PolygonLine::text)>);
+  // A fixed-size copy for the usual lengths; the line's room covers the bytes beyond.
+  constexpr std::size_t usualLength = 64;
+  if (!countUpPolygonLine(kind, corners)) {
+    buildPolygonLine(kind, corners);
+  }
+  const PolygonLine& line = m_polygonLine;
+  // Two calls, each of a size known here: one the compiler makes a few plain stores.
+  if (line.length <= usualLength) {
+    std::memcpy(out, line.text.data(), usualLength);
+  } else {
+    std::memcpy(out, line.text.data(), line.length);
+  }
+  return out + line.length;
+}
+
+char* WorldFileLines::shortPolygonLine(char* out, std::span<const Index> corners) {
+  assert(corners.size() < 3);
+  *out++ = static_cast<char>('0' + corners.size());
+  *out++ = ',';
+  for (const Index corner : corners) {
+    out = appendListNumber(out, corner);
+    *out++ = ',';
+  }
+  return appendText(out, "0,\r\n");
+}
+
+bool WorldFileLines::countUpPolygonLine(PolygonKind kind, std::span<const Index> corners) {
+  PolygonLine& line = m_polygonLine;
+  if (kind == PolygonKind::southCap) {
+    assert(corners.size() == 3 && corners[0] == 0);
+    corners = corners.subspan(1);
+  }
+  if (kind != line.kind || corners.size() != line.cornerCount) {
+    return false;
+  }
+  for (std::size_t position = 0; position < corners.size(); ++position) {
+    const Index step = corners[position] - line.corners[position];
+    if (step == 0) {
+      continue;
+    }
+    if (step != 1) {
+      return false;
+    }
+    line.corners[position] = corners[position];
+    char* at = line.text.data() + line.lastDigits[position];
+    // A run of nines at the end carries further; one digit more is a line anew.
+    while (*at == '9') {
+      *at-- = '0';
+    }
+    if (*at == ' ') {
+      return false;
+    }
+    ++*at;
+  }
+  return true;
+}
+
+void WorldFileLines::buildPolygonLine(PolygonKind kind, std::span<const Index> corners) {
+  PolygonLine& line = m_polygonLine;
+  char* const start = line.text.data();
+  char* out = start;
+  switch (kind) {
+    case PolygonKind::southCap:
+      // The south pole is the fixed "0" of "3,0,", without sign position or space, and never
+      // changes: only the other two corners are kept.
+      assert(corners.size() == 3 && corners[0] == 0);
+      out = appendText(out, "3,0,");
+      corners = corners.subspan(1);
+      break;
+    case PolygonKind::band:
+      assert(corners.size() == 4);
+      out = appendText(out, "4,");
+      break;
+    case PolygonKind::northCap:
+      assert(corners.size() == 3);
+      out = appendText(out, "3,");
+      break;
+  }
+  line.kind = kind;
+  line.cornerCount = corners.size();
+  for (std::size_t position = 0; position < corners.size(); ++position) {
+    out = appendListNumber(out, corners[position]);
+    line.corners[position] = corners[position];
+    line.lastDigits[position] = static_cast<std::size_t>(out - start) - 2;
+    *out++ = ',';
+  }
+  out = appendText(out, "0,\r\n");
+  line.length = static_cast<std::size_t>(out - start);
+}
+
+}  // namespace orbiform

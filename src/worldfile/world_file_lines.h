@@ -1,0 +1,70 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <span>
+
+#include "maths/whole_count.h"
+#include "mesh/polygon_kind.h"
+#include "mesh/vertex.h"
+#include "worldfile/number_text.h"
+
+namespace orbiform {
+
+// Makes the world file's lines into memory the caller provides, each ending with CR LF.
+// What it keeps from one line to the next only saves work: any two of them make the same
+// text for the same line, however many lines each has made before.
+class WorldFileLines {
+ public:
+  // Longest list forms of the whole values it takes: sign position, digits, space.
+  static constexpr std::size_t maxIndexListLength = 1 + 39 + 1;       // 2^128 - 1: 39 digits
+  static constexpr std::size_t maxWholeCountListLength = 1 + 78 + 1;  // 2^256 - 1: 78 digits
+
+  // Longest line of each layout, with its CR LF: the room each call needs at `out`.
+  static constexpr std::size_t maxCountLineLength = maxWholeCountListLength + 3;
+  static constexpr std::size_t maxVertexLineLength = 3 * (maxListNumberLength + 1) + 2;
+  static constexpr std::size_t maxPolygonLineLength = 2 + 4 * (maxIndexListLength + 1) + 4;
+  static constexpr std::size_t maxLineLength =
+      std::max({maxCountLineLength, maxVertexLineLength, maxPolygonLineLength});
+
+  // Each returns the end of the line it wrote at out.
+  // " 422 ,"
+  char* countLine(char* out, const WholeCount& count);
+  // " 26 , 123 ,-13 ,"
+  char* vertexLine(char* out, const Vertex& vertex);
+  // "3,0, 2 , 1 ,0," / "4, 1 , 2 , 32 , 31 ,0," / "3, 391 , 392 , 421 ,0,"
+  // corners: three for the caps (the first being 0 for southCap), four for a band.
+  char* polygonLine(char* out, PolygonKind kind, std::span<const Index> corners);
+  // "2, 5 , 6 ,0,": a polygon of fewer than three corners, which other formats may hold.
+  char* shortPolygonLine(char* out, std::span<const Index> corners);
+
+ private:
+  // Makes the kept polygon line anew from its kind and corners.
+  void buildPolygonLine(PolygonKind kind, std::span<const Index> corners);
+  // Turns the kept polygon line into the one with these corners, where each is the same as
+  // before or one more and keeps its length; false where that does not hold.
+  bool countUpPolygonLine(PolygonKind kind, std::span<const Index> corners);
+
+  // The polygon line last written, CR LF included, with its corners and where each corner's
+  // last digit stands: from one polygon to the next the corners mostly stay or grow by one,
+  // which is cheaper to count up in the text than to convert anew.
+  static constexpr std::size_t maxPolygonCorners = 4;
+  struct PolygonLine {
+    PolygonKind kind = PolygonKind::band;
+    std::size_t cornerCount = 0;  // none kept yet
+    std::array<Index, maxPolygonCorners> corners{};
+    std::array<std::size_t, maxPolygonCorners> lastDigits{};
+    std::size_t length = 0;
+    std::array<char, 256> text{};
+  };
+
+  PolygonLine m_polygonLine;
+  // z is the same for every vertex of a ring: its list form is kept from the line before.
+  // Equal values have the same text (0 and -0 included), so the key is the value.
+  double m_lastZ = 0.0;
+  std::size_t m_lastZLength = 3;
+  std::array<char, maxListNumberLength> m_lastZText{' ', '0', ' '};
+};
+
+}  // namespace orbiform
