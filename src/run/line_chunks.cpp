@@ -45,8 +45,9 @@ std::size_t polygonLineBound(std::uint64_t vertexLines) {
 
 // The lines a buffer surely takes when each is at most `bound` long and a line is started
 // only with room for the longest one of its kind.
-std::uint64_t linesPerChunk(std::size_t chunkBytes, std::size_t longest, std::size_t bound) {
-  return (chunkBytes - longest) / bound + 1;
+std::uint64_t linesPerChunk(std::size_t chunkBytes, std::size_t longest, std::size_t bound,
+                            std::uint64_t lines) {
+  return lines != 0 ? lines : (chunkBytes - longest) / bound + 1;
 }
 
 std::uint64_t chunksOf(std::uint64_t lines, std::uint64_t perChunk) {
@@ -100,17 +101,17 @@ unsigned LineChunks::workersFor(unsigned usableCpus) {
   return usableCpus <= 1 ? 0 : std::min(usableCpus, maxWorkers);
 }
 
-LineChunks::LineChunks(const SphereSettings& settings, unsigned workers, std::size_t chunkBytes)
+LineChunks::LineChunks(const SphereSettings& settings, unsigned workers, LineChunkShape shape)
     : m_settings(settings),
       m_angles(settings),
       // Every buffer takes at least two of the longest lines.
-      m_chunkBytes(std::max(chunkBytes, 2 * WorldFileLines::maxLineLength)),
+      m_chunkBytes(std::max(shape.bytes, 2 * WorldFileLines::maxLineLength)),
       m_vertexLines(vertexLineCount(settings)),
       m_polygonLines(polygonLineCount(settings)),
       m_vertexChunkLines(linesPerChunk(m_chunkBytes, WorldFileLines::maxVertexLineLength,
-                                       vertexLineBound(settings))),
+                                       vertexLineBound(settings), shape.lines)),
       m_polygonChunkLines(linesPerChunk(m_chunkBytes, WorldFileLines::maxPolygonLineLength,
-                                        polygonLineBound(m_vertexLines))),
+                                        polygonLineBound(m_vertexLines), shape.lines)),
       m_vertexChunks(chunksOf(m_vertexLines, m_vertexChunkLines)),
       m_chunkCount(m_vertexChunks + chunksOf(m_polygonLines, m_polygonChunkLines)),
       m_slots(workers + 2) {

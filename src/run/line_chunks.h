@@ -15,16 +15,24 @@
 
 namespace orbiform {
 
+// How large a chunk of lines is: its buffer's bytes and, unless 0, at most this many lines
+// (tests ask for more than a buffer takes, so that the run's thread finishes the chunk).
+struct LineChunkShape {
+  static constexpr std::size_t defaultBytes = std::size_t{1} << 19;
+
+  std::size_t bytes = defaultBytes;
+  std::uint64_t lines = 0;
+};
+
 // The lines of both passes made ahead on worker threads, one chunk of consecutive lines at a
 // time, into a fixed ring of buffers (two more than the workers) that the run's thread hands
 // to the writer strictly in order: the file is byte for byte the one a single thread makes.
 // A chunk holds as many lines as its buffer surely takes, whatever rings they belong to; a
 // chunk whose lines run longer than that is finished by the run's thread.
 //
-// Memory is fixed: (workers + 2) x chunkBytes, whatever the mesh.
+// Memory is fixed: (workers + 2) x the chunk's bytes, whatever the mesh.
 class LineChunks {
  public:
-  static constexpr std::size_t defaultChunkBytes = std::size_t{1} << 19;
   // More workers than this gain nothing: the writes are the limit by then.
   static constexpr unsigned maxWorkers = 4;
 
@@ -40,8 +48,7 @@ class LineChunks {
 
   // settings must pass linesCanBeRanged. Starts up to `workers` threads; workers() says how
   // many could start.
-  LineChunks(const SphereSettings& settings, unsigned workers,
-             std::size_t chunkBytes = defaultChunkBytes);
+  LineChunks(const SphereSettings& settings, unsigned workers, LineChunkShape shape = {});
   // Stops the workers (each ends the chunk it is making) and waits for them.
   ~LineChunks();
   LineChunks(const LineChunks&) = delete;

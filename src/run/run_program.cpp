@@ -69,7 +69,7 @@ SignedIndex writeMesh(const SphereSettings& settings, WorldFileWriter& writer,
                       const RunRequest& request) {
   std::optional<LineChunks> chunks;
   if (request.lineWorkers > 0 && linesCanBeRanged(settings)) {
-    chunks.emplace(settings, request.lineWorkers, request.chunkBytes);
+    chunks.emplace(settings, request.lineWorkers, request.chunkShape);
     if (chunks->workers() == 0) {
       chunks.reset();
     }

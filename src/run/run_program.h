@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,9 +29,9 @@ struct RunRequest {
   GivenAnswers answers;
   std::string fileName{worldFileName};
   // Threads that make the file's lines ahead of the run's own (LineChunks::workersFor); none:
-  // the run's thread makes every line. The chunk size is for tests.
+  // the run's thread makes every line. The chunks' shape is for tests.
   unsigned lineWorkers = 0;
-  std::size_t chunkBytes = LineChunks::defaultChunkBytes;
+  LineChunkShape chunkShape;
 };
 
 // The whole run, phase after phase: start screen, entry, frames, vertex pass, polygons,

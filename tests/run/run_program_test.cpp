@@ -26,13 +26,15 @@ struct Run {
   Screen screen;
 };
 
-std::unique_ptr<Run> run(std::vector<std::string> answers, testing::SinkRecord& file) {
+std::unique_ptr<Run> run(std::vector<std::string> answers, testing::SinkRecord& file,
+                         const RunRequest& request = {}) {
   auto result = std::make_unique<Run>();
   Transcript transcript;
   result->screen.setObserver(&transcript);
   ScriptedKeyboard keyboard(std::move(answers));
-  result->outcome = runProgram(result->screen, keyboard,
-                               [&file] { return std::make_unique<testing::RecordingSink>(file); });
+  result->outcome = runProgram(
+      result->screen, keyboard, [&file] { return std::make_unique<testing::RecordingSink>(file); },
+      {}, request);
   result->screen.setObserver(nullptr);
   result->transcript = transcript.text();
   return result;
@@ -101,19 +103,29 @@ TEST(RunProgram, RejectionAtTheFirstPromptLeavesOnlyTheEntry) {
   EXPECT_EQ(result->screen.textColour(), 13);
 }
 
+// The run's thread alone, and with the lines made ahead in chunks of some 64 KiB.
+RunRequest withWorkers(unsigned workers) {
+  RunRequest request;
+  request.lineWorkers = workers;
+  request.chunkShape.bytes = std::size_t{64} << 10;
+  return request;
+}
+
 TEST(RunProgram, FailedWriteIsReportedAndNothingIsSaved) {
-  for (const std::size_t failAfter : {std::size_t{0}, std::size_t{5000}, std::size_t{20000}}) {
-    SCOPED_TRACE(::testing::Message() << "fails after " << failAfter << " bytes");
-    testing::SinkRecord file;
-    file.failAfter = failAfter;
-    const auto result = run({"", "", "", ""}, file);
-    EXPECT_EQ(result->outcome, RunOutcome::fileError);
-    EXPECT_EQ(exitStatus(result->outcome), 2);
-    EXPECT_FALSE(file.committed);
-    EXPECT_EQ(result->transcript.find("File saved"), std::string::npos);
-    EXPECT_NE(result->transcript.find("Cannot write DAZAZOVO.WLD: No space left on device\n"),
-              std::string::npos);
-  }
+  for (const unsigned workers : {0u, 3u})
+    for (const std::size_t failAfter : {std::size_t{0}, std::size_t{5000}, std::size_t{20000}}) {
+      SCOPED_TRACE(::testing::Message()
+                   << workers << " workers, fails after " << failAfter << " bytes");
+      testing::SinkRecord file;
+      file.failAfter = failAfter;
+      const auto result = run({"", "", "", ""}, file, withWorkers(workers));
+      EXPECT_EQ(result->outcome, RunOutcome::fileError);
+      EXPECT_EQ(exitStatus(result->outcome), 2);
+      EXPECT_FALSE(file.committed);
+      EXPECT_EQ(result->transcript.find("File saved"), std::string::npos);
+      EXPECT_NE(result->transcript.find("Cannot write DAZAZOVO.WLD: No space left on device\n"),
+                std::string::npos);
+    }
 }
 
 TEST(RunProgram, UnopenableFileIsReported) {
@@ -136,20 +148,22 @@ const std::vector<std::string> largeMesh = {"", "200", "200", ""};
 constexpr std::size_t largeVertexSection = 600'000;  // a little less than it is
 
 TEST(RunProgram, InterruptEndsTheRunAtOnceAndSavesNothing) {
-  for (const std::size_t interruptAfter :
-       {std::size_t{1}, largeVertexSection / 2, largeVertexSection * 2}) {
-    SCOPED_TRACE(::testing::Message() << "interrupted after " << interruptAfter << " bytes");
-    const InterruptHandlers handlers;
-    testing::SinkRecord file;
-    file.interruptAfter = interruptAfter;
-    const auto result = run(largeMesh, file);
-    EXPECT_EQ(result->outcome, RunOutcome::interrupted);
-    EXPECT_EQ(exitStatus(result->outcome, SIGTERM), 128 + SIGTERM);
-    EXPECT_FALSE(file.committed);
-    // The pass stops at the next point: at most one more buffer goes out.
-    EXPECT_LE(file.bytes.size(), interruptAfter + WorldFileWriter::defaultBufferSize);
-    EXPECT_EQ(result->transcript.find("File saved"), std::string::npos);
-  }
+  for (const unsigned workers : {0u, 3u})
+    for (const std::size_t interruptAfter :
+         {std::size_t{1}, largeVertexSection / 2, largeVertexSection * 2}) {
+      SCOPED_TRACE(::testing::Message()
+                   << workers << " workers, interrupted after " << interruptAfter << " bytes");
+      const InterruptHandlers handlers;
+      testing::SinkRecord file;
+      file.interruptAfter = interruptAfter;
+      const auto result = run(largeMesh, file, withWorkers(workers));
+      EXPECT_EQ(result->outcome, RunOutcome::interrupted);
+      EXPECT_EQ(exitStatus(result->outcome, SIGTERM), 128 + SIGTERM);
+      EXPECT_FALSE(file.committed);
+      // The pass stops at the next point: at most one more buffer goes out.
+      EXPECT_LE(file.bytes.size(), interruptAfter + WorldFileWriter::defaultBufferSize);
+      EXPECT_EQ(result->transcript.find("File saved"), std::string::npos);
+    }
 }
 
 // A key press that lands as the answer is typed: the run goes no further than the next check.

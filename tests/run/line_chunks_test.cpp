@@ -1,0 +1,211 @@
+#include "run/line_chunks.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mesh/line_ranges.h"
+#include "run/run_program.h"
+#include "screen/screen.h"
+#include "support/program_runner.h"
+#include "support/recording_mesh.h"
+#include "support/recording_sinks.h"
+#include "support/scripted_console.h"
+
+namespace orbiform {
+namespace {
+
+struct Answers {
+  std::string precision;
+  std::string longitude;
+  std::string latitude;
+  std::string outputType;
+};
+
+struct Run {
+  RunOutcome outcome;
+  testing::SinkRecord file;
+  std::string transcript;
+  Screen screen;
+};
+
+std::unique_ptr<Run> run(const Answers& answers, unsigned workers, LineChunkShape shape) {
+  auto result = std::make_unique<Run>();
+  testing::Transcript transcript;
+  result->screen.setObserver(&transcript);
+  testing::ScriptedKeyboard keyboard(
+      {answers.precision, answers.longitude, answers.latitude, answers.outputType});
+  RunRequest request;
+  request.lineWorkers = workers;
+  request.chunkShape = shape;
+  result->outcome = runProgram(
+      result->screen, keyboard,
+      [&file = result->file] { return std::make_unique<testing::RecordingSink>(file); }, {},
+      request);
+  result->screen.setObserver(nullptr);
+  result->transcript = transcript.text();
+  return result;
+}
+
+SphereSettings settingsOf(float longitude, float latitude) {
+  return {127.0f, longitude, latitude, 2.0f, static_cast<double>(latitude / 2.0f)};
+}
+
+// The lines a chunk of `shape` holds in each pass, as the chunks cut them.
+std::uint64_t vertexLinesPerChunk(float longitude, float latitude, LineChunkShape shape) {
+  return LineChunks(settingsOf(longitude, latitude), 0, shape).vertexLinesPerChunk();
+}
+std::uint64_t polygonLinesPerChunk(float longitude, float latitude, LineChunkShape shape) {
+  return LineChunks(settingsOf(longitude, latitude), 0, shape).polygonLinesPerChunk();
+}
+
+// The smallest n >= 3 for which the pass's line count leaves `remainder` lines in its last
+// chunk (0: the last chunk is full).
+template <typename LineCount, typename PerChunk>
+float meridiansLeaving(std::uint64_t remainder, float latitude, LineCount lineCount,
+                       PerChunk perChunk) {
+  for (float n = 3.0f;; n += 1.0f) {
+    const std::uint64_t lines = lineCount(settingsOf(n, latitude));
+    const std::uint64_t per = perChunk(n, latitude);
+    if (lines > per && lines % per == remainder) {
+      return n;
+    }
+  }
+}
+
+std::string text(float value) {
+  return std::to_string(static_cast<long long>(value));
+}
+
+// A few kilobytes: a chunk of a few dozen lines, so that rings, passes and the file's end
+// fall across chunks in every way.
+constexpr LineChunkShape small{4096, 0};
+
+// Both passes made ahead on worker threads give the very file, transcript and screen that
+// the run's thread gives alone, for every setting that moves where a chunk ends.
+TEST(LineChunks, FileTranscriptAndScreenAreTheSingleThreadOnes) {
+  const auto vertexLines = [](const SphereSettings& s) { return vertexLineCount(s); };
+  const auto polygonLines = [](const SphereSettings& s) { return polygonLineCount(s); };
+  const auto vertexPer = [](float n, float l) { return vertexLinesPerChunk(n, l, small); };
+  const auto polygonPer = [](float n, float l) { return polygonLinesPerChunk(n, l, small); };
+
+  struct Case {
+    std::string what;
+    Answers answers;
+    LineChunkShape shape = small;
+  };
+  std::vector<Case> cases = {
+      {"defaults", {"", "", "", ""}},
+      {"defaults, one chunk", {"", "", "", ""}, {}},
+      {"three meridians", {"", "3", "4", "2"}},
+      {"odd latitude, whole numbers", {"", "40", "7", "1"}},
+      {"even latitude, double", {"", "40", "8", "3"}},
+      {"long double", {"", "33", "9", "4"}},
+      {"one line of latitude: no polygons", {"", "50", "1", "2"}},
+      {"two lines of latitude", {"", "50", "2", "1"}},
+      {"a ring much larger than a chunk", {"", "700", "3", "2"}},
+      {"radius near the float limit, whole numbers", {"3.4e38", "45", "6", "1"}},
+      {"radius near the float limit", {"3.4e38", "45", "6", "2"}},
+      {"a tiny radius", {"1e-30", "45", "6", "3"}},
+      {"chunks of one line", {"", "5", "3", "2"}, {4096, 1}},
+      // More lines than a buffer takes: the run's thread finishes each chunk.
+      {"chunks longer than their buffers", {"", "61", "5", "2"}, {2048, 100}},
+  };
+  for (const std::uint64_t remainder : {std::uint64_t{0}, std::uint64_t{1}}) {
+    const std::string where = remainder == 0 ? " ends a chunk exactly" : " ends one past a chunk";
+    const float byVertices = meridiansLeaving(remainder, 5.0f, vertexLines, vertexPer);
+    cases.push_back({"the vertex pass" + where, {"", text(byVertices), "5", "2"}});
+    const float byPolygons = meridiansLeaving(remainder, 4.0f, polygonLines, polygonPer);
+    cases.push_back({"the polygon pass" + where, {"", text(byPolygons), "4", "1"}});
+  }
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto alone = run(c.answers, 0, c.shape);
+    ASSERT_EQ(alone->outcome, RunOutcome::saved);
+    for (const unsigned workers : {1u, 2u, 5u}) {
+      SCOPED_TRACE(::testing::Message() << workers << " workers");
+      const auto ahead = run(c.answers, workers, c.shape);
+      EXPECT_EQ(ahead->outcome, RunOutcome::saved);
+      EXPECT_TRUE(ahead->file.committed);
+      // EXPECT_EQ on megabytes of text would print them all.
+      EXPECT_TRUE(ahead->file.bytes == alone->file.bytes)
+          << "the files differ from byte "
+          << std::mismatch(ahead->file.bytes.begin(), ahead->file.bytes.end(),
+                           alone->file.bytes.begin(), alone->file.bytes.end())
+                     .first -
+                 ahead->file.bytes.begin();
+      EXPECT_EQ(ahead->transcript, alone->transcript);
+      EXPECT_TRUE(ahead->screen.canvas() == alone->screen.canvas());
+    }
+  }
+}
+
+TEST(LineChunks, DefaultRunWritesTheGoldenFile) {
+  for (const LineChunkShape shape : {LineChunkShape{}, small}) {
+    const auto result = run({"", "", "", ""}, 3, shape);
+    EXPECT_EQ(result->file.bytes, testing::readFile(testing::goldenPath("default.wld")));
+  }
+}
+
+// Made from their numbers, the lines of any stretch are the passes' own, bit for bit: every
+// vertex of the vertex pass that is written, every polygon of the polygon pass.
+TEST(LineChunks, AnyStretchOfLinesIsThePassesOwn) {
+  struct Recorder {
+    std::vector<Vertex> vertices;
+    std::vector<testing::RecordedPolygon> polygons;
+    bool takeVertexLine(const Vertex& vertex) {
+      vertices.push_back(vertex);
+      return true;
+    }
+    bool takePolygonLine(PolygonKind kind, std::span<const Index> corners) {
+      polygons.push_back({kind, {corners.begin(), corners.end()}});
+      return true;
+    }
+  };
+  for (const SphereSettings& settings :
+       {SphereSettings{}, SphereSettings{0.75f, 7, 1, 3, 0.5}, SphereSettings{300, 9, 2, 1, 1},
+        SphereSettings{3.4e38f, 20001, 3, 2, 1.5}}) {
+    SCOPED_TRACE(::testing::Message()
+                 << settings.longitudeLines << " x " << settings.latitudeLines);
+    testing::RecordingMeshWriter whole;
+    testing::SilentPreview preview;
+    testing::runVertexPass(settings, whole, preview);
+    generatePolygons(settings, whole);
+
+    const MeridianAngles angles(settings);
+    const std::uint64_t vertexLines = vertexLineCount(settings);
+    const std::uint64_t polygonLines = polygonLineCount(settings);
+    ASSERT_EQ(vertexLines, whole.vertices.size());
+    ASSERT_EQ(polygonLines, whole.polygons.size());
+    // Stretches of 1, 2 and 7 lines, started at every line for the small meshes.
+    for (const std::uint64_t length : {1u, 2u, 7u}) {
+      Recorder pieces;
+      for (std::uint64_t first = 0; first < vertexLines; first += length) {
+        generateVertexLines(settings, angles, first, std::min(first + length, vertexLines), pieces);
+      }
+      for (std::uint64_t first = 0; first < polygonLines; first += length) {
+        generatePolygonLines(settings, first, std::min(first + length, polygonLines), pieces);
+      }
+      ASSERT_EQ(pieces.vertices.size(), whole.vertices.size());
+      for (std::size_t i = 0; i < pieces.vertices.size(); ++i) {
+        // Bit for bit: == would take -0 for 0.
+        ASSERT_EQ(std::memcmp(&pieces.vertices[i], &whole.vertices[i], sizeof(Vertex)), 0)
+            << "vertex line " << i;
+      }
+      ASSERT_EQ(pieces.polygons.size(), whole.polygons.size());
+      for (std::size_t i = 0; i < pieces.polygons.size(); ++i) {
+        ASSERT_EQ(pieces.polygons[i].kind, whole.polygons[i].kind) << "polygon " << i;
+        ASSERT_TRUE(pieces.polygons[i].corners == whole.polygons[i].corners) << "polygon " << i;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orbiform
