@@ -1,4 +1,5 @@
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -41,12 +42,17 @@ namespace {
 constexpr int usageStatus = 64;
 constexpr int cannotStartStatus = 2;
 
-// The file's writes go to a second thread, which overlaps them with the passes.
-orbiform::WorldFileOpener openerOf(const std::string& fileName) {
-  return [fileName] {
-    return orbiform::BackgroundSink::open([&fileName] {
-      return std::unique_ptr<orbiform::ByteSink>(orbiform::OutputFile::create(fileName));
-    });
+// A file's writes go to a second thread, which overlaps them with the passes. A device's or
+// a pipe's stay on the run's thread, where an interrupt breaks off a write that waits for a
+// slow reader.
+orbiform::WorldFileOpener openerOf(const std::string& outputPath) {
+  return [outputPath]() -> std::unique_ptr<orbiform::ByteSink> {
+    std::unique_ptr<orbiform::OutputFile> file = orbiform::OutputFile::create(outputPath);
+    if (file->writesInPlace()) {
+      return file;
+    }
+    return orbiform::BackgroundSink::open(
+        [&file] { return std::unique_ptr<orbiform::ByteSink>(std::move(file)); });
   };
 }
 
@@ -55,24 +61,43 @@ void sayRefusal(const orbiform::Refusal& refusal, int readError = 0) {
   std::fprintf(stderr, "orbiform: %s\n", refusal.message(readError).c_str());
 }
 
+bool toStandardOutput(const orbiform::RunRequest& request) {
+  return orbiform::OutputFile::isStandardOutput(request.outputPath);
+}
+
+// Whether two descriptors reach the same file: the same terminal, pipe or file.
+bool sameFile(int first, int second) {
+  struct stat a {};
+  struct stat b {};
+  return ::fstat(first, &a) == 0 && ::fstat(second, &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino && a.st_rdev == b.st_rdev;
+}
+
 int runOnTextStream(orbiform::Screen& screen, const orbiform::RunRequest& request) {
-  orbiform::TextStream stream(STDIN_FILENO, stdout, ::isatty(STDIN_FILENO) == 1);
+  // With the world file on standard output, the transcript goes to standard error.
+  const bool transcriptOnErrors = toStandardOutput(request);
+  orbiform::TextStream stream(STDIN_FILENO, transcriptOnErrors ? stderr : stdout,
+                              ::isatty(STDIN_FILENO) == 1);
   screen.setObserver(&stream);
   // Long runs show how far they are on standard error, when that is a terminal.
   const std::unique_ptr<orbiform::ProgressLine> progress =
       orbiform::ProgressLine::onStandardError();
   orbiform::RunFrontEnd frontEnd;
   frontEnd.progress = progress.get();
+  // A file error also reaches standard error, unless that is where the transcript is read.
+  if (!transcriptOnErrors && !sameFile(STDOUT_FILENO, STDERR_FILENO)) {
+    frontEnd.fileErrors = stderr;
+  }
   orbiform::Refusal refusal;
-  const orbiform::RunOutcome outcome =
-      orbiform::runProgram(screen, stream, openerOf(request.fileName), frontEnd, request, &refusal);
+  const orbiform::RunOutcome outcome = orbiform::runProgram(
+      screen, stream, openerOf(request.outputPath), frontEnd, request, &refusal);
   screen.setObserver(nullptr);
   stream.flush();
   if (outcome == orbiform::RunOutcome::aborted) {
     sayRefusal(refusal, stream.readError());
   }
   // The transcript is a side channel: its loss is noted, the outcome stays the file's.
-  if (const int error = stream.outputError(); error != 0) {
+  if (const int error = stream.outputError(); error != 0 && !transcriptOnErrors) {
     std::fprintf(stderr, "Cannot write standard output: %s\n",
                  orbiform::FileError::reasonOf(error).c_str());
   }
@@ -94,7 +119,7 @@ int runInWindow(orbiform::Screen& screen, orbiform::WindowFrontEnd& window,
                 const orbiform::RunRequest& request) {
   orbiform::Refusal refusal;
   const orbiform::RunOutcome outcome = orbiform::runProgram(
-      screen, window, openerOf(request.fileName), {.presenter = &window}, request, &refusal);
+      screen, window, openerOf(request.outputPath), {.presenter = &window}, request, &refusal);
   if (outcome == orbiform::RunOutcome::aborted) {
     sayRefusal(refusal);
   }
@@ -118,7 +143,7 @@ int runOnTerminal(orbiform::Screen& screen, orbiform::TerminalSession& session,
   screen.setObserver(&terminal);
   orbiform::Refusal refusal;
   const orbiform::RunOutcome outcome = orbiform::runProgram(
-      screen, terminal, openerOf(request.fileName), {.presenter = &terminal}, request, &refusal);
+      screen, terminal, openerOf(request.outputPath), {.presenter = &terminal}, request, &refusal);
   screen.setObserver(nullptr);
   terminal.finish(outcome == orbiform::RunOutcome::interrupted
                       ? orbiform::Terminal::LastScreen::dropped
@@ -147,6 +172,9 @@ std::string homeFolder() {
 
 // Where the file goes, for the window's title: the file's full path.
 std::string documentPath(const std::string& fileName) {
+  if (fileName == orbiform::OutputFile::standardOutput) {
+    return orbiform::OutputFile::shownName(fileName);
+  }
   std::error_code error;
   const std::filesystem::path full = std::filesystem::absolute(fileName, error);
   return error ? fileName : full.lexically_normal().string();
@@ -165,7 +193,7 @@ int runOnFrontEnd(orbiform::FrontEndChoice choice, orbiform::Screen& screen,
   std::vector<std::string> reasons;
   if (choice == FrontEndChoice::window || (automatic && inputIsTerminal)) {
     if (!display.empty()) {
-      if (const auto module = orbiform::WindowModule::open(documentPath(request.fileName))) {
+      if (const auto module = orbiform::WindowModule::open(documentPath(request.outputPath))) {
         return runInWindow(screen, module->window(), request);
       }
       reasons.push_back("no window can be opened on the display " + display);
@@ -231,7 +259,8 @@ orbiform::RunRequest requestOf(const orbiform::CommandLine& line) {
   request.answers = line.answers;
   request.lineWorkers = orbiform::LineChunks::workersFor(orbiform::usableCpuCount());
   if (!line.outputPath.empty()) {
-    request.fileName = line.outputPath;
+    request.outputPath = line.outputPath;
+    request.fileName = orbiform::OutputFile::shownName(line.outputPath);
   }
   return request;
 }
@@ -247,6 +276,25 @@ Ending run(const orbiform::CommandLine& line, const orbiform::RunRequest& reques
     }
     if (choice == orbiform::FrontEndChoice::automatic) {
       choice = orbiform::FrontEndChoice::window;
+    }
+  }
+  // A name given is refused now, before anything is shown or asked, where the file could
+  // surely not be made.
+  if (!line.outputPath.empty()) {
+    try {
+      orbiform::OutputFile::check(request.outputPath);
+    } catch (const orbiform::FileError& error) {
+      std::fprintf(stderr, "%s\n", error.what());
+      return {cannotStartStatus, 0};
+    }
+  }
+  // Standard output takes the world file: the screen's texts go to standard error.
+  if (toStandardOutput(request)) {
+    if (choice == orbiform::FrontEndChoice::terminal) {
+      return {cannotStart("terminal", "standard output takes the world file"), 0};
+    }
+    if (choice == orbiform::FrontEndChoice::automatic) {
+      choice = orbiform::FrontEndChoice::text;
     }
   }
 

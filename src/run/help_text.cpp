@@ -22,7 +22,9 @@ an empty one takes the default, as an empty typed answer does.
                            4 long double (default 1)
 
       --output=PATH      save the world file as PATH instead; an earlier file
-                           is replaced only by a complete new one
+                           is replaced only by a complete new one; - is
+                           standard output (the screen's texts then go to
+                           standard error)
 
 The front end: the window when standard input is a terminal, DISPLAY or
 WAYLAND_DISPLAY names a display and a window opens; else the terminal, when

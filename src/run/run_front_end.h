@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdio>
+
 namespace orbiform {
 
 class Presenter;
@@ -12,6 +14,9 @@ struct RunFrontEnd {
   Presenter* presenter = nullptr;
   // Counts the lines of both passes; erased before the end screen or an error message.
   ProgressLine* progress = nullptr;
+  // Also gets a file error's message, one line, where the screen would not reach the user
+  // there (standard error beside a transcript).
+  std::FILE* fileErrors = nullptr;
 };
 
 }  // namespace orbiform

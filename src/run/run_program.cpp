@@ -1,6 +1,7 @@
 #include "run/run_program.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -153,6 +154,10 @@ RunOutcome runProgram(Screen& screen, Keyboard& keyboard, const WorldFileOpener&
                     request.fileName);
     } catch (const FileError& error) {
       showFileError(screen, error);
+      if (frontEnd.fileErrors != nullptr) {
+        std::fprintf(frontEnd.fileErrors, "%s\n", error.what());
+        std::fflush(frontEnd.fileErrors);
+      }
       return RunOutcome::fileError;
     }
   } catch (const Interrupted&) {

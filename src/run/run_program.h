@@ -32,6 +32,8 @@ struct RunRequest {
   // the run's thread makes every line. The chunks' shape is for tests.
   unsigned lineWorkers = 0;
   LineChunkShape chunkShape;
+  // What the program's opener opens: a path, or "-" for standard output.
+  std::string outputPath{worldFileName};
 };
 
 // The whole run, phase after phase: start screen, entry, frames, vertex pass, polygons,

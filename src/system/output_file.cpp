@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
@@ -11,6 +12,8 @@
 #include <cassert>
 #include <cerrno>
 #include <charconv>
+#include <filesystem>
+#include <optional>
 #include <random>
 #include <string_view>
 #include <utility>
@@ -124,18 +127,205 @@ class DescriptorGuard {
   }
   DescriptorGuard(const DescriptorGuard&) = delete;
   DescriptorGuard& operator=(const DescriptorGuard&) = delete;
+  int get() const { return m_fd; }
   int release() { return std::exchange(m_fd, -1); }
 
  private:
   int m_fd;
 };
 
+// The descriptor a path names by the system's own names for them: /dev/stdout, /dev/fd/N,
+// /proc/self/fd/N.
+std::optional<int> descriptorPath(const std::string& path) {
+  if (path == "/dev/stdin" || path == "/dev/stdout" || path == "/dev/stderr") {
+    return path == "/dev/stdin" ? 0 : path == "/dev/stdout" ? 1 : 2;
+  }
+  const std::string prefixes[] = {"/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/",
+                                  "/proc/" + std::to_string(::getpid()) + "/fd/"};
+  for (const std::string& prefix : prefixes) {
+    if (!path.starts_with(prefix) || path.size() == prefix.size() ||
+        path.size() - prefix.size() > 9) {
+      continue;
+    }
+    int fd = 0;
+    const char* end = path.data() + path.size();
+    const auto [at, error] = std::from_chars(path.data() + prefix.size(), end, fd);
+    if (error == std::errc{} && at == end) {
+      return fd;
+    }
+  }
+  return std::nullopt;
+}
+
+// The program's own descriptor that a name stands for, itself or through links: such a name
+// means that descriptor (a redirection of the shell's), never the file behind it, which no
+// rename may replace.
+std::optional<int> ownDescriptorOf(const std::string& name) {
+  std::string path = name;
+  for (int hop = 0; hop < 40; ++hop) {
+    if (const auto fd = descriptorPath(path)) {
+      return fd;
+    }
+    std::array<char, 4096> target{};
+    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    if (length <= 0 || static_cast<std::size_t>(length) == target.size()) {
+      return std::nullopt;  // not a link
+    }
+    std::string next(target.data(), static_cast<std::size_t>(length));
+    if (next[0] != '/') {
+      next = directoryOf(path) + "/" + next;
+    }
+    path = std::filesystem::path(next).lexically_normal().string();
+  }
+  return std::nullopt;
+}
+
+// Opens what holds the name, not a regular file, to write into it as any writer would: a FIFO
+// waits here for its reader, and an interrupt ends the wait.
+int openForWritingInto(const std::string& name) {
+  for (;;) {
+    throwIfInterrupted();
+    const int fd = ::open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0 || errno != EINTR) {
+      return fd;
+    }
+  }
+}
+
+// Waits until a descriptor that was found non-blocking (standard output shared with others)
+// takes more bytes; an interrupt ends the wait.
+void waitUntilWritable(int fd) {
+  pollfd entry{fd, POLLOUT, 0};
+  while (::poll(&entry, 1, -1) < 0) {
+    if (errno != EINTR) {
+      return;  // the write that follows says what is wrong
+    }
+    throwIfInterrupted();
+  }
+}
+
 }  // namespace
+
+bool OutputFile::isStandardOutput(const std::string& name) {
+  return name == standardOutput || ownDescriptorOf(name) == STDOUT_FILENO;
+}
+
+std::string OutputFile::shownName(const std::string& name) {
+  return name == standardOutput ? "standard output" : name;
+}
+
+void OutputFile::check(const std::string& name) {
+  const std::string shown = shownName(name);
+  const std::optional<int> own =
+      name == standardOutput ? std::optional<int>(STDOUT_FILENO) : ownDescriptorOf(name);
+  if (own) {
+    const int flags = ::fcntl(*own, F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
+      throw FileError::fromErrno("Cannot create", shown, EBADF);
+    }
+    return;
+  }
+  struct stat target {};
+  if (::stat(name.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) {
+    if (S_ISDIR(target.st_mode)) {
+      throw FileError::fromErrno("Cannot create", shown, EISDIR);
+    }
+    // A FIFO is not opened: a reader already there would see the end of its input at the
+    // close. Whether it may be written is all that can be known before the reader comes.
+    if (S_ISFIFO(target.st_mode)) {
+      if (::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0) {
+        throw FileError::fromErrno("Cannot create", shown, errno);
+      }
+      return;
+    }
+    const DescriptorGuard device(
+        ::open(name.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (device.get() < 0) {
+      throw FileError::fromErrno("Cannot create", shown, errno);
+    }
+    return;
+  }
+  // Made or replaced: the folder must take a new name, and be opened for its sync.
+  const std::string folder = directoryOf(name);
+  const DescriptorGuard directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (directory.get() < 0) {
+    throw FileError::fromErrno("Cannot create", shown, errno);
+  }
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    throw FileError::fromErrno("Cannot create", shown, errno);
+  }
+  if (const int error = replaceError(name, directory.get()); error != 0) {
+    throw FileError::fromErrno("Cannot create", shown, error);
+  }
+}
+
+std::unique_ptr<OutputFile> OutputFile::inPlace(std::string shown, int fd) {
+  std::unique_ptr<OutputFile> file(new OutputFile(std::move(shown), -1));
+  file->m_fd = fd;
+  file->m_inPlace = true;
+  file->m_writebackHints = false;  // for the page cache of a file being made, not a device's
+  return file;
+}
+
+void OutputFile::keepAttributesOf(const struct stat& replaced) const {
+  // The owner only where the process may give it (root), else the group alone where the user
+  // belongs to it; what cannot be kept stays the user's own, as in any new file.
+  if (replaced.st_uid != ::geteuid() || replaced.st_gid != ::getegid()) {
+    if (::fchown(m_fd, replaced.st_uid, replaced.st_gid) != 0 &&
+        ::fchown(m_fd, static_cast<uid_t>(-1), replaced.st_gid) != 0) {
+      // Neither could be given: the file is the user's, as a new one would be.
+    }
+  }
+  // After the owner, which may clear bits. A file system without modes keeps its own.
+  if (::fchmod(m_fd, replaced.st_mode & 0777) != 0) {
+    // Where modes cannot be set the file has the mode of a new file, as before.
+  }
+}
 
 OutputFile::OutputFile(std::string name, int directoryFd)
     : m_name(std::move(name)), m_directoryFd(directoryFd) {}
 
 std::unique_ptr<OutputFile> OutputFile::create(const std::string& name, TemporaryKind kind) {
+  const std::optional<int> own =
+      name == standardOutput ? std::optional<int>(STDOUT_FILENO) : ownDescriptorOf(name);
+  if (own) {
+    // A descriptor of its own, sharing the redirection's offset: closing it at the end leaves
+    // the one it stands for open.
+    const int fd = ::fcntl(*own, F_DUPFD_CLOEXEC, 0);
+    const int flags = fd >= 0 ? ::fcntl(fd, F_GETFL) : -1;
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
+      const int error = fd < 0 ? errno : EBADF;
+      if (fd >= 0) {
+        ::close(fd);
+      }
+      throw FileError::fromErrno("Cannot create", shownName(name), error);
+    }
+    return inPlace(shownName(name), fd);
+  }
+  // What the name shows, links followed: a regular file is replaced (a link to one included,
+  // which the rename replaces, never writing through it); anything else is written into.
+  std::optional<struct stat> replaced;
+  struct stat target {};
+  if (::stat(name.c_str(), &target) == 0) {
+    if (S_ISDIR(target.st_mode)) {
+      throw FileError::fromErrno("Cannot create", name, EISDIR);
+    }
+    if (S_ISREG(target.st_mode)) {
+      replaced = target;
+    } else {
+      DescriptorGuard held(openForWritingInto(name));
+      if (held.get() < 0) {
+        throw FileError::fromErrno("Cannot create", name, errno);
+      }
+      if (::fstat(held.get(), &target) != 0) {
+        throw FileError::fromErrno("Cannot create", name, errno);
+      }
+      if (!S_ISREG(target.st_mode)) {
+        return inPlace(name, held.release());
+      }
+      replaced = target;  // a regular file came in its place meanwhile
+    }
+  }
   // The directory is opened now, as its sync after the rename will need it: a folder that
   // cannot be read is refused before anything is written, not after the file is replaced.
   DescriptorGuard directory(::open(directoryOf(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -153,6 +343,9 @@ std::unique_ptr<OutputFile> OutputFile::create(const std::string& name, Temporar
       // Commit names the file through /proc; without it, use a named temporary instead.
       struct stat procEntry;
       if (::lstat(("/proc/self/fd/" + std::to_string(file->m_fd)).c_str(), &procEntry) == 0) {
+        if (replaced) {
+          file->keepAttributesOf(*replaced);
+        }
         return file;
       }
       ::close(std::exchange(file->m_fd, -1));
@@ -162,7 +355,8 @@ std::unique_ptr<OutputFile> OutputFile::create(const std::string& name, Temporar
     // create is the one that explains it (a removed directory refuses unnamed files with
     // EPERM, named ones with ENOENT).
   }
-  // Created with the mode of any new file (0666 less the umask), like the unnamed one.
+  // Created with the mode of any new file (0666 less the umask), like the unnamed one, until
+  // it takes the replaced file's.
   const std::string prefix = temporaryPrefix(name);
   std::random_device device;
   int error = EEXIST;
@@ -173,6 +367,9 @@ std::unique_ptr<OutputFile> OutputFile::create(const std::string& name, Temporar
     if (fd >= 0) {
       file->m_fd = fd;
       file->m_tempName = std::move(candidate);
+      if (replaced) {
+        file->keepAttributesOf(*replaced);
+      }
       return file;
     }
     error = errno;
@@ -189,6 +386,9 @@ OutputFile::~OutputFile() {
 
 void OutputFile::expectAtLeast(std::uint64_t bytes) {
   assert(m_fd >= 0 && !m_committed);
+  if (m_inPlace) {
+    return;  // a device's or a pipe's room is not a file system's
+  }
   struct statfs fileSystem {};
   struct statvfs space {};
   if (::fstatfs(m_fd, &fileSystem) != 0 || !sizeBoundsRoom(fileSystem.f_type) ||
@@ -213,6 +413,12 @@ void OutputFile::write(std::span<const char> bytes) {
     const ssize_t written = ::write(m_fd, data, remaining);
     if (written < 0) {
       if (errno == EINTR) {
+        // A pipe's slow reader must not hold an interrupted run.
+        throwIfInterrupted();
+        continue;
+      }
+      if (errno == EAGAIN && m_inPlace) {
+        waitUntilWritable(m_fd);
         continue;
       }
       throw FileError::fromErrno("Cannot write", m_name, errno);
@@ -260,6 +466,10 @@ void OutputFile::syncRange(off_t from, off_t until, unsigned int flags) {
 
 void OutputFile::commit() {
   assert(m_fd >= 0 && !m_committed);
+  if (m_inPlace) {
+    commitInPlace();
+    return;
+  }
   if (retryingInterrupted([&] { return ::fdatasync(m_fd); }) != 0) {
     failSave(errno);
   }
@@ -291,6 +501,19 @@ void OutputFile::commit() {
     throw FileError(m_name +
                     " is in place but may not survive a power cut: " + FileError::reasonOf(error));
   }
+}
+
+void OutputFile::commitInPlace() {
+  // A pipe or a terminal cannot be synced (EINVAL), nor some devices (EROFS): nothing is lost
+  // by that. Any other error is the device's report of lost bytes.
+  if (retryingInterrupted([&] { return ::fdatasync(m_fd); }) != 0 && errno != EINVAL &&
+      errno != EROFS) {
+    failSave(errno);
+  }
+  if (::close(std::exchange(m_fd, -1)) != 0 && errno != EINTR) {
+    failSave(errno);
+  }
+  m_committed = true;
 }
 
 void OutputFile::linkUnnamed() {

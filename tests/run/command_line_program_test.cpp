@@ -125,9 +125,10 @@ TEST(ProgramCommandLine, OutputSavesUnderAnotherName) {
 
   const ProgramRun missing =
       runProgramIn(directory.path(), with({"--output", "nowhere/ball.wld"}, "\n\n\n\n"));
+  // Refused before anything is shown or asked.
   EXPECT_EQ(missing.exitStatus, 2);
-  EXPECT_NE(missing.output.find("nowhere/ball.wld"), std::string::npos) << missing.output;
-  EXPECT_EQ(missing.output.find("File saved"), std::string::npos);
+  EXPECT_EQ(missing.output, "");
+  EXPECT_EQ(missing.errors, "Cannot create nowhere/ball.wld: No such file or directory\n");
   EXPECT_EQ(directory.listing(), "DAZAZOVO.WLD\nmeshes\n");
 }
 

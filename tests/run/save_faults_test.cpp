@@ -166,7 +166,8 @@ TEST_P(SaveFaults, EachErrorKeepsTheEarlierFileOrSavesItWhole) {
         EXPECT_TRUE(file == complete) << "the renamed file is not the complete one";
         break;
     }
-    EXPECT_EQ(run.errors, "");
+    // A transcript apart from standard error: the message reaches both.
+    EXPECT_EQ(run.errors, expected.outcome == Outcome::saved ? "" : expected.message + "\n");
     // No temporary file, named or not, is left beside the world file.
     std::string listing;
     for (const auto& entry : fs::directory_iterator(folder)) {

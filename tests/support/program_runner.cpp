@@ -41,15 +41,14 @@ fs::path goldenPath(std::string_view name) {
   return fs::path(ORBIFORM_GOLDEN_DIR) / name;
 }
 
-namespace {
-
-// A process that has ended but was not waited for yet is a zombie: it holds no files.
 bool hasEnded(pid_t child) {
   std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
   std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
   const auto close = text.rfind(')');
   return close == std::string::npos || close + 2 >= text.size() || text[close + 2] == 'Z';
 }
+
+namespace {
 
 bool isWritingIn(pid_t child, const std::string& prefix) {
   std::error_code error;
@@ -117,12 +116,12 @@ ProgramRun runProgramIn(const fs::path& directory, const ProgramOptions& options
   }
 
   // The unprivileged user may not reach the build tree: it runs a copy from the temp folder.
-  std::string binary = ORBIFORM_BINARY;
+  std::string binary = options.program.empty() ? ORBIFORM_BINARY : options.program;
   std::optional<ScratchFolder> binaryCopy;
   if (options.asNobody) {
     binaryCopy.emplace();
     fs::permissions(binaryCopy->path(), fs::perms(0755));
-    const fs::path copy = binaryCopy->path() / "orbiform";
+    const fs::path copy = binaryCopy->path() / fs::path(binary).filename();
     fs::copy_file(binary, copy);
     binary = copy.string();
   }

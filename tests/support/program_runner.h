@@ -21,6 +21,7 @@ struct ProgramRun {
 };
 
 struct ProgramOptions {
+  std::string program;                 // the built program to run; empty: orbiform
   std::vector<std::string> arguments;  // after the program's name
   std::string input;                   // standard input, then end of input
   std::optional<long> fileSizeLimit;   // bytes, as ulimit -f would set
@@ -41,6 +42,9 @@ ProgramRun runProgramIn(const std::filesystem::path& directory, const ProgramOpt
 // Waits until the running program `child` holds a file open in `directory` (the world file
 // being written, under any name or none). False if the program ended first.
 bool waitUntilWritingIn(pid_t child, const std::filesystem::path& directory);
+
+// Whether the program `child`, not yet waited for, has ended: a zombie holds no files.
+bool hasEnded(pid_t child);
 
 // Waits until the running program `child` has its own handler for `signalNumber`. False if
 // the program ended first.

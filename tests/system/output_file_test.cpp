@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -86,6 +88,7 @@ TEST_P(OutputFileTest, DestroyedUncommittedLeavesTheDirectoryAsItWas) {
 TEST_P(OutputFileTest, SavedFileTakesTheModeOfANewFile) {
   for (const mode_t mask : {mode_t{022}, mode_t{027}, mode_t{077}, mode_t{0}}) {
     SCOPED_TRACE(mask);
+    std::filesystem::remove(fileName);  // an earlier file would give its own mode
     const mode_t previous = ::umask(mask);
     auto file = OutputFile::create(fileName, GetParam());
     file->commit();
@@ -94,6 +97,61 @@ TEST_P(OutputFileTest, SavedFileTakesTheModeOfANewFile) {
     ASSERT_EQ(::stat(fileName.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0666 & ~mask);
   }
+}
+
+TEST_P(OutputFileTest, ReplacedFileKeepsItsMode) {
+  const mode_t previous = ::umask(022);
+  for (const mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0444}, mode_t{0664}}) {
+    SCOPED_TRACE(mode);
+    writeFile(fileName, m_olderBytes);
+    ASSERT_EQ(::chmod(fileName.c_str(), mode), 0);
+    auto file = OutputFile::create(fileName, GetParam());
+    struct stat status {};
+    // Already while it is written: a private file's bytes are never readable by others.
+    for (const auto& name : listing()) {
+      ASSERT_EQ(::stat(name.c_str(), &status), 0);
+      EXPECT_EQ(status.st_mode & 0777, mode) << name;
+    }
+    write(*file, "new\r\n");
+    file->commit();
+    ASSERT_EQ(::stat(fileName.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, mode);
+    EXPECT_EQ(readFile(fileName), "new\r\n");
+  }
+  ::umask(previous);
+}
+
+TEST_P(OutputFileTest, ReplacedFileKeepsItsOwnerAndGroupWhereTheyMayBeGiven) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "only root may give a file to another user";
+  }
+  constexpr uid_t otherUser = 65534;
+  constexpr gid_t otherGroup = 65534;
+  writeFile(fileName, m_olderBytes);
+  ASSERT_EQ(::chown(fileName.c_str(), otherUser, otherGroup), 0);
+  ASSERT_EQ(::chmod(fileName.c_str(), 0640), 0);
+  auto file = OutputFile::create(fileName, GetParam());
+  file->commit();
+  struct stat status {};
+  ASSERT_EQ(::stat(fileName.c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, otherUser);
+  EXPECT_EQ(status.st_gid, otherGroup);
+  EXPECT_EQ(status.st_mode & 07777, 0640);
+}
+
+TEST_P(OutputFileTest, ALinkToAFileIsReplacedNeverWrittenThrough) {
+  writeFile("target", m_olderBytes);
+  ::chmod("target", 0600);
+  std::filesystem::create_symlink("target", fileName);
+  auto file = OutputFile::create(fileName, GetParam());
+  write(*file, "new\r\n");
+  file->commit();
+  EXPECT_FALSE(std::filesystem::is_symlink(fileName));
+  EXPECT_EQ(readFile(fileName), "new\r\n");
+  EXPECT_EQ(readFile("target"), m_olderBytes);
+  struct stat status {};
+  ASSERT_EQ(::stat(fileName.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600);  // the file the name showed
 }
 
 TEST_P(OutputFileTest, CreateInARemovedDirectoryFails) {
@@ -161,6 +219,59 @@ INSTANTIATE_TEST_SUITE_P(BothKinds, OutputFileTest,
                          [](const auto& instance) {
                            return instance.param == Kind::named ? "Named" : "Unnamed";
                          });
+
+// A name that holds a pipe (here the descriptor's own name) is written into in order, and
+// committed though a pipe cannot be synced; nothing is made beside it.
+TEST(OutputFile, APipeIsWrittenIntoNotReplaced) {
+  testing::ScratchFolder directory{testing::ScratchFolder::Use::asCurrentDirectory};
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const std::string name = "/proc/self/fd/" + std::to_string(ends[1]);
+  auto file = OutputFile::create(name);
+  EXPECT_TRUE(file->writesInPlace());
+  file->expectAtLeast(std::uint64_t{1} << 62);  // a pipe's room is not a file system's
+  write(*file, "new\r\n");
+  write(*file, "lines\r\n");
+  file->commit();
+  ::close(ends[1]);
+  std::string received(64, '\0');
+  const ssize_t got = ::read(ends[0], received.data(), received.size());
+  ::close(ends[0]);
+  EXPECT_EQ(received.substr(0, got > 0 ? static_cast<std::size_t>(got) : 0), "new\r\nlines\r\n");
+  EXPECT_EQ(listing(), std::set<std::string>{});
+}
+
+// What create and check refuse before anything is written, with the same words.
+TEST(OutputFile, CheckAndCreateRefuseTheSameNames) {
+  testing::ScratchFolder directory{testing::ScratchFolder::Use::asCurrentDirectory};
+  std::filesystem::create_directory("folder");
+  std::filesystem::create_directory_symlink("folder", "link-to-folder");
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "socket");
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  struct Case {
+    std::string name;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"missing/DAZAZOVO.WLD", "Cannot create missing/DAZAZOVO.WLD: No such file or directory"},
+      {"folder", "Cannot create folder: Is a directory"},
+      {"link-to-folder", "Cannot create link-to-folder: Is a directory"},
+      {"socket", "Cannot create socket: No such device or address"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(fileErrorOf([&] { OutputFile::check(c.name); }), c.message);
+    EXPECT_EQ(fileErrorOf([&] { OutputFile::create(c.name); }), c.message);
+  }
+  ::close(listener);
+  EXPECT_EQ(listing(), (std::set<std::string>{"folder", "link-to-folder", "socket"}));
+  EXPECT_EQ(fileErrorOf([] { OutputFile::check(fileName); }), "no error");
+  EXPECT_EQ(listing(), (std::set<std::string>{"folder", "link-to-folder", "socket"}));
+}
 
 // The unnamed temporary file has no name to leave behind, even when the run is killed.
 TEST(OutputFile, KilledRunLeavesNoTemporaryFile) {
