@@ -137,9 +137,12 @@ int runOnTerminal(orbiform::Screen& screen, orbiform::TerminalSession& session,
   const orbiform::TerminalViews views{{PreviewScreen::leftFrame, PreviewScreen::rightFrame},
                                       PreviewScreen::statusRow,
                                       PreviewScreen::totalsRow + 1};
-  orbiform::Terminal terminal(screen, views,
-                              {STDIN_FILENO, STDOUT_FILENO, orbiform::dotStyleForTerm(), colours,
-                               orbiform::smallestTerminal, &session});
+  orbiform::Terminal terminal(
+      screen, views,
+      {STDIN_FILENO, STDOUT_FILENO, orbiform::dotStyleForTerm(), colours,
+       orbiform::smallestTerminal, &session,
+       colours == orbiform::ColourUse::colours ? orbiform::backgroundForTerm()
+                                               : orbiform::Background::none});
   screen.setObserver(&terminal);
   orbiform::Refusal refusal;
   const orbiform::RunOutcome outcome = orbiform::runProgram(

@@ -51,6 +51,9 @@ void Terminal::draw() {
   }
   if (m_clearFirst || m_front.size() != m_size) {
     m_clearFirst = false;
+    // Cleared on the background, which then stays for every cell written and every answer
+    // the terminal echoes (nothing else sets the background or resets the attributes).
+    m_out += backgroundSequence(m_setup.background);
     m_out += clearScreen;
     m_front = CellGrid(m_size);
   }
@@ -213,7 +216,7 @@ void Terminal::finish(LastScreen last) {
   for (int row = 1; row < m_screen.cursor().row; ++row) {
     CellGrid line({Screen::columns, 1});
     drawTextRow(m_screen, row, 0, line);
-    appendLine(line, 0, m_setup.colours, m_out);
+    appendLine(line, 0, m_setup.colours, m_out, m_setup.background);
     m_out += "\r\n";
   }
   send();

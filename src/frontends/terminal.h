@@ -36,6 +36,8 @@ class Terminal final : public Keyboard, public Presenter, public ScreenObserver 
     // Without a session (benchmarks): this size, and no modes or signals to handle.
     TerminalSize size;
     TerminalSession* session;
+    // Behind every cell drawn, on the alternate screen and in the rows left after the run.
+    Background background = Background::none;
   };
 
   // screen and session must outlive the terminal.

@@ -78,4 +78,13 @@ bool coloursWanted() {
   return noColour == nullptr || *noColour == '\0';
 }
 
+Background backgroundForTerm() {
+  const char* term = std::getenv("TERM");
+  const char* colourTerm = std::getenv("COLORTERM");
+  const bool announces256 = (term != nullptr && std::strstr(term, "256color") != nullptr) ||
+                            (colourTerm != nullptr && (std::strcmp(colourTerm, "truecolor") == 0 ||
+                                                       std::strcmp(colourTerm, "24bit") == 0));
+  return announces256 ? Background::black256 : Background::ansiBlack;
+}
+
 }  // namespace orbiform

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "frontends/terminal_cells.h"
+#include "frontends/terminal_output.h"
 
 namespace orbiform {
 
@@ -22,5 +23,8 @@ std::optional<TerminalSize> terminalSize(int fd);
 DotStyle dotStyleForTerm();
 // NO_COLOR set to anything but the empty text: no colours.
 bool coloursWanted();
+// The background the terminal takes: 256 colours when TERM names a 256-colour terminal or
+// COLORTERM announces true colour (truecolor, 24bit), else the 8 ANSI ones.
+Background backgroundForTerm();
 
 }  // namespace orbiform

@@ -49,21 +49,37 @@ void appendChanges(const CellGrid& back, CellGrid& front, ColourUse colours, std
   }
 }
 
-void appendLine(const CellGrid& cells, int row, ColourUse colours, std::string& out) {
+std::string_view backgroundSequence(Background background) {
+  switch (background) {
+    case Background::none:
+      return {};
+    case Background::ansiBlack:
+      return "\x1b[40m";
+    case Background::black256:
+      return "\x1b[48;5;16m";
+  }
+  return {};
+}
+
+void appendLine(const CellGrid& cells, int row, ColourUse colours, std::string& out,
+                Background background) {
   int end = cells.size().columns;
-  while (end > 0 && cells.at(end - 1, row) == Cell{}) {
+  while (background == Background::none && end > 0 && cells.at(end - 1, row) == Cell{}) {
     --end;
   }
+  out += backgroundSequence(background);
+  bool attributesSet = background != Background::none;
   int colour = -1;
   for (int column = 0; column < end; ++column) {
     const Cell cell = cells.at(column, row);
     if (colours == ColourUse::colours && cell.colour != Cell::noColour && cell.colour != colour) {
       colour = cell.colour;
       out += foregroundSequence(cell.colour);
+      attributesSet = true;
     }
     appendUtf8(cell.glyph, out);
   }
-  if (colour != -1) {
+  if (attributesSet) {
     out += "\x1b[0m";
   }
 }

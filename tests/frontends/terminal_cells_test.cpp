@@ -206,5 +206,17 @@ TEST(TerminalOutput, ALineWrittenOnWithItsColoursAndNoTrailingBlanks) {
   EXPECT_EQ(out, "Ok !");
 }
 
+// On a background the row is written to its last column, so that every cell has it.
+TEST(TerminalOutput, ALineOnABackgroundIsWrittenWhole) {
+  CellGrid row({6, 1});
+  row.set(0, 0, Cell{U'O', 7});
+  std::string out;
+  appendLine(row, 0, ColourUse::colours, out, Background::black256);
+  EXPECT_EQ(out, "\x1b[48;5;16m\x1b[37mO     \x1b[0m");
+  out.clear();
+  appendLine(CellGrid({3, 1}), 0, ColourUse::colours, out, Background::ansiBlack);
+  EXPECT_EQ(out, "\x1b[40m   \x1b[0m");
+}
+
 }  // namespace
 }  // namespace orbiform

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -158,12 +159,14 @@ std::string programCommand(const std::string& environment, const std::string& ar
 struct ShownCell {
   char32_t glyph = U' ';
   int colour = -1;
+  int background = -1;  // the 256-colour number; -1 the default
 };
 
 // capture-pane -p -e, parsed into rows of cells.
 std::vector<std::vector<ShownCell>> parseCapture(const std::string& capture) {
   std::vector<std::vector<ShownCell>> rows(1);
   int colour = -1;
+  int background = -1;
   for (std::size_t i = 0; i < capture.size();) {
     const auto byte = static_cast<unsigned char>(capture[i]);
     if (byte == '\n') {
@@ -182,8 +185,18 @@ std::vector<std::vector<ShownCell>> parseCapture(const std::string& capture) {
         }
         for (std::size_t k = 0; k < codes.size(); ++k) {
           const int code = codes[k];
-          if (code == 0 || code == 39) {
+          if (code == 0) {
             colour = -1;
+            background = -1;
+          } else if (code == 39) {
+            colour = -1;
+          } else if (code == 49) {
+            background = -1;
+          } else if (code >= 40 && code <= 47) {
+            background = code - 40;
+          } else if (code == 48 && k + 2 < codes.size() && codes[k + 1] == 5) {
+            background = codes[k + 2];
+            k += 2;
           } else if (code >= 30 && code <= 37) {
             colour = code - 30;
           } else if (code >= 90 && code <= 97) {
@@ -203,7 +216,7 @@ std::vector<std::vector<ShownCell>> parseCapture(const std::string& capture) {
         glyph = glyph << 6 |
                 (static_cast<unsigned char>(capture[i + static_cast<std::size_t>(k)]) & 0x3F);
       }
-      rows.back().push_back({glyph, glyph == U' ' ? -1 : colour});
+      rows.back().push_back({glyph, glyph == U' ' ? -1 : colour, background});
       i += static_cast<std::size_t>(length);
     }
   }
@@ -399,13 +412,89 @@ TEST_F(TerminalProgram, InterruptedPassRestoresTheTerminalAndKeepsTheEarlierFile
   EXPECT_EQ(directory.listing(), "DAZAZOVO.WLD\nstatus\nstty-after\nstty-before\n");
 }
 
+// Black behind every cell the run draws, whatever the terminal's own background: colour 16 of
+// 256 where the terminal announces them, else ANSI black; the terminal's own colours after.
+TEST_F(TerminalProgram, TheRunPaintsItsOwnBlackBehindEveryCell) {
+  struct Case {
+    std::string environment;
+    std::string background;  // the sequence
+    int shown;               // as tmux reads it back
+  };
+  const Case cases[] = {
+      {"TERM=screen", "\x1b[40m", 0},
+      {"TERM=screen-256color", "\x1b[48;5;16m", 16},
+      {"TERM=screen COLORTERM=truecolor", "\x1b[48;5;16m", 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.environment);
+    ScratchFolder folder;
+    Tmux tmux(folder.path(), {80, 24}, "read go; " + programCommand(c.environment));
+    // A light terminal: its own background is white.
+    tmux.tmux({"set-option", "-t", "run", "window-style", "bg=white,fg=black"});
+    tmux.tmux({"pipe-pane", "-t", "run", "-o", "cat > " + (folder.path() / "sent").string()});
+    tmux.press("Enter");
+    answer(tmux, {"", "", "", ""});
+    ASSERT_TRUE(tmux.waitForText("File saved as DAZAZOVO.WLD!")) << tmux.plainCapture();
+    // The end screen's five rows, each reset after it.
+    const auto resetsAfterLeaving = [&] {
+      const std::string sent = readFile(folder.path() / "sent");
+      const std::size_t leave = sent.find("\x1b[?1049l");
+      int resets = 0;
+      for (std::size_t at = sent.find("\x1b[0m", leave);
+           leave != std::string::npos && at != std::string::npos;
+           at = sent.find("\x1b[0m", at + 1)) {
+        ++resets;
+      }
+      return resets;
+    };
+    EXPECT_TRUE(eventually([&] { return resetsAfterLeaving() == 5; })) << resetsAfterLeaving();
+    const std::string sent = readFile(folder.path() / "sent");
+    const std::size_t enter = sent.find("\x1b[?1049h");
+    const std::size_t leave = sent.find("\x1b[?1049l");
+    ASSERT_NE(enter, std::string::npos);
+    ASSERT_NE(leave, std::string::npos);
+    // On the alternate screen every clear is on the background, which nothing resets.
+    const std::string alternate = sent.substr(enter, leave - enter);
+    int clears = 0;
+    for (std::size_t at = alternate.find("\x1b[H\x1b[2J"); at != std::string::npos;
+         at = alternate.find("\x1b[H\x1b[2J", at + 1)) {
+      ++clears;
+      EXPECT_EQ(alternate.substr(0, at).ends_with(c.background), true) << "clear " << clears;
+    }
+    EXPECT_GT(clears, 0);
+    // Only the leaving resets the attributes.
+    EXPECT_TRUE(alternate.ends_with("\x1b[0m\x1b[?25h"));
+    for (const char* reset : {"\x1b[0m", "\x1b[m", "\x1b[49m"}) {
+      EXPECT_GE(alternate.find(reset), alternate.size() - 10) << ::testing::PrintToString(reset);
+    }
+    // The end screen's rows, each on the background, the attributes reset after each.
+    const auto shown = parseCapture(tmux.capture());
+    int rowsDrawn = 0;
+    for (const auto& row : shown) {
+      if (row.empty()) {
+        continue;
+      }
+      ++rowsDrawn;
+      for (const ShownCell& cell : row) {
+        EXPECT_EQ(cell.background, c.shown);
+      }
+    }
+    EXPECT_EQ(rowsDrawn, 2);
+  }
+}
+
 // The reason comes once the terminal is back, under the answers and "Program aborted!".
 TEST_F(TerminalProgram, ARejectedAnswerSaysWhyUnderTheAnswers) {
   Tmux tmux(directory.path(), {80, 24}, programCommand(""));
   answer(tmux, {"", "31", ""});
   EXPECT_EQ(statusOf(tmux), "1");
   expectTerminalRestored(tmux);
-  const std::string shown = tmux.tmux({"capture-pane", "-p", "-J", "-t", "run"});
+  // The rows the run drew keep their background to the last column: their blanks go.
+  std::string shown;
+  std::istringstream lines(tmux.tmux({"capture-pane", "-p", "-J", "-t", "run"}));
+  for (std::string line; std::getline(lines, line);) {
+    shown += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
+  }
   EXPECT_NE(shown.find("Program aborted!\norbiform: lines of latitude must be a whole number, 1 "
                        "or more; 15.5 was given\n"),
             std::string::npos)
