@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "system/file_error.h"
+#include "system/interrupts.h"
 
 namespace orbiform {
 namespace {
@@ -18,7 +19,7 @@ constexpr std::string_view standardInputName = "standard input";
 
 // A file in the temporary folder that no other process can open: unnamed where the file
 // system allows, otherwise named and removed at once.
-int makePrivateTemporary() {
+int makePrivateTemporary(std::string_view name) {
   const char* folder = std::getenv("TMPDIR");
   std::string directory = folder != nullptr && *folder != '\0' ? folder : "/tmp";
   int fd = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
@@ -28,20 +29,21 @@ int makePrivateTemporary() {
   std::string pattern = directory + "/wld-XXXXXX";
   fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) {
-    throw FileError::fromErrno("Cannot make a copy of", standardInputName, errno);
+    throw FileError::fromErrno("Cannot make a copy of", name, errno);
   }
   ::unlink(pattern.c_str());
   return fd;
 }
 
-void writeAll(int fd, const char* bytes, std::size_t size) {
+void writeAll(int fd, const char* bytes, std::size_t size, std::string_view name) {
   while (size > 0) {
     const ssize_t written = ::write(fd, bytes, size);
     if (written < 0) {
       if (errno == EINTR) {
+        throwIfInterrupted();
         continue;
       }
-      throw FileError::fromErrno("Cannot make a copy of", standardInputName, errno);
+      throw FileError::fromErrno("Cannot make a copy of", name, errno);
     }
     bytes += written;
     size -= static_cast<std::size_t>(written);
@@ -61,23 +63,30 @@ InputFile::InputFile(std::string name, int fd, bool owned)
 }
 
 std::unique_ptr<InputFile> InputFile::open(const std::string& name, Rereading rereading) {
+  std::unique_ptr<InputFile> file;
   if (name == "-") {
-    std::unique_ptr<InputFile> file(new InputFile(std::string(standardInputName), 0, false));
-    if (!file->m_seekable && rereading == Rereading::needed) {
-      file->m_copyFd = makePrivateTemporary();
+    file.reset(new InputFile(std::string(standardInputName), 0, false));
+  } else {
+    int fd = -1;
+    // A FIFO waits here for its writer; an interrupt ends the wait.
+    while ((fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC)) < 0 && errno == EINTR) {
+      throwIfInterrupted();
     }
-    return file;
+    if (fd < 0) {
+      throw FileError::fromErrno("Cannot open", name, errno);
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+      ::close(fd);
+      throw FileError::fromErrno("Cannot open", name, EISDIR);
+    }
+    file.reset(new InputFile(name, fd, true));
   }
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    throw FileError::fromErrno("Cannot open", name, errno);
+  // A pipe, a FIFO or a device is read once: a second pass reads the copy made meanwhile.
+  if (!file->m_seekable && rereading == Rereading::needed) {
+    file->m_copyFd = makePrivateTemporary(file->m_name);
   }
-  struct stat status {};
-  if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
-    ::close(fd);
-    throw FileError::fromErrno("Cannot open", name, EISDIR);
-  }
-  return std::unique_ptr<InputFile>(new InputFile(name, fd, true));
+  return file;
 }
 
 InputFile::~InputFile() {
@@ -95,13 +104,14 @@ std::size_t InputFile::read(std::span<char> bytes) {
     const ssize_t got = ::read(fd, bytes.data(), bytes.size());
     if (got < 0) {
       if (errno == EINTR) {
+        throwIfInterrupted();
         continue;
       }
       throw FileError::fromErrno("Cannot read", m_name, errno);
     }
     const auto size = static_cast<std::size_t>(got);
     if (m_copyFd >= 0 && !m_readingCopy) {
-      writeAll(m_copyFd, bytes.data(), size);
+      writeAll(m_copyFd, bytes.data(), size, m_name);
     }
     return size;
   }

@@ -9,9 +9,10 @@
 
 namespace orbiform {
 
-// A file read from its start, that can be read again from its start. "-" is standard input:
-// read again directly when it is a regular file, otherwise from a private temporary copy made
-// while it is read, when asked for one.
+// A file read from its start, that can be read again from its start. "-" is standard input.
+// A regular file is read again directly; anything else (a pipe, a FIFO, a process
+// substitution, a device) from a private temporary copy made while it is read, when asked
+// for one. An interrupt ends a blocked open or read with Interrupted.
 class InputFile final : public RereadableSource {
  public:
   enum class Rereading { notNeeded, needed };

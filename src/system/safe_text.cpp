@@ -1,6 +1,7 @@
 #include "system/safe_text.h"
 
 #include <cstddef>
+#include <cstdio>
 
 namespace orbiform {
 
@@ -70,6 +71,37 @@ std::string safeText(std::string_view text) {
     text.remove_prefix(length);
   }
   return safe;
+}
+
+std::string jsonString(std::string_view text) {
+  std::string out = "\"";
+  while (!text.empty()) {
+    const auto c = static_cast<unsigned char>(text.front());
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+      text.remove_prefix(1);
+    } else if (c < 0x20 || c == 0x7f) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
+      out += escape;
+      text.remove_prefix(1);
+    } else if (c < 0x80) {
+      out += static_cast<char>(c);
+      text.remove_prefix(1);
+    } else {
+      char32_t codePoint = 0;
+      const std::size_t length = utf8Character(text, codePoint);
+      if (length == 0) {
+        out += "\xEF\xBF\xBD";
+        text.remove_prefix(1);
+      } else {
+        out.append(text.substr(0, length));
+        text.remove_prefix(length);
+      }
+    }
+  }
+  return out + "\"";
 }
 
 }  // namespace orbiform

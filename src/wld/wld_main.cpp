@@ -10,7 +10,10 @@
 #include "system/build_commit.h"
 #include "system/file_error.h"
 #include "system/input_file.h"
+#include "system/interrupts.h"
 #include "system/output_file.h"
+#include "system/safe_text.h"
+#include "system/process_setup.h"
 #include "wld/check/check.h"
 #include "wld/check/check_report.h"
 #include "wld/formats/convert.h"
@@ -49,8 +52,14 @@ constexpr std::string_view helpText =
     "\n"
     "FILE may be - for standard input. Command lines not understood exit with 64.\n";
 
+// One line on standard error, with every control character from a file or a name as '?'.
+void sayError(const std::string& line) {
+  std::fprintf(stderr, "%s\n", safeText(line).c_str());
+}
+
 int usageError(const std::string& message) {
-  std::fprintf(stderr, "wld: %s\nTry 'wld --help'.\n", message.c_str());
+  sayError("wld: " + message);
+  std::fputs("Try 'wld --help'.\n", stderr);
   return statusUsage;
 }
 
@@ -61,7 +70,8 @@ std::string shownName(const std::string& name) {
 // Shows "wld: WHAT NAME: 45%" on a terminal's standard error.
 class Progress {
  public:
-  Progress(std::string what) : m_line(ProgressLine::onStandardError()), m_what(std::move(what)) {}
+  explicit Progress(const std::string& what)
+      : m_line(ProgressLine::onStandardError()), m_what(safeText(what)) {}
   void show(std::uint64_t line, std::uint64_t lines, std::string_view pass = {}) {
     if (!m_line || !m_line->due()) {
       return;
@@ -110,12 +120,13 @@ int runCheck(const std::vector<std::string>& arguments) {
     };
     const CheckReport report = checkWorldFile(*input, options);
     progress.erase();
-    const std::string text = json ? formatCheckJson(name, report) : formatCheckTable(name, report);
+    const std::string text =
+        json ? formatCheckJson(name, report) : formatCheckTable(safeText(name), report);
     std::fputs(text.c_str(), stdout);
     return report.sound() ? statusSound : statusFaults;
   } catch (const WorldFileSyntaxError& error) {
     progress.erase();
-    std::fprintf(stderr, "%s\n", describeSyntaxError(name, error).c_str());
+    sayError(describeSyntaxError(name, error));
     if (json) {
       std::fputs(
           formatErrorJson(name, "malformed", error.what(), error.line(), error.column()).c_str(),
@@ -123,29 +134,12 @@ int runCheck(const std::vector<std::string>& arguments) {
     }
   } catch (const FileError& error) {
     progress.erase();
-    std::fprintf(stderr, "wld: %s\n", error.what());
+    sayError(std::string("wld: ") + error.what());
     if (json) {
       std::fputs(formatErrorJson(name, "unreadable", error.what(), 0, 0).c_str(), stdout);
     }
   }
   return statusUnreadable;
-}
-
-// Why a conversion cannot take standard input that is read only once.
-std::string twoReadsReason(Format format) {
-  switch (format) {
-    case Format::obj:
-      return "OBJ with normals needs every face before the first normal";
-    case Format::ply:
-      return "PLY's header counts the faces, which come after the vertices";
-    case Format::stl:
-      return "STL's header counts the triangles, which come last";
-    case Format::glb:
-      return "glTF's header gives the sizes of the data that follows";
-    case Format::world:
-      return "a world file's count lines come before what they count";
-  }
-  return {};
 }
 
 int runConvert(const std::vector<std::string>& arguments) {
@@ -191,17 +185,12 @@ int runConvert(const std::vector<std::string>& arguments) {
   options.progress = [&](std::uint64_t line, std::uint64_t lines) { progress.show(line, lines); };
   options.warn = [&](const std::string& warning) {
     progress.erase();
-    std::fprintf(stderr, "wld: %s: %s\n", name.c_str(), warning.c_str());
+    sayError("wld: " + name + ": " + warning);
   };
   try {
     const bool once = !toWorld && readsInputOnce(*output, options);
     const auto source = InputFile::open(
-        files[0], once ? InputFile::Rereading::notNeeded : InputFile::Rereading::notNeeded);
-    if (!once && !source->canRewind()) {
-      std::fprintf(stderr, "wld: standard input can be read only once, and %s: give a file\n",
-                   twoReadsReason(toWorld ? Format::world : *output).c_str());
-      return statusUnreadable;
-    }
+        files[0], once ? InputFile::Rereading::notNeeded : InputFile::Rereading::needed);
     if (toWorld) {
       std::unique_ptr<MeshInput> mesh = *input == Format::obj   ? openObjInput(*source)
                                         : *input == Format::ply ? openPlyInput(*source)
@@ -232,16 +221,16 @@ int runConvert(const std::vector<std::string>& arguments) {
     return statusSound;
   } catch (const WorldFileSyntaxError& error) {
     progress.erase();
-    std::fprintf(stderr, "%s\n", describeSyntaxError(name, error).c_str());
+    sayError(describeSyntaxError(name, error));
   } catch (const MeshSyntaxError& error) {
     progress.erase();
-    std::fprintf(stderr, "%s\n", describeMeshError(name, error).c_str());
+    sayError(describeMeshError(name, error));
   } catch (const ConvertError& error) {
     progress.erase();
-    std::fprintf(stderr, "wld: %s: %s\n", name.c_str(), error.what());
+    sayError("wld: " + name + ": " + error.what());
   } catch (const FileError& error) {
     progress.erase();
-    std::fprintf(stderr, "wld: %s\n", error.what());
+    sayError(std::string("wld: ") + error.what());
   }
   return statusUnreadable;
 }
@@ -249,6 +238,9 @@ int runConvert(const std::vector<std::string>& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!prepareProcess()) {
+    return statusUnreadable;
+  }
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   if (arguments.empty()) {
     return usageError("a command is needed: check or convert");
@@ -263,16 +255,25 @@ int main(int argc, char** argv) {
     return statusSound;
   }
   const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
-  try {
-    if (command == "check") {
-      return runCheck(rest);
+  if (command == "check" || command == "convert") {
+    int status = statusUnreadable;
+    int signalNumber = 0;
+    {
+      // An interrupt unwinds the work, so that its owner removes an unfinished output; the
+      // signal is raised again once the handlers found are back.
+      const InterruptHandlers handlers;
+      try {
+        status = command == "check" ? runCheck(rest) : runConvert(rest);
+      } catch (const Interrupted& interrupted) {
+        signalNumber = interrupted.signalNumber();
+      } catch (const std::bad_alloc&) {
+        std::fputs("wld: out of memory\n", stderr);
+      }
     }
-    if (command == "convert") {
-      return runConvert(rest);
+    if (signalNumber != 0) {
+      endBySignal(signalNumber);
     }
-  } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "wld: out of memory\n");
-    return statusUnreadable;
+    return status;
   }
   if (command.size() > 1 && command[0] == '-') {
     return usageError("unknown option '" + command + "'");

@@ -1,8 +1,12 @@
 // The program from outside: statuses, messages, standard input, files left on disk, and the
 // converted meshes opened by tools that no one here wrote (assimp, the Khronos glTF validator).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,12 +29,14 @@ struct WldRun {
   std::string errors;
 };
 
-// The command line with the program's path for each "wld" that starts a command.
+// The command line with the program's path for each "wld" that starts a command (after "| "
+// or "& ").
 std::string withProgram(const std::string& commandLine) {
   std::string out;
   std::size_t at = 0;
   while (at < commandLine.size()) {
-    const bool commandStart = at == 0 || (at >= 2 && commandLine.compare(at - 2, 2, "| ") == 0);
+    const bool commandStart = at == 0 || (at >= 2 && (commandLine.compare(at - 2, 2, "| ") == 0 ||
+                                                      commandLine.compare(at - 2, 2, "& ") == 0));
     if (commandStart && commandLine.compare(at, 3, "wld") == 0 &&
         (at + 3 == commandLine.size() || commandLine[at + 3] == ' ')) {
       out += "'" WLD_BINARY "'";
@@ -173,20 +179,63 @@ TEST(WldProgram, ConvertWritesWholeFilesOrNone) {
       << unwritable.errors;
 }
 
-TEST(WldProgram, StandardInputWhereOneReadWillDo) {
+TEST(WldProgram, PipesAndFifosAreReadLikeFiles) {
   ScratchFolder dir;
   writeFile(dir.path() / "DAZAZOVO.WLD", sphere(30, 15, 2));
-  EXPECT_EQ(run(dir, "cat DAZAZOVO.WLD | wld convert - piped.obj").status, 0);
-  EXPECT_EQ(run(dir, "wld convert DAZAZOVO.WLD named.obj").status, 0);
-  EXPECT_EQ(readFile(dir.path() / "piped.obj"), readFile(dir.path() / "named.obj"));
-  const WldRun ply = run(dir, "cat DAZAZOVO.WLD | wld convert - piped.ply");
-  EXPECT_EQ(ply.status, 2);
-  EXPECT_EQ(ply.errors,
-            "wld: standard input can be read only once, and PLY's header counts the faces, "
-            "which come after the vertices: give a file\n");
-  // A file on standard input can be read again.
-  EXPECT_EQ(run(dir, "wld convert - redirected.ply <DAZAZOVO.WLD").status, 0);
-  EXPECT_FALSE(std::filesystem::exists(dir.path() / "piped.ply"));
+  ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+  // One read will do for OBJ; the others read a private copy again.
+  for (const std::string out : {"obj", "ply", "stl", "glb"}) {
+    SCOPED_TRACE(out);
+    ASSERT_EQ(run(dir, "wld convert DAZAZOVO.WLD named." + out).status, 0);
+    const WldRun piped = run(dir, "cat DAZAZOVO.WLD | wld convert - piped." + out);
+    EXPECT_EQ(piped.status, 0) << piped.errors;
+    const WldRun devStdin = run(dir, "cat DAZAZOVO.WLD | wld convert /dev/stdin dev." + out);
+    EXPECT_EQ(devStdin.status, 0) << devStdin.errors;
+    const WldRun fifo = run(dir, "cat DAZAZOVO.WLD >fifo & wld convert fifo through." + out);
+    EXPECT_EQ(fifo.status, 0) << fifo.errors;
+    const std::string named = readFile(dir.path() / ("named." + out));
+    EXPECT_EQ(readFile(dir.path() / ("piped." + out)), named);
+    EXPECT_EQ(readFile(dir.path() / ("dev." + out)), named);
+    EXPECT_EQ(readFile(dir.path() / ("through." + out)), named);
+  }
+  // And the way back, which reads the mesh four times.
+  ASSERT_EQ(::mkfifo((dir.path() / "mesh.ply").c_str(), 0600), 0);
+  const WldRun back = run(dir, "cat named.ply >mesh.ply & wld convert mesh.ply back.WLD");
+  EXPECT_EQ(back.status, 0) << back.errors;
+  EXPECT_EQ(readFile(dir.path() / "back.WLD"), readFile(dir.path() / "DAZAZOVO.WLD"));
+  const WldRun check = run(dir, "cat DAZAZOVO.WLD >fifo & wld check fifo");
+  EXPECT_EQ(check.status, 0) << check.errors;
+}
+
+TEST(WldProgram, AnInterruptRemovesTheUnfinishedOutputAndEndsBySignal) {
+  ScratchFolder input;
+  ScratchFolder dir;
+  const std::filesystem::path fifo = input.path() / "in.wld";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  writeFile(dir.path() / "out.ply", "earlier");
+  for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signalNumber);
+    testing::ProgramOptions options;
+    options.program = WLD_BINARY;
+    options.arguments = {"convert", fifo.string(), "out.ply"};
+    // Half a file, then the writer waits, holding the FIFO open: so does wld, its output begun.
+    int writer = -1;
+    options.whileRunning = [&](pid_t child) {
+      ASSERT_TRUE(testing::waitUntilCatching(child, signalNumber));
+      writer = ::open(fifo.c_str(), O_WRONLY);
+      ASSERT_GE(writer, 0);
+      const std::string half = " 4 ,\r\n 0 , 0 , 0 ,\r\n";
+      ASSERT_EQ(::write(writer, half.data(), half.size()), static_cast<ssize_t>(half.size()));
+      ASSERT_TRUE(testing::waitUntilWritingIn(child, dir.path()));
+      ::kill(child, signalNumber);
+    };
+    const testing::ProgramRun ran = testing::runProgramIn(dir.path(), options);
+    ::close(writer);
+    EXPECT_EQ(ran.signalNumber, signalNumber);
+    EXPECT_EQ(ran.errors, "");
+    EXPECT_EQ(dir.listing(), "out.ply\n");
+    EXPECT_EQ(readFile(dir.path() / "out.ply"), "earlier");
+  }
 }
 
 // The tools judge; where one is missing, the test says which and why it is skipped.

@@ -4,25 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "system/safe_text.h"
+
 namespace orbiform::wld {
 namespace {
-
-std::string jsonString(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
-      out += escape;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
 
 std::string jsonNumber(double value) {
   return std::isfinite(value) ? shortestText(value) : "null";
