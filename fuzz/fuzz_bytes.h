@@ -1,0 +1,53 @@
+#pragma once
+
+// What the wld fuzzers share: the input as a source that can be read again, and a sink that
+// keeps the bytes written.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "system/byte_sink.h"
+#include "system/byte_source.h"
+
+namespace orbiform::fuzz {
+
+inline void require(bool condition) {
+  if (!condition) {
+    std::abort();
+  }
+}
+
+// The bytes, handed out in pieces of at most 4 KiB so that every refill of a reader is met.
+class BytesSource final : public RereadableSource {
+ public:
+  explicit BytesSource(std::string bytes) : m_bytes(std::move(bytes)) {}
+  std::size_t read(std::span<char> out) override {
+    const std::size_t size = std::min({out.size(), std::size_t{4096}, m_bytes.size() - m_at});
+    std::memcpy(out.data(), m_bytes.data() + m_at, size);
+    m_at += size;
+    return size;
+  }
+  void rewind() override { m_at = 0; }
+  bool canRewind() const override { return true; }
+  std::optional<std::uint64_t> knownSize() const override { return m_bytes.size(); }
+
+ private:
+  std::string m_bytes;
+  std::size_t m_at = 0;
+};
+
+class StringSink final : public ByteSink {
+ public:
+  explicit StringSink(std::string& bytes) : m_bytes(bytes) {}
+  void write(std::span<const char> bytes) override { m_bytes.append(bytes.data(), bytes.size()); }
+  void commit() override {}
+
+ private:
+  std::string& m_bytes;
+};
+
+}  // namespace orbiform::fuzz

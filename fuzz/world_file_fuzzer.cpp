@@ -1,0 +1,60 @@
+// Any bytes read as a world file and written in every format: each conversion ends whole or
+// with its error, never a fault; what OBJ, PLY and STL wrote reads back without complaint.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "fuzz_bytes.h"
+#include "wld/formats/convert.h"
+#include "wld/formats/mesh_reader.h"
+#include "wld/formats/world_writer.h"
+#include "worldfile/world_file_reader.h"
+
+using namespace orbiform;
+using namespace orbiform::wld;
+
+namespace {
+
+using Writer = void (*)(RereadableSource&, ByteSink&, const ConvertOptions&);
+using Opener = std::unique_ptr<MeshInput> (*)(RereadableSource&);
+
+void convertAndReadBack(const std::string& world, Writer writer, const ConvertOptions& options,
+                        Opener open) {
+  fuzz::BytesSource source(world);
+  std::string written;
+  fuzz::StringSink sink(written);
+  try {
+    writer(source, sink, options);
+  } catch (const WorldFileSyntaxError&) {
+    return;
+  } catch (const ConvertError&) {
+    return;
+  }
+  if (open == nullptr) {
+    return;
+  }
+  fuzz::BytesSource back(written);
+  std::string again;
+  // Throws, and so fails, when a writer wrote what its own reader refuses.
+  const auto input = open(back);
+  writeWorldFileFrom(*input, std::make_unique<fuzz::StringSink>(again));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string world(reinterpret_cast<const char*>(data), size);
+  ConvertOptions plain;
+  ConvertOptions normals;
+  normals.normals = true;
+  ConvertOptions binary;
+  binary.binary = true;
+  convertAndReadBack(world, &writeObj, plain, &openObjInput);
+  convertAndReadBack(world, &writeObj, normals, &openObjInput);
+  convertAndReadBack(world, &writePly, plain, &openPlyInput);
+  convertAndReadBack(world, &writePly, binary, &openPlyInput);
+  convertAndReadBack(world, &writeStl, plain, &openStlInput);
+  convertAndReadBack(world, &writeGlb, normals, nullptr);
+  return 0;
+}
