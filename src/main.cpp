@@ -195,16 +195,20 @@ int runOnFrontEnd(orbiform::FrontEndChoice choice, orbiform::Screen& screen,
   // Why the front ends a person at a terminal could have expected were not used.
   std::vector<std::string> reasons;
   if (choice == FrontEndChoice::window || (automatic && inputIsTerminal)) {
+    std::string moduleRefusal;
     if (!display.empty()) {
-      if (const auto module = orbiform::WindowModule::open(documentPath(request.outputPath))) {
+      if (const auto module =
+              orbiform::WindowModule::open(documentPath(request.outputPath), moduleRefusal)) {
         return runInWindow(screen, module->window(), request);
       }
-      reasons.push_back("no window can be opened on the display " + display);
+      reasons.push_back(moduleRefusal.empty() ? "no window can be opened on the display " + display
+                                              : moduleRefusal);
     }
     if (choice == FrontEndChoice::window) {
-      return cannotStart("window", display.empty()
-                                       ? "neither DISPLAY nor WAYLAND_DISPLAY names a display"
-                                       : "no window can be opened on the display");
+      return cannotStart("window",
+                         display.empty() ? "neither DISPLAY nor WAYLAND_DISPLAY names a display"
+                         : moduleRefusal.empty() ? "no window can be opened on the display"
+                                                 : moduleRefusal);
     }
   }
   if (choice == FrontEndChoice::terminal || automatic) {

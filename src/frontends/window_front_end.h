@@ -19,13 +19,20 @@ class WindowFrontEnd : public Keyboard, public Presenter {
   virtual void waitForDismissal(const Screen& screen) = 0;
 };
 
-// The window lives in a module of its own beside the program, so that a run without a display
-// never loads the desktop's libraries. Loaded only from the places fixed at build time.
+// The window lives in a module of its own, so that a run without a display never loads the
+// desktop's libraries. The program finds it from its own file: where the install puts it
+// (../lib/<multiarch>/orbiform/ from the program's folder), else beside the program, where a
+// build makes it. Nothing else (the environment, the current directory) can choose it.
 class WindowModule {
  public:
-  // No value when the module is missing or no window can be opened: the caller then uses the
-  // text stream. Prints nothing. documentPath: where the world file goes, for the title.
-  static std::unique_ptr<WindowModule> open(const std::string& documentPath);
+  // No value when the module is missing, not trusted, of another build, or no window can be
+  // opened: the caller then uses another front end. whyNot then says why (empty when the
+  // module loaded but no window opened). Prints nothing. documentPath: where the world file
+  // goes, for the title.
+  static std::unique_ptr<WindowModule> open(const std::string& documentPath, std::string& whyNot);
+  // Loads the module at `path` once it is found trusted (TrustedFile) and of this build by the
+  // stamp in its bytes; until then none of its code runs. Null with the reason otherwise.
+  static void* load(const std::string& path, std::string& whyNot);
   ~WindowModule();
 
   WindowModule(const WindowModule&) = delete;
@@ -47,6 +54,11 @@ extern "C" using OpenWindowFunction = WindowFrontEnd * (const char* documentPath
 #define ORBIFORM_OPEN_WINDOW_NAME_OF(stamp) orbiformOpenWindow_##stamp
 #define ORBIFORM_TEXT_OF(name) ORBIFORM_TEXT(name)
 #define ORBIFORM_TEXT(name) #name
+// The text a module of this build holds among its bytes (with its terminating null), found in
+// the file before the module is loaded.
+#define ORBIFORM_MODULE_STAMP_PREFIX "orbiform window module of build "
+#define ORBIFORM_MODULE_STAMP_TEXT \
+  ORBIFORM_MODULE_STAMP_PREFIX ORBIFORM_TEXT_OF(ORBIFORM_BUILD_STAMP)
 inline constexpr const char* openWindowSymbol =
     ORBIFORM_TEXT_OF(ORBIFORM_OPEN_WINDOW_NAME(ORBIFORM_BUILD_STAMP));
 

@@ -6,3 +6,7 @@ extern "C" orbiform::WindowFrontEnd* ORBIFORM_OPEN_WINDOW_NAME(ORBIFORM_BUILD_ST
     const char* documentPath) {
   return orbiform::SdlWindow::open(true, documentPath).release();
 }
+
+// Read from the module's file by the program before it loads it: a module of another build
+// is never loaded.
+extern "C" [[gnu::used]] const char orbiformWindowModuleStamp[] = ORBIFORM_MODULE_STAMP_TEXT;

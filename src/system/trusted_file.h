@@ -1,0 +1,40 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace orbiform {
+
+// A file whose code the program may run, opened for reading only once the way to it has been
+// found safe: the file and every folder from the root down to it belong to root or to the
+// user, and no one else may write to them. A folder that others may write to counts as safe
+// when it is sticky (as /tmp is): no one else may then rename or remove what its owner put
+// there, and that is checked in turn. A folder or file writable by its group counts as
+// writable by no one else only when the group is the user's own private one.
+//
+// The way is walked one folder at a time from descriptors, never by name again, so what is
+// checked is what is opened; links are resolved first and the place they lead to is checked.
+class TrustedFile {
+ public:
+  // Never throws: a file that is missing or not safe gives a refusal.
+  static TrustedFile open(const std::string& path, uid_t user);
+  ~TrustedFile();
+  TrustedFile(TrustedFile&& other) noexcept;
+  TrustedFile& operator=(TrustedFile&& other) noexcept;
+  TrustedFile(const TrustedFile&) = delete;
+  TrustedFile& operator=(const TrustedFile&) = delete;
+
+  // The file opened for reading, or -1 when refused.
+  int fd() const { return m_fd; }
+  // Why the file may not be trusted, as "/tmp/x is writable by others"; empty when it may.
+  const std::string& refusal() const { return m_refusal; }
+
+ private:
+  TrustedFile(int fd, std::string refusal) : m_fd(fd), m_refusal(std::move(refusal)) {}
+
+  int m_fd = -1;
+  std::string m_refusal;
+};
+
+}  // namespace orbiform

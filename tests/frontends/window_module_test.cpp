@@ -1,0 +1,172 @@
+// Where a window module may be loaded from: a module planted in a place that someone else
+// could have written, or built for another build, never runs a line of its code.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "frontends/window_front_end.h"
+#include "support/program_runner.h"
+#include "support/scratch_folder.h"
+
+namespace orbiform {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t otherUser = 65534;
+
+struct Place {
+  const char* name;
+  // Puts a module in the scratch folder; returns its path.
+  std::function<fs::path(const fs::path& scratch)> plant;
+  // The reason's end after "the window module PATH ", with {} for the scratch folder; empty:
+  // the module is loaded.
+  std::string refusal;
+  bool needsRoot = false;
+};
+
+fs::path plantIn(const fs::path& folder, fs::perms folderMode, const char* module = PLANTED_MODULE,
+                 fs::perms fileMode = fs::perms(0644)) {
+  fs::create_directories(folder);
+  const fs::path path = folder / "orbiform-window.so";
+  fs::copy_file(module, path);
+  fs::permissions(path, fileMode);
+  fs::permissions(folder, folderMode);
+  return path;
+}
+
+fs::path ownedByAnother(fs::path path) {
+  if (::chown(path.c_str(), otherUser, otherUser) != 0) {
+    throw std::runtime_error("cannot give " + path.string() + " away");
+  }
+  return path;
+}
+
+const Place places[] = {
+    {"AFolderOfTheUser", [](const fs::path& s) { return plantIn(s / "lib", fs::perms(0755)); }, ""},
+    {"AStickyFolderOthersWriteTo",
+     [](const fs::path& s) { return plantIn(s / "shared", fs::perms(01777)); }, ""},
+    {"AFolderOthersWriteTo", [](const fs::path& s) { return plantIn(s / "open", fs::perms(0777)); },
+     "is not trusted: {}/open is writable by others"},
+    {"AFolderUnderOneOthersWriteTo",
+     [](const fs::path& s) {
+       const fs::path path = plantIn(s / "open/lib", fs::perms(0755));
+       fs::permissions(s / "open", fs::perms(0777));
+       return path;
+     },
+     "is not trusted: {}/open is writable by others"},
+    {"AFileOthersWriteTo",
+     [](const fs::path& s) {
+       return plantIn(s / "lib", fs::perms(0755), PLANTED_MODULE, fs::perms(0666));
+     },
+     "is not trusted: {}/lib/orbiform-window.so is writable by others"},
+    {"ALinkIntoAFolderOthersWriteTo",
+     [](const fs::path& s) {
+       plantIn(s / "open", fs::perms(0777));
+       fs::create_directory(s / "lib");
+       fs::create_symlink(s / "open/orbiform-window.so", s / "lib/orbiform-window.so");
+       return s / "lib/orbiform-window.so";
+     },
+     "is not trusted: {}/open is writable by others"},
+    {"AnotherBuildsModule",
+     [](const fs::path& s) {
+       return plantIn(s / "lib", fs::perms(0755), PLANTED_OTHER_BUILD_MODULE);
+     },
+     "is not of this build"},
+    {"AFileOfAnotherUser",
+     [](const fs::path& s) { return ownedByAnother(plantIn(s / "lib", fs::perms(0755))); },
+     "is not trusted: {}/lib/orbiform-window.so belongs to another user", true},
+    {"AFolderOfAnotherUser",
+     [](const fs::path& s) {
+       const fs::path path = plantIn(s / "theirs", fs::perms(0755));
+       ownedByAnother(s / "theirs");
+       return path;
+     },
+     "is not trusted: {}/theirs belongs to another user", true},
+    {"AnotherUsersFileInAStickyFolder",
+     [](const fs::path& s) { return ownedByAnother(plantIn(s / "shared", fs::perms(01777))); },
+     "is not trusted: {}/shared/orbiform-window.so belongs to another user", true},
+    {"NoModuleAtAll", [](const fs::path& s) { return s / "orbiform-window.so"; },
+     "is not trusted: cannot open {}/orbiform-window.so: No such file or directory"},
+};
+
+class WindowModulePlaces : public ::testing::TestWithParam<Place> {};
+
+TEST_P(WindowModulePlaces, OnlyATrustedModuleOfThisBuildIsLoaded) {
+  const Place& place = GetParam();
+  if (place.needsRoot && ::geteuid() != 0) {
+    GTEST_SKIP() << "only root can give a file to another user";
+  }
+  testing::ScratchFolder scratch;
+  // Resolved as the rule resolves it, so the messages name the same folders.
+  const fs::path folder = fs::canonical(scratch.path());
+  const fs::path marker = folder / "marker";
+  ::setenv("ORBIFORM_PLANTED_MARKER", marker.c_str(), 1);
+  const fs::path module = place.plant(folder);
+
+  std::string whyNot;
+  void* handle = WindowModule::load(module.string(), whyNot);
+  ::unsetenv("ORBIFORM_PLANTED_MARKER");
+  if (place.refusal.empty()) {
+    EXPECT_NE(handle, nullptr) << whyNot;
+    EXPECT_TRUE(fs::exists(marker)) << "the module's constructor did not run";
+  } else {
+    std::string expected = "the window module " + module.string() + " " + place.refusal;
+    if (const auto at = expected.find("{}"); at != std::string::npos) {
+      expected.replace(at, 2, folder.string());
+    }
+    EXPECT_EQ(handle, nullptr);
+    EXPECT_EQ(whyNot, expected);
+    EXPECT_FALSE(fs::exists(marker)) << "the planted module's code ran";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, WindowModulePlaces, ::testing::ValuesIn(places),
+                         [](const auto& instance) { return std::string(instance.param.name); });
+
+// The program looks for its module beside its own file (as a build leaves it), whatever its
+// current directory or environment: a copy of it in a folder that others may write to never
+// runs the module there, and says why when a window was asked for.
+TEST(ProgramWindowModule, FoundBesideTheProgramAndLoadedOnlyFromATrustedFolder) {
+  struct Case {
+    const char* folder;
+    fs::perms mode;
+    const char* refusal;  // after the module's path
+    bool runs;
+  };
+  const Case cases[] = {
+      // This build's stamp, but no entry point: loaded, then found to be no window module.
+      {"lib", fs::perms(0755), "is not of this build", true},
+      {"open", fs::perms(0777), "is not trusted: {}/open is writable by others", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    testing::ScratchFolder scratch;
+    const fs::path folder = fs::canonical(scratch.path());
+    const fs::path program = folder / c.folder / "orbiform";
+    fs::create_directory(folder / c.folder);
+    fs::copy_file(ORBIFORM_BINARY, program);
+    const fs::path module = plantIn(folder / c.folder, c.mode);
+    const fs::path marker = folder / "marker";
+    testing::ProgramOptions options;
+    options.program = program.string();
+    options.arguments = {"--window"};
+    options.environment = {{"DISPLAY", ":1"}, {"ORBIFORM_PLANTED_MARKER", marker.string()}};
+    const testing::ProgramRun run = testing::runProgramIn(folder, options);
+    std::string reason = "the window module " + module.string() + " " + c.refusal;
+    if (const auto at = reason.find("{}"); at != std::string::npos) {
+      reason.replace(at, 2, folder.string());
+    }
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.errors, "orbiform: cannot use the window: " + reason + "\n");
+    EXPECT_EQ(fs::exists(marker), c.runs);
+  }
+}
+
+}  // namespace
+}  // namespace orbiform
