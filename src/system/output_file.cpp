@@ -410,11 +410,15 @@ void OutputFile::write(std::span<const char> bytes) {
   const char* data = bytes.data();
   std::size_t remaining = bytes.size();
   while (remaining > 0) {
+    // A pipe's write that an interrupt breaks off after some bytes returns their count, not
+    // EINTR: the interrupt is looked for before every write.
+    if (m_inPlace) {
+      throwIfInterrupted();
+    }
     const ssize_t written = ::write(m_fd, data, remaining);
     if (written < 0) {
       if (errno == EINTR) {
-        // A pipe's slow reader must not hold an interrupted run.
-        throwIfInterrupted();
+        throwIfInterrupted();  // a pipe's slow reader must not hold an interrupted run
         continue;
       }
       if (errno == EAGAIN && m_inPlace) {

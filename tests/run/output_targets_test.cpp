@@ -191,8 +191,8 @@ TEST_P(OutputTargets, AFolderThatCannotTakeTheFileIsRefusedBeforeAnythingIsShown
   EXPECT_EQ(fs::directory_iterator(locked)->path().filename(), "out.obj");
 }
 
-// Whether `child` sleeps in an open, as a writer waits for a FIFO's reader.
-bool waitsInOpen(pid_t child) {
+// Whether `child` sleeps in the system call `number`, as a writer waits for a FIFO's reader.
+bool sleepsIn(pid_t child, long number) {
   const std::string process = "/proc/" + std::to_string(child);
   std::ifstream stat(process + "/stat");
   const std::string status((std::istreambuf_iterator<char>(stat)), {});
@@ -201,9 +201,9 @@ bool waitsInOpen(pid_t child) {
     return false;
   }
   std::ifstream call(process + "/syscall");
-  long number = -1;
-  call >> number;
-  return number == SYS_openat;
+  long current = -1;
+  call >> current;
+  return current == number;
 }
 
 TEST_P(OutputTargets, AnInterruptEndsTheWaitForAFifosReader) {
@@ -211,7 +211,7 @@ TEST_P(OutputTargets, AnInterruptEndsTheWaitForAFifosReader) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
   ProgramOptions options;
   options.whileRunning = [](pid_t child) {
-    ASSERT_TRUE(testing::eventually([&] { return waitsInOpen(child); }));
+    ASSERT_TRUE(testing::eventually([&] { return sleepsIn(child, SYS_openat); }));
     ::kill(child, SIGINT);
   };
   const ProgramRun result = run("fifo.obj", options);
@@ -219,6 +219,29 @@ TEST_P(OutputTargets, AnInterruptEndsTheWaitForAFifosReader) {
   EXPECT_EQ(result.output.find("File saved"), std::string::npos);
   EXPECT_TRUE(fs::is_fifo(fifo));
   EXPECT_EQ(m_directory.listing(), "fifo.obj\nin.wld\n");
+}
+
+// A reader that takes nothing holds a write on the run's own thread, where an interrupt breaks
+// it off: the run ends by the signal, not when the reader reads.
+TEST(OutputIntoAFifo, AnInterruptEndsAWriteThatWaitsForTheReader) {
+  ScratchFolder directory;
+  const fs::path fifo = directory.path() / "fifo.wld";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  ProgramOptions options;
+  options.arguments = {"--output=fifo.wld"};
+  options.input = "\n300\n300\n\n";  // megabytes: far more than a pipe holds
+  options.whileRunning = [](pid_t child) {
+    ASSERT_TRUE(testing::eventually([&] { return sleepsIn(child, SYS_write); }));
+    ::kill(child, SIGINT);
+  };
+  const ProgramRun result = runProgramIn(directory.path(), options);
+  ::close(reader);
+  EXPECT_EQ(result.signalNumber, SIGINT);
+  EXPECT_EQ(result.output.find("File saved"), std::string::npos);
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(directory.listing(), "fifo.wld\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, OutputTargets, ::testing::ValuesIn(programs),
