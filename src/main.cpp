@@ -32,6 +32,7 @@
 #include "system/background_sink.h"
 #include "system/file_error.h"
 #include "system/interrupts.h"
+#include "system/option_reader.h"
 #include "system/output_file.h"
 #include "system/process_setup.h"
 #include "system/usable_cpus.h"
@@ -39,7 +40,6 @@
 
 namespace {
 
-constexpr int usageStatus = 64;
 constexpr int cannotStartStatus = 2;
 
 // A file's writes go to a second thread, which overlaps them with the passes. A device's or
@@ -321,8 +321,8 @@ int main(int argc, char** argv) {
       std::fputs(orbiform::versionText().c_str(), stdout);
       return std::fflush(stdout) == 0 ? 0 : cannotStartStatus;
     case orbiform::CommandLine::Action::usageError:
-      std::fprintf(stderr, "orbiform: %s\n%s\n", line.error.c_str(), orbiform::usageHint);
-      return usageStatus;
+      std::fputs(orbiform::usageLines("orbiform", line.error).c_str(), stderr);
+      return orbiform::usageStatus;
     case orbiform::CommandLine::Action::run:
       break;
   }

@@ -27,12 +27,10 @@ struct CommandLine {
   std::string error;
 };
 
-// Parses the arguments after the program's name, the GNU way: "--name=value" and
-// "--name value", unambiguous abbreviations, the last of a repeated option wins. The first of
+// Parses the arguments after the program's name, the GNU way (OptionReader): "--name=value"
+// and "--name value", unambiguous abbreviations, -h and -V, the last of a repeated option wins. The
+// first of
 // --help, --version or a fault, in the order given, decides the action.
 CommandLine parseCommandLine(std::span<const std::string> arguments);
-
-// The second line of a usage error.
-inline constexpr const char* usageHint = "Try 'orbiform --help' for more information.";
 
 }  // namespace orbiform

@@ -39,12 +39,13 @@ input. A front end asked for that cannot start ends the run with status 2.
       --desktop          as started from the desktop's menu: the window, with
                            the file saved in the home folder
 
-      --help             display this help and exit
-      --version          output version information and exit
+  -h, --help             display this help and exit
+  -V, --version          output version information and exit
 
 Exit status:
   0    the file was saved
-  1    a value was rejected, or the input ended at a prompt ("Program aborted!")
+  1    a value was rejected, or the input ended or failed at a prompt
+       ("Program aborted!", and a line on standard error that says why)
   2    the file could not be saved, or the front end asked for cannot start
   64   the command line was not understood
   128+N  interrupted by signal N (130 for Ctrl-C, 129 for a closed window)

@@ -1,6 +1,7 @@
 // The program's command line from outside: what it prints, its statuses and what it writes.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,11 +37,18 @@ TEST(ProgramCommandLine, HelpAndVersionWriteNothingElse) {
     EXPECT_NE(help.output.find(named), std::string::npos) << named;
   }
   EXPECT_EQ(help.errors, "");
+  // Readable on an 80-column terminal, and the same by its short name.
+  std::istringstream lines(help.output);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_LT(line.size(), 80u) << line;
+  }
+  EXPECT_EQ(runProgramIn(directory.path(), with({"-h"})).output, help.output);
 
   const ProgramRun version = runProgramIn(directory.path(), with({"--vers"}));
   EXPECT_EQ(version.exitStatus, 0);
   EXPECT_TRUE(version.output.starts_with("orbiform 1.0\nBuilt from commit ")) << version.output;
   EXPECT_EQ(version.errors, "");
+  EXPECT_EQ(runProgramIn(directory.path(), with({"-V"})).output, version.output);
   EXPECT_EQ(directory.listing(), "");
 }
 
