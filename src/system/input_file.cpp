@@ -1,6 +1,7 @@
 #include "system/input_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,6 +101,9 @@ InputFile::~InputFile() {
 
 std::size_t InputFile::read(std::span<char> bytes) {
   const int fd = m_readingCopy ? m_copyFd : m_fd;
+  if (!m_seekable && !m_readingCopy) {
+    waitUntilReadable();
+  }
   for (;;) {
     const ssize_t got = ::read(fd, bytes.data(), bytes.size());
     if (got < 0) {
@@ -114,6 +118,20 @@ std::size_t InputFile::read(std::span<char> bytes) {
       writeAll(m_copyFd, bytes.data(), size, m_name);
     }
     return size;
+  }
+}
+
+void InputFile::waitUntilReadable() const {
+  // The interrupts wait while the flag is looked at, and come through only inside ppoll: one
+  // that comes just before the wait ends it too, instead of being noticed never.
+  const DeferredInterrupts deferred;
+  throwIfInterrupted();
+  pollfd readable{m_fd, POLLIN, 0};
+  while (::ppoll(&readable, 1, nullptr, &deferred.waitMask()) < 0) {
+    if (errno != EINTR) {
+      return;  // the read that follows says what is wrong
+    }
+    throwIfInterrupted();
   }
 }
 

@@ -12,8 +12,8 @@
 #include "system/input_file.h"
 #include "system/interrupts.h"
 #include "system/output_file.h"
-#include "system/safe_text.h"
 #include "system/process_setup.h"
+#include "system/safe_text.h"
 #include "wld/check/check.h"
 #include "wld/check/check_report.h"
 #include "wld/formats/convert.h"
@@ -33,7 +33,7 @@ constexpr int statusUsage = 64;
 
 constexpr std::string_view helpText =
     "Usage: wld check [--json] FILE\n"
-    "       wld convert [--normals] [--binary] FILE OUT\n"
+    "       wld convert [--normals] [--binary] [--to=FORMAT] FILE OUT\n"
     "       wld --help | --version\n"
     "\n"
     "check    reads a world file and reports its counts, bounds, centre and radius, and\n"
@@ -47,6 +47,8 @@ constexpr std::string_view helpText =
     "         .obj, .ply (ASCII; --binary for binary little-endian), .stl (binary),\n"
     "         .glb (binary glTF 2.0). A mesh.obj, .ply or .stl converts to OUT.WLD.\n"
     "         --normals  per-vertex normals in OBJ, PLY and glTF\n"
+    "         --to=obj|ply|stl|glb  the format, whatever OUT's name; OUT - is\n"
+    "         standard output, which needs it\n"
     "         Exit status: 0 written, 2 input unreadable or malformed or output not\n"
     "         writable.\n"
     "\n"
@@ -145,11 +147,17 @@ int runCheck(const std::vector<std::string>& arguments) {
 int runConvert(const std::vector<std::string>& arguments) {
   ConvertOptions options;
   std::vector<std::string> files;
+  std::optional<Format> chosen;
   for (const std::string& argument : arguments) {
     if (argument == "--normals") {
       options.normals = true;
     } else if (argument == "--binary") {
       options.binary = true;
+    } else if (argument.starts_with("--to=")) {
+      chosen = formatOfName("." + argument.substr(5));
+      if (!chosen || *chosen == Format::world) {
+        return usageError("--to takes obj, ply, stl or glb, not '" + argument.substr(5) + "'");
+      }
     } else if (argument.size() > 1 && argument[0] == '-') {
       return usageError("unknown option '" + argument + "' for convert");
     } else {
@@ -159,7 +167,15 @@ int runConvert(const std::vector<std::string>& arguments) {
   if (files.size() != 2) {
     return usageError("convert needs FILE and OUT");
   }
-  const std::optional<Format> output = formatOfName(files[1]);
+  std::optional<Format> output = formatOfName(files[1]);
+  if (chosen) {
+    if (output && *output != *chosen) {
+      return usageError("--to names another format than '" + files[1] + "'");
+    }
+    output = chosen;
+  } else if (!output && OutputFile::isStandardOutput(files[1])) {
+    return usageError("standard output needs the format: --to=obj, ply, stl or glb");
+  }
   if (!output) {
     return usageError("cannot tell the format of '" + files[1] +
                       "': name it .obj, .ply, .stl, .glb or .wld");

@@ -207,6 +207,40 @@ TEST(WldProgram, PipesAndFifosAreReadLikeFiles) {
   EXPECT_EQ(check.status, 0) << check.errors;
 }
 
+TEST(WldProgram, StandardOutputTakesTheFormatNamed) {
+  ScratchFolder dir;
+  writeFile(dir.path() / "DAZAZOVO.WLD", sphere(30, 15, 2));
+  for (const std::string format : {"obj", "ply", "stl", "glb"}) {
+    SCOPED_TRACE(format);
+    ASSERT_EQ(run(dir, "wld convert DAZAZOVO.WLD named." + format).status, 0);
+    const WldRun piped = run(dir, "wld convert --to=" + format + " DAZAZOVO.WLD - | cat >out");
+    EXPECT_EQ(piped.status, 0) << piped.errors;
+    EXPECT_EQ(readFile(dir.path() / "out"), readFile(dir.path() / ("named." + format)));
+    // A name without a known extension takes the format named too.
+    EXPECT_EQ(run(dir, "wld convert --to=" + format + " DAZAZOVO.WLD mesh").status, 0);
+    EXPECT_EQ(readFile(dir.path() / "mesh"), readFile(dir.path() / ("named." + format)));
+  }
+  const struct {
+    std::string command;
+    std::string errors;
+  } refused[] = {
+      {"wld convert DAZAZOVO.WLD -",
+       "wld: standard output needs the format: --to=obj, ply, stl or glb\n"},
+      {"wld convert --to=wld m.obj -", "wld: --to takes obj, ply, stl or glb, not 'wld'\n"},
+      {"wld convert --to=ply DAZAZOVO.WLD x.obj", "wld: --to names another format than 'x.obj'\n"},
+  };
+  for (const auto& r : refused) {
+    const WldRun usage = run(dir, r.command);
+    EXPECT_EQ(usage.status, 64) << r.command;
+    EXPECT_EQ(usage.errors, r.errors + "Try 'wld --help'.\n");
+    EXPECT_EQ(usage.output, "");
+  }
+  // A standard output that fails is a failed conversion.
+  const WldRun full = run(dir, "wld convert --to=obj DAZAZOVO.WLD - >/dev/full");
+  EXPECT_EQ(full.status, 2);
+  EXPECT_EQ(full.errors, "wld: Cannot write standard output: No space left on device\n");
+}
+
 TEST(WldProgram, AnInterruptRemovesTheUnfinishedOutputAndEndsBySignal) {
   ScratchFolder input;
   ScratchFolder dir;
