@@ -33,7 +33,7 @@ constexpr int statusUsage = 64;
 
 constexpr std::string_view helpText =
     "Usage: wld check [--json] FILE\n"
-    "       wld convert [--normals] [--binary] [--to=FORMAT] FILE OUT\n"
+    "       wld convert [--normals] [--binary] [--up=y|z] [--to=FORMAT] FILE OUT\n"
     "       wld --help | --version\n"
     "\n"
     "check    reads a world file and reports its counts, bounds, centre and radius, and\n"
@@ -47,6 +47,8 @@ constexpr std::string_view helpText =
     "         .obj, .ply (ASCII; --binary for binary little-endian), .stl (binary),\n"
     "         .glb (binary glTF 2.0). A mesh.obj, .ply or .stl converts to OUT.WLD.\n"
     "         --normals  per-vertex normals in OBJ, PLY and glTF\n"
+    "         --up=y  Y up for OBJ, PLY and STL: (x, y, z) written as (x, z, -y);\n"
+    "         --up=z, the default, keeps the world file's Z up\n"
     "         --to=obj|ply|stl|glb  the format, whatever OUT's name; OUT - is\n"
     "         standard output, which needs it\n"
     "         Exit status: 0 written, 2 input unreadable or malformed or output not\n"
@@ -148,11 +150,17 @@ int runConvert(const std::vector<std::string>& arguments) {
   ConvertOptions options;
   std::vector<std::string> files;
   std::optional<Format> chosen;
+  bool upGiven = false;
   for (const std::string& argument : arguments) {
     if (argument == "--normals") {
       options.normals = true;
     } else if (argument == "--binary") {
       options.binary = true;
+    } else if (argument == "--up=y" || argument == "--up=z") {
+      options.up = argument == "--up=y" ? UpAxis::y : UpAxis::z;
+      upGiven = true;
+    } else if (argument.starts_with("--up=")) {
+      return usageError("--up takes y or z, not '" + argument.substr(5) + "'");
     } else if (argument.starts_with("--to=")) {
       chosen = formatOfName("." + argument.substr(5));
       if (!chosen || *chosen == Format::world) {
@@ -188,6 +196,10 @@ int runConvert(const std::vector<std::string>& arguments) {
   if (!toWorld && input && *input != Format::world) {
     return usageError("convert turns a world file into " + files[1] +
                       "'s format, or a .obj, .ply or .stl into a .wld");
+  }
+  if (upGiven && (*output == Format::glb || toWorld)) {
+    return usageError(toWorld ? "--up is for .obj, .ply and .stl output"
+                              : "--up is for .obj, .ply and .stl output: glTF is always Y up");
   }
   if (options.binary && *output != Format::ply) {
     return usageError("--binary is for .ply output");

@@ -141,6 +141,10 @@ TEST(WldProgram, UsageErrorsExitWith64) {
        "wld: cannot tell the format of 'out.fbx': name it .obj, .ply, .stl, .glb or .wld\n"},
       {"wld convert --binary A.WLD out.obj", "wld: --binary is for .ply output\n"},
       {"wld convert --normals A.WLD out.stl", "wld: --normals is for .obj, .ply and .glb output\n"},
+      {"wld convert --up=y A.WLD out.glb",
+       "wld: --up is for .obj, .ply and .stl output: glTF is always Y up\n"},
+      {"wld convert --up=z m.obj out.WLD", "wld: --up is for .obj, .ply and .stl output\n"},
+      {"wld convert --up=x A.WLD out.obj", "wld: --up takes y or z, not 'x'\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.commandLine);

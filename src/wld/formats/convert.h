@@ -9,6 +9,7 @@
 
 #include "system/byte_sink.h"
 #include "system/byte_source.h"
+#include "wld/formats/up_axis.h"
 #include "wld/formats/world_reader.h"
 
 namespace orbiform::wld {
@@ -25,8 +26,9 @@ void requireThirtyTwoBitIndices(std::uint64_t vertices, std::string_view format)
 enum class Format { obj, ply, stl, glb, world };
 
 struct ConvertOptions {
-  bool normals = false;  // per-vertex normals for OBJ, PLY and glTF
-  bool binary = false;   // binary PLY (little-endian, coordinates as doubles)
+  bool normals = false;   // per-vertex normals for OBJ, PLY and glTF
+  bool binary = false;    // binary PLY (little-endian, coordinates as doubles)
+  UpAxis up = UpAxis::z;  // for OBJ, PLY and STL; glTF is always Y up
   ProgressReport progress;
   // Told of what the output leaves out, in a sentence.
   std::function<void(const std::string&)> warn;

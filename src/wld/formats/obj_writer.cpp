@@ -2,6 +2,7 @@
 // "f" with the corners counted from 1, counter-clockwise seen from outside; every polygon,
 // whatever its number of corners.
 #include <charconv>
+#include <cstring>
 #include <vector>
 
 #include "wld/formats/convert.h"
@@ -21,6 +22,7 @@ void writeObj(RereadableSource& input, ByteSink& out, const ConvertOptions& opti
   OutputBuffer buffer(out);
   WorldFileReader reader(input);
   std::vector<std::uint64_t> corners;
+  OrientedTexts texts;
   std::uint64_t vertices = 0;
   std::uint64_t lines = 0;
   const auto tick = [&](std::uint64_t line) {
@@ -34,12 +36,17 @@ void writeObj(RereadableSource& input, ByteSink& out, const ConvertOptions& opti
         vertices = record.count;
         break;
       case WorldFileRecord::Kind::vertex: {
-        buffer.appendTexts("v", record);
+        texts.take(record, options.up);
+        buffer.appendTexts("v", texts);
         char* at = nullptr;
         if (options.normals) {
+          float normal[3];
+          std::memcpy(normal, &summary.normals[static_cast<std::size_t>(record.index) * 3],
+                      sizeof normal);
+          orient(normal, options.up);
           at = buffer.reserve(4 + 3 * (maxFloatText + 1));
           at = appendText(at, "vn");
-          at = appendFloats(at, &summary.normals[static_cast<std::size_t>(record.index) * 3], 3);
+          at = appendFloats(at, normal, 3);
           *at++ = '\n';
           buffer.commit(at);
         }

@@ -2,6 +2,7 @@
 // they stand, counter-clockwise seen from outside, whatever their number of corners. The
 // header's counts come from a first read.
 #include <charconv>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,7 @@ void writePly(RereadableSource& input, ByteSink& out, const ConvertOptions& opti
 
   WorldFileReader reader(input);
   std::vector<std::uint64_t> corners;
+  OrientedTexts texts;
   std::uint64_t lines = summary.vertices + summary.polygons + 2;
   const auto tick = [&](std::uint64_t line) {
     if (options.progress) {
@@ -52,29 +54,35 @@ void writePly(RereadableSource& input, ByteSink& out, const ConvertOptions& opti
       case WorldFileRecord::Kind::polygonCount:
         break;
       case WorldFileRecord::Kind::vertex: {
-        const float* normal = options.normals
-                                  ? &summary.normals[static_cast<std::size_t>(record.index) * 3]
-                                  : nullptr;
+        float normal[3] = {0, 0, 0};
+        if (options.normals) {
+          std::memcpy(normal, &summary.normals[static_cast<std::size_t>(record.index) * 3],
+                      sizeof normal);
+          orient(normal, options.up);
+        }
         if (binary) {
-          buffer.appendRaw(record.vertex.x);
-          buffer.appendRaw(record.vertex.y);
-          buffer.appendRaw(record.vertex.z);
-          if (normal != nullptr) {
-            for (int axis = 0; axis < 3; ++axis) {
-              buffer.appendRaw(static_cast<double>(normal[axis]));
+          double xyz[3] = {record.vertex.x, record.vertex.y, record.vertex.z};
+          orient(xyz, options.up);
+          for (const double value : xyz) {
+            buffer.appendRaw(value);
+          }
+          if (options.normals) {
+            for (const float value : normal) {
+              buffer.appendRaw(static_cast<double>(value));
             }
           }
           break;
         }
-        if (normal == nullptr) {
-          buffer.appendTexts("", record);
+        texts.take(record, options.up);
+        if (!options.normals) {
+          buffer.appendTexts("", texts);
           break;
         }
         // The line's own digits, then the normal.
         char end[3 * (maxFloatText + 1) + 1];
         char* at = appendFloats(end, normal, 3);
         *at++ = '\n';
-        buffer.appendTexts("", record, {end, static_cast<std::size_t>(at - end)});
+        buffer.appendTexts("", texts, {end, static_cast<std::size_t>(at - end)});
         break;
       }
       case WorldFileRecord::Kind::polygon: {

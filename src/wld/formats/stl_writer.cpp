@@ -19,7 +19,7 @@ constexpr char stlHeader[80] = "binary STL converted from a world file";
 }  // namespace
 
 void writeStl(RereadableSource& input, ByteSink& out, const ConvertOptions& options) {
-  const WorldMeshSummary summary =
+  WorldMeshSummary summary =
       summarizeWorldFile(input, Keep::positions, Normals::none, options.progress, "what STL holds");
   if (const std::string warning = shortPolygonWarning(summary, "STL");
       !warning.empty() && options.warn) {
@@ -34,6 +34,10 @@ void writeStl(RereadableSource& input, ByteSink& out, const ConvertOptions& opti
   buffer.append({stlHeader, sizeof stlHeader});
   buffer.appendRaw(static_cast<std::uint32_t>(summary.triangles));
 
+  // Turned in place: the positions are held once.
+  for (std::size_t i = 0; i < summary.positions.size(); i += 3) {
+    orient(&summary.positions[i], options.up);
+  }
   const float* positions = summary.positions.data();
   WorldFileReader reader(input);
   reader.readVerticesOnly(0, 0);

@@ -480,6 +480,41 @@ TEST(Convert, PolygonsOfFewerThanThreeCornersAreKeptOrNamed) {
             backToWorld(convert(world, writePly), openPlyInput));
 }
 
+TEST(Convert, YUpTurnsTheAxesAndKeepsTheDigitsAndTheTurn) {
+  ConvertOptions up;
+  up.up = UpAxis::y;
+  const std::string world =
+      " 4 ,\r\n 1.5 ,-26 , 0.1 ,\r\n 2 , 0 ,-0 ,\r\n 3 ,+7e-3 , 1e9 ,\r\n-4 ,-0.0 , 5 ,\r\n"
+      " 1 ,\r\n3, 1 , 2 , 3 ,0,\r\n";
+  EXPECT_EQ(convert(world, writeObj, up),
+            "v 1.5 0.1 26\nv 2 -0 0\nv 3 1e9 -7e-3\nv -4 5 0.0\nf 4 3 2\n");
+  const std::string ply = convert(world, writePly, up);
+  EXPECT_EQ(ply.substr(ply.find("end_header\n") + 11),
+            "1.5 0.1 26\n2 -0 0\n3 1e9 -7e-3\n-4 5 0.0\n3 3 2 1\n");
+  ConvertOptions binary = up;
+  binary.binary = true;
+  const std::string binaryPly = convert(world, writePly, binary);
+  const std::size_t body = binaryPly.find("end_header\n") + 11;
+  EXPECT_EQ(at<double>(binaryPly, body + 8), 0.1);
+  EXPECT_EQ(at<double>(binaryPly, body + 16), 26.0);
+  EXPECT_FALSE(std::signbit(at<double>(binaryPly, body + 24 + 16)));  // -(0), not -0
+  // A closed mesh stays closed and faces outwards, turned: read back, it checks sound.
+  for (const Writer writer : {&writeObj, &writePly, &writeStl}) {
+    const std::string written = convert(testing::cube(), writer, up);
+    const Opener open = writer == &writeObj   ? &openObjInput
+                        : writer == &writePly ? &openPlyInput
+                                              : &openStlInput;
+    MemorySource back(backToWorld(written, open));
+    const CheckReport report = checkWorldFile(back);
+    EXPECT_TRUE(report.sound());
+    EXPECT_EQ(report.facing, Facing::outwards);
+  }
+  // STL's corner (0, 1, 0) of the cube's bottom face is (0, 0, -1).
+  const std::string stl = convert(testing::cube(), writeStl, up);
+  EXPECT_EQ(at<float>(stl, 84 + 12 + 4), 0.0f);
+  EXPECT_EQ(at<float>(stl, 84 + 12 + 8), -1.0f);
+}
+
 TEST(Convert, FormatsByTheNamesExtension) {
   EXPECT_EQ(formatOfName("a.obj"), Format::obj);
   EXPECT_EQ(formatOfName("dir.x/A.PLY"), Format::ply);

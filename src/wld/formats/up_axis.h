@@ -1,0 +1,64 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "worldfile/world_file_reader.h"
+
+namespace orbiform::wld {
+
+// Which axis points up in the output: Z as in the world file, or Y, (x, y, z) becoming
+// (x, z, -y), a rotation, so the faces keep their turn.
+enum class UpAxis { z, y };
+
+template <typename T>
+void orient(T* xyz, UpAxis up) {
+  if (up == UpAxis::y) {
+    const T y = xyz[1];
+    xyz[1] = xyz[2];
+    xyz[2] = T{0} - y;  // never -0
+  }
+}
+
+// A vertex line's coordinate texts as the output holds them: for Y up the digits stay, only
+// their order and the sign of y move, and a zero never gets a sign.
+class OrientedTexts {
+ public:
+  std::array<std::string_view, 3> texts;
+
+  void take(const WorldFileRecord& record, UpAxis up) {
+    texts = record.texts;
+    if (up == UpAxis::z) {
+      return;
+    }
+    const std::string_view y = record.texts[1];
+    if (isZero(y)) {
+      m_negated.assign(y.front() == '-' || y.front() == '+' ? y.substr(1) : y);
+    } else if (y.front() == '-') {
+      m_negated.assign(y.substr(1));
+    } else {
+      m_negated.assign("-");
+      m_negated.append(y.front() == '+' ? y.substr(1) : y);
+    }
+    texts = {record.texts[0], record.texts[2], m_negated};
+  }
+
+ private:
+  // Whether the number's digits before any exponent are all 0.
+  static bool isZero(std::string_view text) {
+    for (const char c : text) {
+      if (c == 'e' || c == 'E') {
+        break;
+      }
+      if (c >= '1' && c <= '9') {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  std::string m_negated;
+};
+
+}  // namespace orbiform::wld
