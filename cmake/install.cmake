@@ -41,7 +41,11 @@ add_custom_target(orbiform_install_files ALL DEPENDS ${compressed} "${changelog}
 
 install(FILES "${CMAKE_SOURCE_DIR}/packaging/orbiform.desktop"
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES "${ORBIFORM_ICON}" DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps)
+foreach(size IN LISTS ORBIFORM_ICON_SIZES)
+  install(FILES "${ORBIFORM_ICON_FOLDER}/orbiform-${size}.png"
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+          RENAME orbiform.png)
+endforeach()
 install(FILES "${CMAKE_SOURCE_DIR}/README.md" "${CMAKE_SOURCE_DIR}/packaging/copyright"
               "${changelog}"
         DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -1,9 +1,8 @@
 // Draws the program's pictures from its own screen model, for the install and the README:
-//   orbiform-pictures icon FILE.png      the view along the Z axis of a default run, 128x128
+//   orbiform-pictures icons FOLDER       FOLDER/orbiform-N.png, the icon at N = 16, 32, 48,
+//                                        64, 128 and 256 pixels
 //   orbiform-pictures screens FOLDER     FOLDER/window-pass.png (halfway through the vertex
 //                                        pass) and FOLDER/window-end.png (the end screen)
-#include <png.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "icon.h"
 #include "run/run_program.h"
 #include "screen/keyboard.h"
 #include "screen/palette.h"
@@ -77,48 +77,8 @@ DefaultRun runDefault() {
   return {capture.halfway(), capture.last(), screen.canvas()};
 }
 
-// The inside of the left view's frame, halved: a block shows the point it holds, if any, so
-// that single-pixel points survive the scaling; the frame's own line stands around it.
-void writeIcon(const Canvas& canvas, const std::string& path) {
-  constexpr int size = 128;
-  constexpr int frameLeft = 32;
-  constexpr int frameTop = 112;
-  constexpr std::uint8_t frameColour = 9;
-  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(size * size * 4));
-  for (int y = 0; y < size; ++y) {
-    for (int x = 0; x < size; ++x) {
-      std::uint8_t colour = frameColour;
-      if (x > 0 && y > 0 && x < size - 1 && y < size - 1) {
-        colour = 0;
-        for (int dy = 0; dy < 2; ++dy) {
-          for (int dx = 0; dx < 2; ++dx) {
-            const std::uint8_t source = canvas.at(frameLeft + 2 * x + dx, frameTop + 2 * y + dy);
-            if (source != 0) {
-              colour = source;
-            }
-          }
-        }
-      }
-      const Rgb& rgb = pcPalette[colour];
-      const auto at = static_cast<std::size_t>((y * size + x) * 4);
-      rgba[at] = rgb.red;
-      rgba[at + 1] = rgb.green;
-      rgba[at + 2] = rgb.blue;
-      rgba[at + 3] = 0xFF;
-    }
-  }
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = size;
-  image.height = size;
-  image.format = PNG_FORMAT_RGBA;
-  if (png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr) == 0) {
-    throw std::runtime_error("Cannot write " + path + ": " + image.message);
-  }
-}
-
 int usage() {
-  std::fputs("usage: orbiform-pictures icon FILE.png | screens FOLDER\n", stderr);
+  std::fputs("usage: orbiform-pictures icons FOLDER | screens FOLDER\n", stderr);
   return 64;
 }
 
@@ -132,10 +92,15 @@ int main(int argc, char** argv) {
   const std::string what = argv[1];
   const std::string where = argv[2];
   try {
+    if (what == "icons") {
+      for (const int size : orbiform::iconSizes) {
+        orbiform::writeRgbaPng(orbiform::drawIcon(size), size,
+                               where + "/orbiform-" + std::to_string(size) + ".png");
+      }
+      return 0;
+    }
     const orbiform::DefaultRun run = orbiform::runDefault();
-    if (what == "icon") {
-      orbiform::writeIcon(run.passDone, where);
-    } else if (what == "screens") {
+    if (what == "screens") {
       const std::filesystem::path folder = where;
       orbiform::savePng(run.halfway, (folder / "window-pass.png").string());
       orbiform::savePng(run.end, (folder / "window-end.png").string());

@@ -55,7 +55,7 @@ Full documentation: man orbiform
 }
 
 std::string versionText() {
-  return std::string("orbiform 1.0\nBuilt from commit ") + buildCommit() + ".\n";
+  return versionText("orbiform");
 }
 
 }  // namespace orbiform

@@ -275,7 +275,7 @@ int main(int argc, char** argv) {
   }
   const std::string& command = arguments[0];
   if (command == "--version") {
-    std::printf("wld 1.0\nBuilt from commit %s.\n", orbiform::buildCommit());
+    std::fputs(orbiform::versionText("wld").c_str(), stdout);
     return 0;
   }
   if (command == "--help" || command == "-h" || command == "help") {

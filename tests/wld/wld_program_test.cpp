@@ -157,7 +157,7 @@ TEST(WldProgram, UsageErrorsExitWith64) {
   EXPECT_EQ(help.output.substr(0, 34), "Usage: wld check [--json] FILE\n   ");
   const WldRun version = run(dir, "wld --version");
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.output.substr(0, 26), "wld 1.0\nBuilt from commit ");
+  EXPECT_EQ(version.output.substr(0, 37), "wld (orbiform) 1.0\nBuilt from commit ");
 }
 
 TEST(WldProgram, ConvertWritesWholeFilesOrNone) {
