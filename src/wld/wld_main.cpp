@@ -1,5 +1,8 @@
 // wld: checks a world file and converts it to and from the formats other tools open.
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string>
@@ -71,21 +74,37 @@ std::string shownName(const std::string& name) {
   return name == "-" ? "standard input" : name;
 }
 
-// Shows "wld: WHAT NAME: 45%" on a terminal's standard error.
+// Shows "wld: WHAT NAME: 45% (line 1234)" on a terminal's standard error; with a pass, "wld:
+// WHAT NAME: pass 2 of 9: 45%". The share never goes back within a pass.
 class Progress {
  public:
   explicit Progress(const std::string& what)
       : m_line(ProgressLine::onStandardError()), m_what(safeText(what)) {}
-  void show(std::uint64_t line, std::uint64_t lines, std::string_view pass = {}) {
+  void show(std::uint64_t line, std::uint64_t lines) { show(line, lines, {}, 0, true); }
+  void show(std::uint64_t done, std::uint64_t total, std::string_view pass,
+            std::uint64_t passNumber, bool lines) {
+    if (passNumber != m_pass) {
+      m_pass = passNumber;
+      m_percent = 0;
+    }
+    if (total > 0) {
+      const double share = static_cast<double>(done) / static_cast<double>(total) * 100;
+      m_percent = std::max(m_percent, static_cast<std::uint64_t>(std::min(share, 100.0)));
+    }
     if (!m_line || !m_line->due()) {
       return;
     }
     std::string text = "wld: " + m_what;
-    text += pass;
-    if (lines > 0) {
-      text += ": " + std::to_string(std::min<std::uint64_t>(line * 100 / lines, 100)) + "%";
+    if (!pass.empty()) {
+      text += ": ";
+      text += pass;
     }
-    text += " (line " + std::to_string(line) + ")";
+    if (total > 0) {
+      text += ": " + std::to_string(m_percent) + "%";
+    }
+    if (lines) {
+      text += " (line " + std::to_string(done) + ")";
+    }
     m_line->show(text);
   }
   void erase() {
@@ -97,7 +116,39 @@ class Progress {
  private:
   std::unique_ptr<ProgressLine> m_line;
   std::string m_what;
+  std::uint64_t m_pass = 0;
+  std::uint64_t m_percent = 0;
 };
+
+// The report on standard output; false, with the reason on standard error, when it cannot be
+// written (a full disk, a closed descriptor).
+bool writeReport(const std::string& text) {
+  errno = 0;
+  std::fputs(text.c_str(), stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    const int error = errno != 0 ? errno : EIO;
+    std::fprintf(stderr, "wld: Cannot write the report to standard output: %s\n",
+                 FileError::reasonOf(error).c_str());
+    return false;
+  }
+  return true;
+}
+
+// Where the check sets aside what does not fit in memory: TMPDIR when set, else beside the
+// input (on the disk that holds it), else /tmp.
+std::vector<std::string> spillFolders(const std::string& file) {
+  const char* tmpdir = std::getenv("TMPDIR");
+  if (tmpdir != nullptr && *tmpdir != '\0') {
+    return {tmpdir};
+  }
+  std::vector<std::string> folders;
+  if (file != "-") {
+    const std::size_t slash = file.rfind('/');
+    folders.push_back(slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash));
+  }
+  folders.push_back("/tmp");
+  return folders;
+}
 
 int runCheck(const std::vector<std::string>& arguments) {
   bool json = false;
@@ -117,30 +168,33 @@ int runCheck(const std::vector<std::string>& arguments) {
   const std::string name = shownName(files[0]);
   Progress progress("checking " + name);
   try {
-    const auto input = InputFile::open(files[0], InputFile::Rereading::needed);
+    const auto input = InputFile::open(files[0], InputFile::Rereading::notNeeded);
     CheckOptions options;
-    options.progress = [&](std::uint64_t pass, std::uint64_t line, std::uint64_t lines) {
-      progress.show(line, lines, ", pass " + std::to_string(pass));
+    options.spillFolders = spillFolders(files[0]);
+    options.progress = [&](const CheckProgress& at) {
+      progress.show(at.done, at.total,
+                    "pass " + std::to_string(at.pass) + " of " + std::to_string(at.passes), at.pass,
+                    at.pass == 1);
     };
     const CheckReport report = checkWorldFile(*input, options);
     progress.erase();
     const std::string text =
         json ? formatCheckJson(name, report) : formatCheckTable(safeText(name), report);
-    std::fputs(text.c_str(), stdout);
+    if (!writeReport(text)) {
+      return statusUnreadable;
+    }
     return report.sound() ? statusSound : statusFaults;
   } catch (const WorldFileSyntaxError& error) {
     progress.erase();
     sayError(describeSyntaxError(name, error));
     if (json) {
-      std::fputs(
-          formatErrorJson(name, "malformed", error.what(), error.line(), error.column()).c_str(),
-          stdout);
+      writeReport(formatErrorJson(name, "malformed", error.what(), error.line(), error.column()));
     }
   } catch (const FileError& error) {
     progress.erase();
     sayError(std::string("wld: ") + error.what());
     if (json) {
-      std::fputs(formatErrorJson(name, "unreadable", error.what(), 0, 0).c_str(), stdout);
+      writeReport(formatErrorJson(name, "unreadable", error.what(), 0, 0));
     }
   }
   return statusUnreadable;

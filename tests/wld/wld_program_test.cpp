@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -29,14 +30,28 @@ struct WldRun {
   std::string errors;
 };
 
-// The command line with the program's path for each "wld" that starts a command (after "| "
-// or "& ").
+// Whether a command starts at `at`: the line's start, or after "| ", "& " or an environment
+// assignment ("TMPDIR=spill ").
+bool commandStartsAt(const std::string& line, std::size_t at) {
+  if (at == 0) {
+    return true;
+  }
+  if (at < 2 || line[at - 1] != ' ') {
+    return false;
+  }
+  const std::size_t space = line.rfind(' ', at - 2);
+  const std::size_t start = space == std::string::npos ? 0 : space + 1;
+  const std::string word = line.substr(start, at - 1 - start);
+  const std::size_t equals = word.find('=');
+  return word == "|" || word == "&" || (equals != std::string::npos && equals > 0 && std::isupper(word[0]));
+}
+
+// The command line with the program's path for each "wld" that starts a command.
 std::string withProgram(const std::string& commandLine) {
   std::string out;
   std::size_t at = 0;
   while (at < commandLine.size()) {
-    const bool commandStart = at == 0 || (at >= 2 && (commandLine.compare(at - 2, 2, "| ") == 0 ||
-                                                      commandLine.compare(at - 2, 2, "& ") == 0));
+    const bool commandStart = commandStartsAt(commandLine, at);
     if (commandStart && commandLine.compare(at, 3, "wld") == 0 &&
         (at + 3 == commandLine.size() || commandLine[at + 3] == ' ')) {
       out += "'" WLD_BINARY "'";
@@ -113,15 +128,40 @@ TEST(WldProgram, CheckStatuses) {
   EXPECT_EQ(missing.errors, "wld: Cannot open none.wld: No such file or directory\n");
 }
 
-TEST(WldProgram, CheckReadsAPipeAgainFromACopy) {
+TEST(WldProgram, CheckReadsAPipeOnceAndLeavesNothingBehind) {
   ScratchFolder dir;
   writeFile(dir.path() / "big.wld", sphere(1200, 1200, 2));
-  // The budget of a few passes: the piped input is read again from its copy.
-  const WldRun piped = run(dir, "cat big.wld | wld check --json -");
+  std::filesystem::create_directory(dir.path() / "spill");
+  // More than the budget holds: the later passes read back what the first set aside.
+  const WldRun piped = run(dir, "cat big.wld | TMPDIR=spill wld check --json -");
   EXPECT_EQ(piped.status, 0) << piped.errors;
   EXPECT_NE(piped.output.find("\"file\": \"standard input\""), std::string::npos);
   EXPECT_EQ(piped.output.find("\"passes\": 1,"), std::string::npos) << piped.output;
-  EXPECT_EQ(dir.listing(), "big.wld\n");
+  EXPECT_EQ(dir.listing(), "big.wld\nspill\n");
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "spill"));
+
+  const WldRun beside = run(dir, "wld check big.wld");
+  EXPECT_EQ(beside.status, 0) << beside.errors;
+  EXPECT_EQ(dir.listing(), "big.wld\nspill\n");
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "spill"));
+
+  const WldRun nowhere = run(dir, "TMPDIR=none wld check big.wld");
+  EXPECT_EQ(nowhere.status, 2);
+  EXPECT_EQ(nowhere.errors,
+            "wld: Cannot make a temporary file in none: No such file or directory\n");
+  EXPECT_EQ(nowhere.output, "");
+}
+
+TEST(WldProgram, CheckFailsWhenItsReportCannotBeWritten) {
+  ScratchFolder dir;
+  writeFile(dir.path() / "DAZAZOVO.WLD", sphere(30, 15, 1));
+  for (const char* options : {"", "--json "}) {
+    SCOPED_TRACE(options);
+    const WldRun full = run(dir, std::string("wld check ") + options + "DAZAZOVO.WLD >/dev/full");
+    EXPECT_EQ(full.status, 2);
+    EXPECT_EQ(full.errors,
+              "wld: Cannot write the report to standard output: No space left on device\n");
+  }
 }
 
 TEST(WldProgram, UsageErrorsExitWith64) {

@@ -2,34 +2,40 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "wld/check/edge_table.h"
+#include "system/spill_file.h"
+#include "wld/check/edge_count.h"
+#include "wld/check/polygon_measures.h"
+#include "wld/check/spill_streams.h"
+#include "wld/mean_centre.h"
 #include "wld/record_loop.h"
 #include "worldfile/world_file_reader.h"
 
 namespace orbiform::wld {
 namespace {
 
-// The budget's shares: vertex positions for the area and facing tests, the edge table, and
-// what is left for the reader's line buffer and the rest.
-constexpr std::size_t positionShare = 3;  // eighths
-constexpr std::size_t edgeShare = 4;      // eighths
+// The budget's shares, in eighths: while the text is read, a window of vertex positions, the
+// edges while they fit in memory, and the buffers of what is set aside; afterwards the edge
+// table of each later pass. What is left is for the reader's line buffer and the rest.
+constexpr std::size_t positionShare = 3;
+constexpr std::size_t firstEdgeShare = 3;
+constexpr std::size_t bufferShare = 1;
+constexpr std::size_t laterEdgeShare = 5;
 
-struct Point {
-  double x, y, z;
-};
-Point operator-(const Point& a, const Point& b) {
-  return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-Point cross(const Point& a, const Point& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-double dot(const Point& a, const Point& b) {
-  return a.x * b.x + a.y * b.y + a.z * b.z;
+constexpr std::size_t farBlock = std::size_t{256} << 10;
+
+std::uint64_t sum(std::uint64_t a, std::uint64_t b) {
+  return a > std::numeric_limits<std::uint64_t>::max() - b
+             ? std::numeric_limits<std::uint64_t>::max()
+             : a + b;
 }
 
 bool hasRepeatedCorner(std::span<const std::uint64_t> corners) {
@@ -48,20 +54,37 @@ bool hasRepeatedCorner(std::span<const std::uint64_t> corners) {
   return std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
 }
 
+std::vector<std::string> spillFoldersOf(const CheckOptions& options) {
+  if (!options.spillFolders.empty()) {
+    return options.spillFolders;
+  }
+  const char* folder = std::getenv("TMPDIR");
+  return {folder != nullptr && *folder != '\0' ? folder : "/tmp"};
+}
+
 class Checker {
  public:
-  Checker(RereadableSource& source, const CheckOptions& options)
-      : m_source(source), m_options(options) {}
+  Checker(ByteSource& source, const CheckOptions& options)
+      : m_source(source),
+        m_options(options),
+        m_folders(spillFoldersOf(options)),
+        m_windowSize(
+            std::max<std::uint64_t>(options.memoryBudget / 8 * positionShare / sizeof(Point), 4)) {}
 
   CheckReport run() {
-    for (std::uint64_t pass = 0;; ++pass) {
-      if (pass > 0) {
-        m_source.rewind();
-      }
-      readPass(pass);
-      m_report.passes = pass + 1;
-      if (m_window >= m_windowCount && m_partition >= m_partitions) {
-        break;
+    readText();
+    m_report.passes = 1;
+    std::vector<Point>().swap(m_positions);
+    if (m_far) {
+      measureFarPolygons();
+      m_far.reset();
+      ++m_report.passes;
+    }
+    if (m_edges) {
+      while (m_edges->countNextPart([&](std::uint64_t done, std::uint64_t total) {
+        tell(m_report.passes + 1, done, total);
+      })) {
+        ++m_report.passes;
       }
     }
     finish();
@@ -69,282 +92,240 @@ class Checker {
   }
 
  private:
-  void readPass(std::uint64_t pass) {
-    WorldFileReader reader(m_source);
-    const bool first = pass == 0;
-    const bool doWindow = m_window < m_windowCount;
-    m_windowStart = m_window * m_stride;
-    if (!first) {
-      reader.readVerticesOnly(m_windowStart, m_windowStart + m_windowSize);
+  std::uint64_t passesKnown() const {
+    return m_report.passes + (m_far ? 1 : 0) + (m_edges ? m_edges->passesLeft() : 0);
+  }
+
+  void tell(std::uint64_t pass, std::uint64_t done, std::uint64_t total) {
+    if (m_options.progress) {
+      m_options.progress({pass, std::max(passesKnown(), pass), done, total});
     }
-    m_doEdges = m_partition < m_partitions;
-    m_overflowed = false;
-    const auto tick = [&](std::uint64_t line) {
-      if (m_options.progress) {
-        m_options.progress(pass + 1, line, m_lines);
-      }
-    };
+  }
+
+  void readText() {
+    WorldFileReader reader(m_source);
+    const auto tick = [&](std::uint64_t line) { tell(1, line, m_lines); };
     forEachRecord(reader, tick, [&](const WorldFileRecord& record) {
       switch (record.kind) {
         case WorldFileRecord::Kind::vertexCount:
-          if (first) {
-            planWindows(record.count);
-          }
+          m_report.vertices = record.count;
           break;
         case WorldFileRecord::Kind::vertex:
-          takeVertex(record, first);
+          takeVertex(record);
           break;
         case WorldFileRecord::Kind::polygonCount:
-          if (first) {
-            m_report.polygons = record.count;
-            m_lines = m_report.vertices + record.count + 2;
-            finishBounds();
-            planEdges(record.count);
-            m_doEdges = true;
-          }
+          m_report.polygons = record.count;
+          m_lines = sum(sum(m_report.vertices, record.count), 2);
+          finishVertices();
           break;
         case WorldFileRecord::Kind::polygon:
-          takePolygon(record, first, doWindow);
+          takePolygon(record);
           break;
         case WorldFileRecord::Kind::end:
-          if (first) {
-            if (reader.lineFeedOnlyLines() > 0) {
-              m_report.warnings.push_back(
-                  std::to_string(reader.lineFeedOnlyLines()) +
-                  " lines end with LF alone, not CR LF (the first is line " +
-                  std::to_string(reader.firstLineFeedOnlyLine()) + ")");
-            }
-            // The last partition's table is sized by what the first pass saw.
+          if (reader.lineFeedOnlyLines() > 0) {
+            m_report.warnings.push_back(std::to_string(reader.lineFeedOnlyLines()) +
+                                        " lines end with LF alone, not CR LF (the first is line " +
+                                        std::to_string(reader.firstLineFeedOnlyLine()) + ")");
           }
-          endPass(doWindow);
+          if (m_edges) {
+            m_edges->finishText();
+          }
+          if (m_far) {
+            m_far->finish();
+          }
           return;
       }
     });
   }
 
-  void planWindows(std::uint64_t vertices) {
-    m_report.vertices = vertices;
-    m_lines = vertices * 2 + 2;
-    const std::size_t budget = m_options.memoryBudget / 8 * positionShare;
-    const std::uint64_t fits = std::max<std::uint64_t>(budget / sizeof(Point), 2);
-    if (vertices <= fits) {
-      m_windowSize = vertices;
-      m_stride = std::max<std::uint64_t>(vertices, 1);
-      m_windowCount = 1;
-      m_single = true;
-    } else {
-      m_windowSize = fits;
-      m_stride = fits / 2;
-      m_windowCount = (vertices - 1) / m_stride + 1;
-      m_single = false;
-    }
-    m_positions.assign(static_cast<std::size_t>(m_windowSize), Point{});
-  }
-
-  void takeVertex(const WorldFileRecord& record, bool first) {
-    if (!record.vertexRead) {
-      return;
-    }
+  // Positions: held in memory while they fit; otherwise all of them go to a temporary file,
+  // and a window of them is read back for the polygons.
+  void takeVertex(const WorldFileRecord& record) {
     const Point p{record.vertex.x, record.vertex.y, record.vertex.z};
-    if (first) {
-      if (record.index == 0) {
-        m_min = m_max = p;
-      }
-      m_min = {std::min(m_min.x, p.x), std::min(m_min.y, p.y), std::min(m_min.z, p.z)};
-      m_max = {std::max(m_max.x, p.x), std::max(m_max.y, p.y), std::max(m_max.z, p.z)};
+    if (record.index == 0) {
+      m_min = m_max = p;
+      m_positions.reserve(static_cast<std::size_t>(std::min(m_windowSize, m_report.vertices)));
     }
-    const std::uint64_t at = record.index - m_windowStart;
-    if (record.index >= m_windowStart && at < m_windowSize) {
-      m_positions[static_cast<std::size_t>(at)] = p;
+    m_min = {std::min(m_min.x, p.x), std::min(m_min.y, p.y), std::min(m_min.z, p.z)};
+    m_max = {std::max(m_max.x, p.x), std::max(m_max.y, p.y), std::max(m_max.z, p.z)};
+    m_mean.add(p.x, p.y, p.z);
+    if (m_positions.size() == m_windowSize) {
+      spillPositions();
     }
-    // A later pass measures the radius of the vertices its window adds; the first pass does
-    // its share once the centre is known.
-    if (!first && at < m_stride) {
-      measureRadius(p);
-    }
+    m_positions.push_back(p);
   }
 
-  void finishBounds() {
-    m_centre = {(m_min.x + m_max.x) / 2, (m_min.y + m_max.y) / 2, (m_min.z + m_max.z) / 2};
-    m_radiusMin = std::numeric_limits<double>::infinity();
-    m_radiusMax = 0;
-    const std::uint64_t share = std::min(m_stride, m_report.vertices);
-    for (std::uint64_t i = 0; i < share; ++i) {
-      measureRadius(m_positions[static_cast<std::size_t>(i)]);
+  void spillPositions() {
+    if (!m_positionFile) {
+      m_positionFile.emplace(SpillFile::create(m_folders));
     }
+    m_positionFile->append(
+        {reinterpret_cast<const char*>(m_positions.data()), m_positions.size() * sizeof(Point)});
+    m_positions.clear();
   }
 
-  void measureRadius(const Point& p) {
-    const Point d = p - m_centre;
-    const double radius = std::sqrt(dot(d, d));
-    m_radiusMin = std::min(m_radiusMin, radius);
-    m_radiusMax = std::max(m_radiusMax, radius);
+  void readPositions(std::uint64_t first, std::span<Point> into) const {
+    m_positionFile->readAt(first * sizeof(Point),
+                           {reinterpret_cast<char*>(into.data()), into.size_bytes()});
   }
 
-  void planEdges(std::uint64_t polygons) {
-    const std::size_t budget = m_options.memoryBudget / 8 * edgeShare;
-    // Most polygons of a world file have four corners or three, and in a closed mesh every
-    // edge is shared by two: about two edges a polygon. A part that overflows starts the
-    // count again over more parts.
-    const std::uint64_t expected = polygons * 2;
-    if (m_report.vertices <= (std::uint64_t{1} << 32)) {
-      m_narrow = std::make_unique<EdgeTable<NarrowEdgeKey>>(budget, expected);
-      m_limit = m_narrow->limit();
-    } else {
-      m_wide = std::make_unique<EdgeTable<WideEdgeKey>>(budget, expected);
-      m_limit = m_wide->limit();
-    }
-    // Some room for the parts' uneven shares of the hash.
-    const std::uint64_t share = m_limit - m_limit / 8;
-    m_partitions = std::max<std::uint64_t>((expected + share - 1) / share, 1);
-    m_partition = 0;
-  }
-
-  void takePolygon(const WorldFileRecord& record, bool first, bool doWindow) {
-    const auto corners = record.corners;
+  void finishVertices() {
     const std::uint64_t vertices = m_report.vertices;
+    const Vertex centre = m_mean.centre();
+    m_centre = {centre.x, centre.y, centre.z};
+    const double largest = std::max({std::abs(m_min.x), std::abs(m_min.y), std::abs(m_min.z),
+                                     std::abs(m_max.x), std::abs(m_max.y), std::abs(m_max.z)});
+    m_scale = UnitScale(largest);
+    m_radiusMin = vertices > 0 ? std::numeric_limits<double>::infinity() : 0;
+    m_radiusMax = 0;
+    const auto measure = [&](std::span<const Point> points) {
+      for (const Point& p : points) {
+        const double radius = m_scale.distance(p, m_centre);
+        m_radiusMin = std::min(m_radiusMin, radius);
+        m_radiusMax = std::max(m_radiusMax, radius);
+      }
+    };
+    if (m_positionFile) {
+      spillPositions();
+      m_spilled = true;
+      m_positions.resize(static_cast<std::size_t>(m_windowSize));
+      for (std::uint64_t first = 0; first < vertices; first += m_windowSize) {
+        const std::span<Point> chunk(
+            m_positions.data(), static_cast<std::size_t>(std::min(m_windowSize, vertices - first)));
+        readPositions(first, chunk);
+        measure(chunk);
+      }
+      m_positions.clear();
+      m_windowStart = 0;
+      slideWindow(0);
+    } else {
+      measure(m_positions);
+    }
+    EdgeCountPlan plan;
+    plan.vertices = vertices;
+    plan.firstPassBytes = m_options.memoryBudget / 8 * firstEdgeShare;
+    plan.laterPassBytes = m_options.memoryBudget / 8 * laterEdgeShare;
+    plan.bufferBytes = m_options.memoryBudget / 8 * bufferShare;
+    plan.spillFolders = m_folders;
+    m_edges = EdgeCount::make(plan);
+  }
+
+  // Moves the window forward to start at `first`, keeping what it already holds of the new
+  // range.
+  void slideWindow(std::uint64_t first) {
+    const std::uint64_t vertices = m_report.vertices;
+    const std::uint64_t size = std::min(m_windowSize, vertices - first);
+    const std::uint64_t heldEnd = m_windowStart + m_positions.size();
+    std::uint64_t keep = 0;
+    if (first < heldEnd) {
+      keep = heldEnd - first;
+      std::memmove(m_positions.data(), m_positions.data() + (first - m_windowStart),
+                   static_cast<std::size_t>(keep) * sizeof(Point));
+    }
+    m_positions.resize(static_cast<std::size_t>(size));
+    readPositions(first + keep,
+                  std::span<Point>(m_positions).subspan(static_cast<std::size_t>(keep)));
+    m_windowStart = first;
+  }
+
+  void takePolygon(const WorldFileRecord& record) {
+    const auto corners = record.corners;
+    const std::size_t size = corners.size();
+    (size == 3   ? m_report.triangles
+     : size == 4 ? m_report.quadrilaterals
+                 : m_report.otherPolygons)++;
+    if (size > 4) {
+      ++m_manyCorners;
+    }
     bool named = true;
     for (const std::uint64_t corner : corners) {
-      named = named && corner < vertices;
+      named = named && corner < m_report.vertices;
     }
-    if (first) {
-      const std::size_t size = corners.size();
-      (size == 3   ? m_report.triangles
-       : size == 4 ? m_report.quadrilaterals
-                   : m_report.otherPolygons)++;
-      if (size > 4) {
-        ++m_manyCorners;
-      }
-      m_cornerTotal += size;
-      if (!named) {
-        m_report.indexErrors.add(record.line);
-      } else if (hasRepeatedCorner(corners)) {
-        m_report.repeatedCorners.add(record.line);
-      }
-      if (size < 3) {
-        m_report.zeroArea.add(record.line);
-      }
+    const bool repeated = named && hasRepeatedCorner(corners);
+    if (!named) {
+      m_report.indexErrors.add(record.line);
+    } else if (repeated) {
+      m_report.repeatedCorners.add(record.line);
+    }
+    if (size < 3) {
+      m_report.zeroArea.add(record.line);
     }
     if (!named) {
       return;
     }
-    if (doWindow && corners.size() >= 3) {
-      measureGeometry(record, first);
+    if (size >= 3) {
+      placePolygon(corners, record.index, repeated);
     }
-    if (m_doEdges) {
-      if (m_narrow) {
-        countEdges(*m_narrow, corners, record.index);
-      } else {
-        countEdges(*m_wide, corners, record.index);
-      }
-    }
+    m_edges->addPolygon(corners, record.index);
   }
 
-  void measureGeometry(const WorldFileRecord& record, bool first) {
-    const auto corners = record.corners;
-    const auto [low, high] = std::minmax_element(corners.begin(), corners.end());
-    if (!m_single && *high - *low >= m_stride) {
-      if (first) {
-        ++m_wideUnchecked;
-      }
-      return;
-    }
-    if (*low / m_stride != m_window) {
-      return;
-    }
-    auto at = [&](std::size_t i) {
-      return m_positions[static_cast<std::size_t>(corners[i] - m_windowStart)] - m_centre;
-    };
-    const Point origin = at(0);
-    Point normal{0, 0, 0};
-    double volume = 0;
-    double scale = 0;
-    Point previous = at(1);
-    for (std::size_t i = 1; i + 1 < corners.size(); ++i) {
-      const Point current = at(i + 1);
-      const Point a = previous - origin;
-      const Point b = current - origin;
-      const Point n = cross(a, b);
-      normal = {normal.x + n.x, normal.y + n.y, normal.z + n.z};
-      volume += dot(origin, cross(previous, current));
-      scale = std::max({scale, dot(a, a), dot(b, b)});
-      previous = current;
-    }
-    m_volume += volume / 6;
-    const double length = std::sqrt(dot(normal, normal));
-    if (length <= 1e-12 * scale && !hasRepeatedCorner(corners) && corners.size() >= 3) {
-      m_report.zeroArea.add(record.line);
-    }
-  }
-
-  template <typename Key>
-  void countEdges(EdgeTable<Key>& table, std::span<const std::uint64_t> corners,
-                  std::uint64_t polygon) {
-    if (m_overflowed) {
-      return;
-    }
-    for (std::size_t i = 0; i < corners.size(); ++i) {
-      const std::uint64_t from = corners[i];
-      const std::uint64_t to = corners[(i + 1) % corners.size()];
-      if (from == to) {
-        continue;
-      }
-      const Key key = Key::of(std::min(from, to), std::max(from, to));
-      const std::uint64_t hash = key.hash();
-      if (m_partitions > 1 && (hash >> 40) % m_partitions != m_partition) {
-        continue;
-      }
-      if (!table.add(key, hash, from < to, polygon)) {
-        m_overflowed = true;
+  // Measures a polygon now when its corners are in memory or the window can move forward to
+  // them; otherwise sets it aside for a later pass.
+  void placePolygon(std::span<const std::uint64_t> corners, std::uint64_t index, bool repeated) {
+    if (m_spilled) {
+      const auto [low, high] = std::minmax_element(corners.begin(), corners.end());
+      const std::uint64_t heldEnd = m_windowStart + m_positions.size();
+      if (*low < m_windowStart || *high - *low >= m_windowSize / 2) {
+        setAside(corners, index);
         return;
       }
+      if (*high >= heldEnd) {
+        // A quarter of a window behind the polygon stays, for neighbours that look back.
+        std::uint64_t first = *low > m_windowSize / 4 ? *low - m_windowSize / 4 : 0;
+        first = std::min(first, m_report.vertices - std::min(m_windowSize, m_report.vertices));
+        slideWindow(std::max(first, m_windowStart));
+      }
+    }
+    m_corners.clear();
+    for (const std::uint64_t corner : corners) {
+      m_corners.push_back(m_positions[static_cast<std::size_t>(corner - m_windowStart)]);
+    }
+    measure(index, repeated);
+  }
+
+  void setAside(std::span<const std::uint64_t> corners, std::uint64_t index) {
+    if (!m_far) {
+      m_far.emplace(SpillFile::create(m_folders), 1, farBlock);
+    }
+    const std::uint64_t head[2] = {index, corners.size()};
+    m_far->append(0, head, sizeof head);
+    m_far->append(0, corners.data(), corners.size_bytes());
+  }
+
+  void measure(std::uint64_t index, bool repeated) {
+    m_volume += coneVolume(m_corners, m_centre, m_scale);
+    if (!repeated && hasNoArea(m_corners)) {
+      m_report.zeroArea.add(m_report.vertices + 3 + index);
     }
   }
 
-  template <typename Key>
-  void drainEdges(EdgeTable<Key>& table) {
-    const std::uint64_t firstPolygonLine = m_report.vertices + 3;
-    table.drain([&](unsigned forward, unsigned reverse, std::uint64_t polygon) {
-      ++m_edges;
-      const unsigned uses = forward + reverse;
-      const std::uint64_t line = firstPolygonLine + polygon;
-      if (uses == 1) {
-        m_openEdges.add(line);
-      } else if (uses > 2) {
-        m_overusedEdges.add(line);
-      } else if (forward != 1) {
-        m_windingConflicts.add(line);
+  // The polygons whose corners lie far apart in the file: each corner read from the positions
+  // on disk.
+  void measureFarPolygons() {
+    auto reader = m_far->read(0);
+    const std::uint64_t total = m_far->bytes(0);
+    std::uint64_t done = 0;
+    tell(m_report.passes + 1, 0, total);
+    std::vector<std::uint64_t> corners;
+    for (;;) {
+      std::uint64_t head[2];
+      if (reader.read({reinterpret_cast<char*>(head), sizeof head}) < sizeof head) {
+        break;
       }
-    });
-  }
-
-  void endPass(bool doWindow) {
-    if (doWindow) {
-      ++m_window;
-    }
-    if (!m_doEdges || m_partition >= m_partitions) {
-      return;
-    }
-    if (m_overflowed) {
-      // More edges than expected: start the count again over more, smaller parts.
-      const std::uint64_t needed = (m_cornerTotal + m_cornerTotal / 3) / m_limit + 1;
-      m_partitions = std::max(m_partitions * 2, needed);
-      m_partition = 0;
-      m_edges = 0;
-      m_openEdges = m_overusedEdges = m_windingConflicts = {};
-      if (m_narrow) {
-        m_narrow->clear();
-      } else {
-        m_wide->clear();
+      corners.resize(static_cast<std::size_t>(head[1]));
+      reader.read(
+          {reinterpret_cast<char*>(corners.data()), corners.size() * sizeof(std::uint64_t)});
+      m_corners.resize(corners.size());
+      for (std::size_t i = 0; i < corners.size(); ++i) {
+        readPositions(corners[i], {&m_corners[i], 1});
       }
-      return;
+      measure(head[0], hasRepeatedCorner(corners));
+      const std::uint64_t before = done;
+      done += sizeof head + corners.size() * sizeof(std::uint64_t);
+      if (done / (std::uint64_t{1} << 20) != before / (std::uint64_t{1} << 20)) {
+        tell(m_report.passes + 1, done, total);
+      }
     }
-    if (m_narrow) {
-      drainEdges(*m_narrow);
-    } else {
-      drainEdges(*m_wide);
-    }
-    ++m_partition;
   }
 
   void finish() {
@@ -356,25 +337,20 @@ class Checker {
       r.radiusMin = m_radiusMin;
       r.radiusMax = m_radiusMax;
     }
-    r.edges = m_edges;
-    r.openEdges = m_openEdges;
-    r.overusedEdges = m_overusedEdges;
-    r.windingConflicts = m_windingConflicts;
+    if (m_edges) {
+      const EdgeTallies& t = m_edges->tallies();
+      r.edges = t.edges;
+      r.openEdges = t.openEdges;
+      r.overusedEdges = t.overusedEdges;
+      r.windingConflicts = t.windingConflicts;
+    }
     r.signedVolume = m_volume;
     if (m_manyCorners > 0) {
       r.warnings.push_back(std::to_string(m_manyCorners) + " polygons have more than four corners");
     }
-    if (m_wideUnchecked > 0) {
-      r.warnings.push_back(std::to_string(m_wideUnchecked) +
-                           " polygons join vertices too far apart in the file to be held at "
-                           "once within the memory budget: their area and facing are not "
-                           "checked");
-    }
-    const bool closed = r.indexErrors.count == 0 && r.openEdges.count == 0 &&
-                        r.overusedEdges.count == 0 && r.windingConflicts.count == 0;
     if (r.polygons == 0) {
       r.facing = Facing::noPolygons;
-    } else if (!closed || m_wideUnchecked > 0) {
+    } else if (!r.closed() || r.windingConflicts.count > 0) {
       r.facing = Facing::undetermined;
     } else if (m_volume < 0) {
       r.facing = Facing::outwards;
@@ -386,41 +362,32 @@ class Checker {
     }
   }
 
-  RereadableSource& m_source;
+  ByteSource& m_source;
   const CheckOptions& m_options;
+  std::vector<std::string> m_folders;
   CheckReport m_report;
   std::uint64_t m_lines = 0;
 
-  // Positions: window w holds the vertices [w x stride, w x stride + windowSize).
+  // Positions: all of them, or window [m_windowStart, + size) of those in m_positionFile.
+  std::uint64_t m_windowSize;
   std::vector<Point> m_positions;
-  std::uint64_t m_windowSize = 0;
-  std::uint64_t m_stride = 1;
-  std::uint64_t m_windowCount = 1;
-  std::uint64_t m_window = 0;
+  std::optional<SpillFile> m_positionFile;
+  bool m_spilled = false;
   std::uint64_t m_windowStart = 0;
-  bool m_single = true;
+  std::vector<Point> m_corners;
+  std::optional<SpillStreams> m_far;
+
   Point m_min{0, 0, 0};
   Point m_max{0, 0, 0};
+  MeanCentre m_mean;
   Point m_centre{0, 0, 0};
+  UnitScale m_scale{0};
   double m_radiusMin = 0;
   double m_radiusMax = 0;
   double m_volume = 0;
-  std::uint64_t m_wideUnchecked = 0;
   std::uint64_t m_manyCorners = 0;
-  std::uint64_t m_cornerTotal = 0;
 
-  // Edges: partition p of the edges (by their hash) is counted in one pass.
-  std::unique_ptr<EdgeTable<NarrowEdgeKey>> m_narrow;
-  std::unique_ptr<EdgeTable<WideEdgeKey>> m_wide;
-  std::size_t m_limit = 1;
-  std::uint64_t m_partitions = 0;
-  std::uint64_t m_partition = 0;
-  bool m_doEdges = false;
-  bool m_overflowed = false;
-  std::uint64_t m_edges = 0;
-  FaultTally m_openEdges;
-  FaultTally m_overusedEdges;
-  FaultTally m_windingConflicts;
+  std::unique_ptr<EdgeCount> m_edges;
 };
 
 }  // namespace
@@ -447,7 +414,11 @@ bool CheckReport::sound() const {
          facing != Facing::inwards;
 }
 
-CheckReport checkWorldFile(RereadableSource& source, const CheckOptions& options) {
+bool CheckReport::closed() const {
+  return indexErrors.count == 0 && openEdges.count == 0 && overusedEdges.count == 0;
+}
+
+CheckReport checkWorldFile(ByteSource& source, const CheckOptions& options) {
   return Checker(source, options).run();
 }
 

@@ -32,7 +32,7 @@ struct CheckReport {
   std::uint64_t otherPolygons = 0;  // fewer than 3 or more than 4 corners
   Vertex boundsMin{};
   Vertex boundsMax{};
-  Vertex centre{};  // the middle of the bounds
+  Vertex centre{};  // the mean of the vertices
   double radiusMin = 0;
   double radiusMax = 0;
   std::uint64_t edges = 0;  // distinct edges, each direction together
@@ -43,22 +43,40 @@ struct CheckReport {
   FaultTally overusedEdges;     // used by more than two
   FaultTally windingConflicts;  // used by two polygons in the same direction
   Facing facing = Facing::noPolygons;
-  double signedVolume = 0;  // by the right-hand rule: negative when clockwise from outside
+  // By the right-hand rule, negative when clockwise from outside; in units of a power of two
+  // of the mesh's own size, so only its sign and whether it is 0 mean anything.
+  double signedVolume = 0;
   std::vector<std::string> warnings;
+  // The text is read once; each later pass reads back a part of what it set aside on disk.
   std::uint64_t passes = 0;
 
   bool sound() const;
+  // No index errors and every edge used by exactly two polygons: the facing can be judged.
+  bool closed() const;
+};
+
+// How far a check has come: pass `pass` of `passes` (as many as known so far), `done` of
+// `total` lines (the first pass, which reads the text; total 0 while not yet known) or records
+// (the later passes).
+struct CheckProgress {
+  std::uint64_t pass = 0;
+  std::uint64_t passes = 0;
+  std::uint64_t done = 0;
+  std::uint64_t total = 0;
 };
 
 struct CheckOptions {
   std::size_t memoryBudget = defaultMemoryBudget;
-  // Called now and then with the pass (from 1), the lines read in it and the lines in all.
-  std::function<void(std::uint64_t pass, std::uint64_t line, std::uint64_t lines)> progress;
+  // Where the check may set aside on disk what does not fit in memory, tried in order; empty:
+  // TMPDIR, else /tmp.
+  std::vector<std::string> spillFolders;
+  // Called now and then; `done` never goes back within a pass.
+  std::function<void(const CheckProgress&)> progress;
 };
 
-// Reads a world file, as often as the budget needs, and judges the mesh in it. Throws
-// WorldFileSyntaxError for text that is not a world file and FileError when it cannot be read
-// (again).
-CheckReport checkWorldFile(RereadableSource& source, const CheckOptions& options = {});
+// Reads a world file once and judges the mesh in it, within the memory budget. Throws
+// WorldFileSyntaxError for text that is not a world file and FileError when it cannot be read,
+// or the temporary file cannot be made or written.
+CheckReport checkWorldFile(ByteSource& source, const CheckOptions& options = {});
 
 }  // namespace orbiform::wld

@@ -94,7 +94,10 @@ std::string formatCheckTable(std::string_view file, const CheckReport& r) {
       row(out, "facing", "inwards (counter-clockwise seen from outside)");
       break;
     case Facing::undetermined:
-      row(out, "facing", "undetermined (the mesh is not closed)");
+      row(out, "facing",
+          !r.closed()                    ? "undetermined (the mesh is not closed)"
+          : r.windingConflicts.count > 0 ? "undetermined (winding conflicts)"
+                                         : "undetermined (it encloses no volume)");
       break;
     case Facing::noPolygons:
       row(out, "facing", "no polygons");

@@ -16,98 +16,257 @@ struct NarrowEdgeKey {
   std::uint64_t bits = 0;  // 0 is never an edge: the larger index is at least 1
   static NarrowEdgeKey of(std::uint64_t low, std::uint64_t high) { return {(low << 32) | high}; }
   bool empty() const { return bits == 0; }
+  std::uint64_t low() const { return bits >> 32; }
   std::uint64_t hash() const { return mixBits(bits); }
   friend bool operator==(const NarrowEdgeKey&, const NarrowEdgeKey&) = default;
 };
 
 struct WideEdgeKey {
-  std::uint64_t low = 0;
+  std::uint64_t lowIndex = 0;
   std::uint64_t high = 0;
   static WideEdgeKey of(std::uint64_t l, std::uint64_t h) { return {l, h}; }
   bool empty() const { return high == 0; }
-  std::uint64_t hash() const { return mixBits(low ^ mixBits(high)); }
+  std::uint64_t low() const { return lowIndex; }
+  std::uint64_t hash() const { return mixBits(lowIndex ^ mixBits(high)); }
   friend bool operator==(const WideEdgeKey&, const WideEdgeKey&) = default;
 };
 
-// Counts every use of every edge exactly, each direction apart, in a table of fixed size: an
-// open-addressed hash of the edges themselves, so an edge used four times counts four. Counts
-// stop at 255, which is all a judge of "exactly once each way" needs.
-template <typename Key>
-class EdgeTable {
- public:
-  struct Entry {
-    Key key{};
-    std::uint64_t firstAndCounts = 0;  // first polygon (48 bits), forward and reverse (8 each)
-  };
+// The uses of one edge: the first polygon (48 bits), then the uses in the key's direction and
+// against it (8 bits each). Counts stop at 255, which is all a judge of "exactly once each
+// way" needs.
+struct EdgeUses {
   static constexpr std::uint64_t maxPolygon = (std::uint64_t{1} << 48) - 1;
 
-  // The largest power-of-two table within `bytes`, but no larger than `expected` edges need.
-  EdgeTable(std::size_t bytes, std::uint64_t expected) {
-    std::size_t slots = std::bit_floor(std::max<std::size_t>(bytes / sizeof(Entry), 16));
-    const std::uint64_t wanted = std::bit_ceil(std::max<std::uint64_t>(expected * 2, 16));
-    slots = static_cast<std::size_t>(std::min<std::uint64_t>(slots, wanted));
+  static std::uint64_t one(bool forward, std::uint64_t polygon) {
+    return (std::min(polygon, maxPolygon) << 16) | (forward ? 0x100u : 0x1u);
+  }
+  static std::uint64_t merged(std::uint64_t a, std::uint64_t b) {
+    const std::uint64_t forward =
+        std::min<std::uint64_t>(((a >> 8) & 0xff) + ((b >> 8) & 0xff), 255);
+    const std::uint64_t reverse = std::min<std::uint64_t>((a & 0xff) + (b & 0xff), 255);
+    return (std::min(a >> 16, b >> 16) << 16) | (forward << 8) | reverse;
+  }
+  static unsigned forward(std::uint64_t uses) { return static_cast<unsigned>((uses >> 8) & 0xff); }
+  static unsigned reverse(std::uint64_t uses) { return static_cast<unsigned>(uses & 0xff); }
+  static std::uint64_t firstPolygon(std::uint64_t uses) { return uses >> 16; }
+};
+
+// One edge's uses as a table holds them and as the temporary file carries them.
+template <typename Key>
+struct EdgeRecord {
+  Key key{};
+  std::uint64_t uses = 0;
+};
+
+// Every edge in a table of fixed size, open-addressed by a mixed hash of the edge: no order of
+// the file makes it slow.
+template <typename Key>
+class HashedEdgeTable {
+ public:
+  explicit HashedEdgeTable(std::size_t bytes) {
+    const std::size_t slots =
+        std::bit_floor(std::max<std::size_t>(bytes / sizeof(EdgeRecord<Key>), 16));
     m_mask = slots - 1;
     m_limit = slots / 4 * 3;
-    m_entries = std::make_unique<Entry[]>(slots);
+    m_entries = std::make_unique<EdgeRecord<Key>[]>(slots);
   }
 
-  // Edges the table takes before it counts as full.
-  std::size_t limit() const { return m_limit; }
-
-  // False when the table is full and the use was not counted.
-  bool add(Key key, std::uint64_t hash, bool forward, std::uint64_t polygon) {
-    std::size_t slot = static_cast<std::size_t>(hash) & m_mask;
+  // False when the table is full and the record was not taken.
+  bool merge(const EdgeRecord<Key>& record) {
+    std::size_t slot = static_cast<std::size_t>(record.key.hash()) & m_mask;
     for (;;) {
-      Entry& entry = m_entries[slot];
+      EdgeRecord<Key>& entry = m_entries[slot];
       if (entry.key.empty()) {
         if (m_used == m_limit) {
           return false;
         }
         ++m_used;
-        entry.key = key;
-        entry.firstAndCounts = std::min(polygon, maxPolygon) << 16;
-        bump(entry, forward);
+        entry = record;
         return true;
       }
-      if (entry.key == key) {
-        bump(entry, forward);
+      if (entry.key == record.key) {
+        entry.uses = EdgeUses::merged(entry.uses, record.uses);
         return true;
       }
       slot = (slot + 1) & m_mask;
     }
   }
 
-  // Hands every edge to f(forward, reverse, firstPolygon) and empties the table.
+  // Hands every record to f and empties the table.
   template <typename F>
   void drain(F&& f) {
     for (std::size_t slot = 0; slot <= m_mask; ++slot) {
-      Entry& entry = m_entries[slot];
+      EdgeRecord<Key>& entry = m_entries[slot];
       if (!entry.key.empty()) {
-        f(static_cast<unsigned>((entry.firstAndCounts >> 8) & 0xff),
-          static_cast<unsigned>(entry.firstAndCounts & 0xff), entry.firstAndCounts >> 16);
+        f(entry);
         entry = {};
       }
     }
     m_used = 0;
   }
 
-  void clear() {
-    std::fill(m_entries.get(), m_entries.get() + m_mask + 1, Entry{});
+ private:
+  std::unique_ptr<EdgeRecord<Key>[]> m_entries;
+  std::size_t m_mask = 0;
+  std::size_t m_limit = 0;
+  std::size_t m_used = 0;
+};
+
+// The edges whose smaller vertex lies in a range of `lows()` vertices from a first one. Each
+// vertex has a line of four places of its own, in the order of the vertices, so a file whose
+// polygons name nearby vertices (every file this program writes) walks the table in order;
+// the edges of a vertex that has more than four go to a hashed overflow.
+template <typename Key>
+class LocalEdgeTable {
+ public:
+  static constexpr std::size_t line = 4;
+
+  // The vertices whose edges a table of `bytes` holds.
+  static std::uint64_t lowsWithin(std::size_t bytes) {
+    const std::size_t entries = std::max<std::size_t>(bytes / sizeof(EdgeRecord<Key>), 64);
+    return std::max<std::size_t>(entries / 4 * 3 / line, 1);
+  }
+
+  // Within `bytes`, for at most `mostLows` vertices (at least 1).
+  LocalEdgeTable(std::size_t bytes, std::uint64_t mostLows) {
+    const std::size_t entries = std::max<std::size_t>(bytes / sizeof(EdgeRecord<Key>), 64);
+    m_lows = static_cast<std::size_t>(
+        std::max<std::uint64_t>(std::min<std::uint64_t>(lowsWithin(bytes), mostLows), 1));
+    const std::size_t overflow =
+        std::bit_floor(std::max<std::size_t>(std::min(entries / 4, m_lows * line), 16));
+    m_mask = overflow - 1;
+    m_limit = overflow / 4 * 3;
+    m_home = std::make_unique<EdgeRecord<Key>[]>(m_lows * line);
+    m_overflow = std::make_unique<EdgeRecord<Key>[]>(overflow);
+  }
+
+  std::uint64_t lows() const { return m_lows; }
+  // The table must be empty.
+  void start(std::uint64_t firstLow) { m_first = firstLow; }
+
+  // The record's smaller vertex must lie in the range. False when the table is full and the
+  // record was not taken.
+  bool merge(const EdgeRecord<Key>& record) {
+    EdgeRecord<Key>* home = &m_home[static_cast<std::size_t>(record.key.low() - m_first) * line];
+    for (std::size_t i = 0; i < line; ++i) {
+      if (home[i].key.empty()) {
+        home[i] = record;
+        return true;
+      }
+      if (home[i].key == record.key) {
+        home[i].uses = EdgeUses::merged(home[i].uses, record.uses);
+        return true;
+      }
+    }
+    std::size_t slot = static_cast<std::size_t>(record.key.hash()) & m_mask;
+    for (;;) {
+      EdgeRecord<Key>& entry = m_overflow[slot];
+      if (entry.key.empty()) {
+        if (m_used == m_limit) {
+          return false;
+        }
+        ++m_used;
+        entry = record;
+        return true;
+      }
+      if (entry.key == record.key) {
+        entry.uses = EdgeUses::merged(entry.uses, record.uses);
+        return true;
+      }
+      slot = (slot + 1) & m_mask;
+    }
+  }
+
+  // Hands every record to f and empties the table.
+  template <typename F>
+  void drain(F&& f) {
+    for (std::size_t slot = 0; slot < m_lows * line; ++slot) {
+      EdgeRecord<Key>& entry = m_home[slot];
+      if (!entry.key.empty()) {
+        f(entry);
+        entry = {};
+      }
+    }
+    for (std::size_t slot = 0; slot <= m_mask; ++slot) {
+      EdgeRecord<Key>& entry = m_overflow[slot];
+      if (!entry.key.empty()) {
+        f(entry);
+        entry = {};
+      }
+    }
     m_used = 0;
   }
 
  private:
-  static void bump(Entry& entry, bool forward) {
-    const int shift = forward ? 8 : 0;
-    if (((entry.firstAndCounts >> shift) & 0xff) != 0xff) {
-      entry.firstAndCounts += std::uint64_t{1} << shift;
-    }
-  }
-
-  std::unique_ptr<Entry[]> m_entries;
+  std::unique_ptr<EdgeRecord<Key>[]> m_home;
+  std::unique_ptr<EdgeRecord<Key>[]> m_overflow;
+  std::size_t m_lows = 1;
+  std::uint64_t m_first = 0;
   std::size_t m_mask = 0;
   std::size_t m_limit = 0;
   std::size_t m_used = 0;
+};
+
+// The edges of a sliding range of smaller vertices, a line of four places each, for counting
+// the uses of nearby polygons together before they go to disk: vertices that fall behind the
+// range hand their edges on. A use the window cannot take (a vertex behind it, or a fifth
+// edge) is handed on by the caller as it is.
+template <typename Key>
+class EdgeWindow {
+ public:
+  static constexpr std::size_t line = 4;
+
+  explicit EdgeWindow(std::size_t bytes)
+      : m_lows(std::max<std::size_t>(bytes / sizeof(EdgeRecord<Key>) / line, 1)),
+        m_entries(std::make_unique<EdgeRecord<Key>[]>(m_lows * line)) {}
+
+  // False when the use was not taken. f(record) takes what falls behind the range.
+  template <typename F>
+  bool merge(const EdgeRecord<Key>& record, F&& f) {
+    const std::uint64_t low = record.key.low();
+    if (low < m_first) {
+      return false;
+    }
+    if (low - m_first >= m_lows) {
+      retire(low + 1 - m_lows, f);
+    }
+    EdgeRecord<Key>* home = &m_entries[static_cast<std::size_t>(low % m_lows) * line];
+    for (std::size_t i = 0; i < line; ++i) {
+      if (home[i].key.empty()) {
+        home[i] = record;
+        return true;
+      }
+      if (home[i].key == record.key) {
+        home[i].uses = EdgeUses::merged(home[i].uses, record.uses);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // Hands on every edge whose smaller vertex is below `first`, and starts the range there.
+  template <typename F>
+  void retire(std::uint64_t first, F&& f) {
+    const std::uint64_t count = std::min<std::uint64_t>(first - m_first, m_lows);
+    for (std::uint64_t i = 0; i < count; ++i) {
+      EdgeRecord<Key>* home = &m_entries[static_cast<std::size_t>((m_first + i) % m_lows) * line];
+      for (std::size_t j = 0; j < line && !home[j].key.empty(); ++j) {
+        f(home[j]);
+        home[j] = {};
+      }
+    }
+    m_first = first;
+  }
+
+  template <typename F>
+  void drain(F&& f) {
+    retire(m_first + m_lows, f);
+  }
+
+ private:
+  std::size_t m_lows;
+  std::unique_ptr<EdgeRecord<Key>[]> m_entries;
+  std::uint64_t m_first = 0;
 };
 
 }  // namespace orbiform::wld

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "wld/mean_centre.h"
 #include "wld/record_loop.h"
 
 namespace orbiform::wld {
@@ -73,8 +74,7 @@ WorldMeshSummary summarizeWorldFile(RereadableSource& source, Keep keep, Normals
   if (!holdPositions) {
     reader.readVerticesOnly(0, 0);
   }
-  double low[3] = {0, 0, 0};
-  double high[3] = {0, 0, 0};
+  MeanCentre vertexMean;
   std::uint64_t lines = 0;
   const auto tick = [&](std::uint64_t line) {
     if (progress) {
@@ -98,9 +98,8 @@ WorldMeshSummary summarizeWorldFile(RereadableSource& source, Keep keep, Normals
         if (holdPositions) {
           requireFloatRange(record, holder);
           const double v[3] = {record.vertex.x, record.vertex.y, record.vertex.z};
+          vertexMean.add(v[0], v[1], v[2]);
           for (int axis = 0; axis < 3; ++axis) {
-            low[axis] = record.index == 0 ? v[axis] : std::min(low[axis], v[axis]);
-            high[axis] = record.index == 0 ? v[axis] : std::max(high[axis], v[axis]);
             summary.positions.push_back(static_cast<float>(v[axis]));
           }
         }
@@ -148,8 +147,9 @@ WorldMeshSummary summarizeWorldFile(RereadableSource& source, Keep keep, Normals
       }
       case WorldFileRecord::Kind::end:
         if (wantNormals) {
-          const double centre[3] = {(low[0] + high[0]) / 2, (low[1] + high[1]) / 2,
-                                    (low[2] + high[2]) / 2};
+          // The centre wld check reports: the mean of the vertices.
+          const Vertex middle = vertexMean.centre();
+          const double centre[3] = {middle.x, middle.y, middle.z};
           const std::size_t count = static_cast<std::size_t>(summary.vertices);
           auto offset = [&](std::size_t i, int axis) {
             return double{summary.positions[i * 3 + static_cast<std::size_t>(axis)]} - centre[axis];

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,6 +12,7 @@
 #include "support/mesh_fixtures.h"
 #include "support/world_file_bytes.h"
 #include "wld/check/check_report.h"
+#include "worldfile/world_file_reader.h"
 
 namespace orbiform::wld {
 namespace {
@@ -19,7 +23,7 @@ using testing::cubeWith;
 using testing::MemorySource;
 
 CheckReport check(const std::string& bytes, std::size_t budget = defaultMemoryBudget) {
-  MemorySource source(bytes);
+  MemorySource source(bytes, 4096);
   CheckOptions options;
   options.memoryBudget = budget;
   return checkWorldFile(source, options);
@@ -60,6 +64,15 @@ TEST(Check, CountsBoundsCentreAndRadius) {
   EXPECT_EQ(report.centre, (Vertex{0.5, 0.5, 0.5}));
   EXPECT_DOUBLE_EQ(report.radiusMin, std::sqrt(0.75));
   EXPECT_DOUBLE_EQ(report.radiusMax, std::sqrt(0.75));
+}
+
+TEST(Check, TheCentreIsTheMeanOfTheVertices) {
+  // Three of the tetrahedron's corners lie on the box's lower faces: the mean is not the box's
+  // middle.
+  const CheckReport report = check(testing::tetrahedron);
+  EXPECT_EQ(report.centre, (Vertex{0.25, 0.25, 0.25}));
+  EXPECT_DOUBLE_EQ(report.radiusMin, std::sqrt(3 * 0.25 * 0.25));
+  EXPECT_DOUBLE_EQ(report.radiusMax, std::sqrt(0.75 * 0.75 + 2 * 0.25 * 0.25));
 }
 
 TEST(Check, OneLineOfLatitudeIsSound) {
@@ -140,6 +153,28 @@ TEST(Check, EachFaultIsCountedWithItsFirstLine) {
   }
 }
 
+TEST(Check, TheTableSaysWhyTheFacingIsUndetermined) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* row;
+  };
+  std::vector<std::string> hole = cubeFaces;
+  hole.pop_back();
+  const Case cases[] = {
+      {"one flipped polygon", cubeWith(replaced(3, "4, 6 , 7 , 3 , 2 ,0,")),
+       "  facing              undetermined (winding conflicts)\n"},
+      {"one hole", cubeWith(hole), "  facing              undetermined (the mesh is not closed)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CheckReport report = check(c.bytes);
+    EXPECT_NE(formatCheckTable("f", report).find(c.row), std::string::npos)
+        << formatCheckTable("f", report);
+    EXPECT_NE(formatCheckJson("f", report).find("\"facing\": \"undetermined\""), std::string::npos);
+  }
+}
+
 TEST(Check, ATriangleOfCollinearCornersHasNoArea) {
   const std::string bytes =
       " 3 ,\r\n 0 , 0 , 0 ,\r\n 1 , 1 , 1 ,\r\n 2 , 2 , 2 ,\r\n 1 ,\r\n3,0, 1 , 2 ,0,\r\n";
@@ -189,12 +224,167 @@ TEST(Check, ASmallBudgetTakesMorePassesAndFindsTheSame) {
   }
 }
 
-TEST(Check, ReadsAgainFromTheStartForEachPass) {
-  MemorySource source(testing::worldFileBytes(testing::sphereSettings(127, 30, 15, 1)));
+TEST(Check, ReadsTheTextOnceWhateverTheBudget) {
+  // More lines than the first pass's progress interval.
+  MemorySource source(testing::worldFileBytes(testing::sphereSettings(127, 120, 300, 1)));
   CheckOptions options;
   options.memoryBudget = 16384;
+  std::vector<CheckProgress> seen;
+  options.progress = [&](const CheckProgress& at) { seen.push_back(at); };
   const CheckReport report = checkWorldFile(source, options);
-  EXPECT_EQ(static_cast<std::uint64_t>(source.rewinds()) + 1, report.passes);
+  EXPECT_EQ(source.rewinds(), 0);
+  EXPECT_GT(report.passes, 2u);
+  ASSERT_FALSE(seen.empty());
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_LE(seen[i].pass, seen[i].passes);
+    if (i > 0) {
+      EXPECT_GE(seen[i].pass, seen[i - 1].pass);
+      if (seen[i].pass == seen[i - 1].pass) {
+        EXPECT_GE(seen[i].done, seen[i - 1].done);
+      }
+    }
+  }
+  EXPECT_EQ(seen.back().pass, report.passes);
+}
+
+// The file with its vertices in another order (vertex v written where order(v) says) and the
+// polygons renumbered to match: the same mesh, without the locality of the program's files.
+std::string reordered(const std::string& bytes,
+                      const std::function<std::uint64_t(std::uint64_t, std::uint64_t)>& order) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t end = bytes.find("\r\n", at);
+    lines.push_back(bytes.substr(at, end - at));
+    at = end + 2;
+  }
+  const std::uint64_t vertices = std::stoull(lines[0]);
+  std::vector<std::string> out(lines.size());
+  out[0] = lines[0];
+  for (std::uint64_t v = 0; v < vertices; ++v) {
+    out[1 + order(v, vertices)] = lines[1 + v];
+  }
+  for (std::size_t i = vertices + 1; i < lines.size(); ++i) {
+    if (i == vertices + 1) {
+      out[i] = lines[i];
+      continue;
+    }
+    std::string line;
+    std::size_t field = 0;
+    std::uint64_t corners = 0;
+    for (std::size_t at = 0; at < lines[i].size(); ++field) {
+      const std::size_t comma = lines[i].find(',', at);
+      const std::uint64_t value = std::stoull(lines[i].substr(at, comma - at));
+      if (field == 0) {
+        corners = value;
+      }
+      const bool corner = field >= 1 && field <= corners;
+      line += std::to_string(corner ? order(value, vertices) : value) + ",";
+      at = comma + 1;
+    }
+    out[i] = line;
+  }
+  std::string text;
+  for (const std::string& line : out) {
+    text += line + "\r\n";
+  }
+  return text;
+}
+
+TEST(Check, ASmallBudgetFindsTheSameInAnyVertexOrder) {
+  const std::string sphere = testing::worldFileBytes(testing::sphereSettings(127, 30, 15, 2));
+  // A cone over a 300-gon: 300 edges at its apex, more than a vertex's own places hold.
+  std::string cone = " 301 ,\r\n 0 , 0 , 5 ,\r\n";
+  for (int i = 0; i < 300; ++i) {
+    const double angle = 6.283185307179586 * i / 300;
+    cone += " " + std::to_string(std::cos(angle)) + " , " + std::to_string(std::sin(angle)) +
+            " , 0 ,\r\n";
+  }
+  cone += " 301 ,\r\n";
+  for (int i = 0; i < 300; ++i) {
+    cone +=
+        "3,0, " + std::to_string(1 + (i + 1) % 300) + " , " + std::to_string(1 + i) + " ,0,\r\n";
+  }
+  cone += "300,";
+  for (int i = 0; i < 300; ++i) {
+    cone += " " + std::to_string(1 + i) + " ,";
+  }
+  cone += "0,\r\n";
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"reversed", reordered(sphere, [](std::uint64_t v, std::uint64_t n) { return n - 1 - v; })},
+      {"shuffled", reordered(sphere, [](std::uint64_t v, std::uint64_t n) { return v * 97 % n; })},
+      {"a cone", cone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CheckReport whole = check(c.bytes);
+    const CheckReport parts = check(c.bytes, 16384);
+    EXPECT_TRUE(whole.sound()) << formatCheckTable(c.name, whole);
+    EXPECT_EQ(whole.facing, Facing::outwards);
+    EXPECT_GT(parts.passes, 1u);
+    EXPECT_EQ(verdict(parts), verdict(whole));
+  }
+}
+
+// The tetrahedron with every coordinate c written as c x scale + shift.
+std::string tetrahedronAt(double scale, double shift) {
+  const auto text = [&](int c) {
+    char number[64];
+    std::snprintf(number, sizeof number, "%.17g", c * scale + shift);
+    return std::string(number);
+  };
+  const int corners[4][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  std::string bytes = " 4 ,\r\n";
+  for (const auto& v : corners) {
+    bytes += " " + text(v[0]) + " , " + text(v[1]) + " , " + text(v[2]) + " ,\r\n";
+  }
+  return bytes + testing::tetrahedron.substr(testing::tetrahedron.find(" 4 ,\r\n3,"));
+}
+
+TEST(Check, JudgesTheSameAtAnyFiniteScale) {
+  struct Case {
+    double scale;
+    double shift;
+  };
+  const Case cases[] = {{1, 0},      {1e200, 0},          {1e300, 0},     {1e-200, 0}, {1e-300, 0},
+                        {1e-320, 0}, {1.7e308, -0.8e308}, {1e290, 1e300}, {1e-5, 1e6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "scale " << c.scale << " shift " << c.shift);
+    const CheckReport report = check(tetrahedronAt(c.scale, c.shift));
+    EXPECT_TRUE(report.sound()) << formatCheckTable("f", report);
+    EXPECT_EQ(report.zeroArea.count, 0u);
+    EXPECT_EQ(report.facing, Facing::outwards);
+    const double centre = 0.25 * c.scale + c.shift;
+    EXPECT_NEAR(report.centre.x, centre, std::abs(centre) * 1e-15);
+    EXPECT_TRUE(std::isfinite(report.radiusMin) && std::isfinite(report.radiusMax));
+    EXPECT_GT(report.radiusMax, report.radiusMin);
+  }
+}
+
+TEST(Check, HostileCountsAreRefusedAtTheEndOfTheText) {
+  // Counts no file of this size can hold: the text ends first, and nothing is sized by them.
+  const std::string counts[] = {"2305843009213693952", "4611686018427387903",
+                                "18446744073709551615"};
+  for (const std::string& count : counts) {
+    for (const std::size_t budget : {defaultMemoryBudget, std::size_t{16384}}) {
+      SCOPED_TRACE(count);
+      const std::string manyVertices = " " + count + " ,\r\n 0 , 0 , 0 ,\r\n";
+      EXPECT_THROW(check(manyVertices, budget), WorldFileSyntaxError);
+      const std::string manyPolygons =
+          testing::tetrahedron.substr(0, testing::tetrahedron.find(" 4 ,\r\n3,")) + " " + count +
+          " ,\r\n3,0, 1 , 2 ,0,\r\n";
+      try {
+        check(manyPolygons, budget);
+        ADD_FAILURE() << "accepted";
+      } catch (const WorldFileSyntaxError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "expected polygon line 2 of " + count + ", found the end of the file");
+      }
+    }
+  }
 }
 
 TEST(Check, OrbiformsOwnFilesAreSound) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -135,6 +136,28 @@ TEST(ConvertNormals, RadialForASphereAreaWeightedOtherwise) {
   const std::string tetrahedron = convert(testing::tetrahedron, writeObj, options);
   const std::string expected = "v 0 0 0\nvn -" + std::to_string(third).substr(0, 5);
   EXPECT_EQ(tetrahedron.substr(0, expected.size()), expected) << tetrahedron;
+}
+
+TEST(ConvertNormals, RadialFromTheMeanOfTheVertices) {
+  // Seven meridians: the box around the sphere is not centred on it, the mean is.
+  ConvertOptions options;
+  options.normals = true;
+  const std::string obj = convert(
+      testing::worldFileBytes(testing::sphereSettings(1234567.75f, 7, 9, 2)), writeObj, options);
+  std::size_t checked = 0;
+  for (std::size_t at = obj.find("v "); at != std::string::npos; at = obj.find("\nv ", at + 1)) {
+    double v[3];
+    float n[3];
+    ASSERT_EQ(std::sscanf(obj.c_str() + at + (obj[at] == '\n'), "v %lf %lf %lf\nvn %f %f %f", &v[0],
+                          &v[1], &v[2], &n[0], &n[1], &n[2]),
+              6);
+    const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    for (int axis = 0; axis < 3; ++axis) {
+      EXPECT_NEAR(n[axis], v[axis] / length, 1e-6) << obj.substr(at, 80);
+    }
+    ++checked;
+  }
+  EXPECT_EQ(checked, 7u * 8 + 2);
 }
 
 TEST(ConvertBack, ObjAndPlyGiveOrbiformsFileByteForByte) {
