@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -71,6 +72,17 @@ std::string wideObjFace(int corners) {
   }
   return obj + "\n";
 }
+
+// The tetrahedron at the corner of the axes, its sides `scale` long; its faces after.
+std::string tetrahedron(double scale) {
+  char side[32];
+  std::snprintf(side, sizeof side, "%.17g", scale);
+  const std::string a(side);
+  return " 4 ,\r\n 0 , 0 , 0 ,\r\n " + a + " , 0 , 0 ,\r\n 0 , " + a + " , 0 ,\r\n 0 , 0 , " + a +
+         " ,\r\n";
+}
+const std::string tetrahedronFaces =
+    " 4 ,\r\n3,0, 1 , 2 ,0,\r\n3,0, 3 , 1 ,0,\r\n3,0, 2 , 3 ,0,\r\n3, 1 , 3 , 2 ,0,\r\n";
 
 struct Case {
   const char* kind;
@@ -297,6 +309,49 @@ std::vector<Case> cases() {
        "in?\xff.wld:1:1: expected a number, found 'x'\n",
        std::nullopt,
        "{\n  \"file\": \"in\\u001b\xEF\xBF\xBD.wld\",\n"},
+      // The check: counts that no file this size holds, scales that overflow a product.
+      {"a vertex count of 2^61 in the check",
+       "in.wld",
+       " 2305843009213693952 ,\r\n 0 , 0 , 0 ,\r\n",
+       {"check", "IN"},
+       "",
+       2,
+       "in.wld:3:1: expected vertex line 2 of 2305843009213693952, found the end of the file\n"},
+      {"a polygon count between 2^61 and 2^62 in the check",
+       "in.wld",
+       tetrahedron(1) + " 3458764513820540928 ,\r\n3,0, 1 , 2 ,0,\r\n",
+       {"check", "IN"},
+       "",
+       2,
+       "in.wld:8:1: expected polygon line 2 of 3458764513820540928, found the end of the file\n"},
+      {"a sound tetrahedron scaled by 1e200 in the check",
+       "in.wld",
+       tetrahedron(1e200) + tetrahedronFaces,
+       {"check", "IN"},
+       "",
+       0,
+       "",
+       std::nullopt,
+       "  no area             0\n"},
+      {"a sound tetrahedron scaled by 1e-300 in the check",
+       "in.wld",
+       tetrahedron(1e-300) + tetrahedronFaces,
+       {"check", "IN"},
+       "",
+       0,
+       "",
+       std::nullopt,
+       "  facing              outwards (clockwise seen from outside)\n"},
+      {"a closed mesh with one face flipped in the check",
+       "in.wld",
+       tetrahedron(1) +
+           " 4 ,\r\n3,0, 1 , 2 ,0,\r\n3,0, 3 , 1 ,0,\r\n3,0, 2 , 3 ,0,\r\n3, 2 , 3 , 1 ,0,\r\n",
+       {"check", "IN"},
+       "",
+       1,
+       "",
+       std::nullopt,
+       "  facing              undetermined (winding conflicts)\n"},
   };
   return all;
 }
