@@ -386,7 +386,10 @@ TEST(WldProgram, TheGltfValidatorFindsNoErrorNorWarning) {
     GTEST_SKIP() << "node is not installed";
   }
   if (!std::filesystem::exists(validator)) {
-    GTEST_SKIP() << "gltf-validator is not installed: npm ci in " WLD_GLTF_DIR " did not run";
+    const std::filesystem::path why = WLD_GLTF_DIR "/not-installed";
+    GTEST_SKIP() << "gltf-validator is not installed: "
+                 << (std::filesystem::exists(why) ? readFile(why)
+                                                  : "npm ci in " WLD_GLTF_DIR " did not run");
   }
   ScratchFolder dir;
   writeFile(dir.path() / "default.WLD", sphere(30, 15, 1));
