@@ -1,10 +1,13 @@
 // wld: checks a world file and converts it to and from the formats other tools open.
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "system/file_error.h"
 #include "system/input_file.h"
 #include "system/interrupts.h"
+#include "system/option_reader.h"
 #include "system/output_file.h"
 #include "system/process_setup.h"
 #include "system/safe_text.h"
@@ -32,32 +36,64 @@ using namespace orbiform::wld;
 constexpr int statusSound = 0;
 constexpr int statusFaults = 1;
 constexpr int statusUnreadable = 2;
-constexpr int statusUsage = 64;
 
 constexpr std::string_view helpText =
-    "Usage: wld check [--json] FILE\n"
-    "       wld convert [--normals] [--binary] [--up=y|z] [--to=FORMAT] FILE OUT\n"
-    "       wld --help | --version\n"
-    "\n"
-    "check    reads a world file and reports its counts, bounds, centre and radius, and\n"
-    "         every fault of the mesh: corners that name no vertex, repeated corners,\n"
-    "         polygons without area, edges not used by exactly two polygons, winding\n"
-    "         that disagrees between neighbours, a closed mesh that faces inwards.\n"
-    "         --json  the report as one JSON object\n"
-    "         Exit status: 0 sound, 1 faults found, 2 unreadable or malformed file.\n"
-    "\n"
-    "convert  writes the world file FILE as OUT, the format chosen by OUT's extension:\n"
-    "         .obj, .ply (ASCII; --binary for binary little-endian), .stl (binary),\n"
-    "         .glb (binary glTF 2.0). A mesh.obj, .ply or .stl converts to OUT.WLD.\n"
-    "         --normals  per-vertex normals in OBJ, PLY and glTF\n"
-    "         --up=y  Y up for OBJ, PLY and STL: (x, y, z) written as (x, z, -y);\n"
-    "         --up=z, the default, keeps the world file's Z up\n"
-    "         --to=obj|ply|stl|glb  the format, whatever OUT's name; OUT - is\n"
-    "         standard output, which needs it\n"
-    "         Exit status: 0 written, 2 input unreadable or malformed or output not\n"
-    "         writable.\n"
-    "\n"
-    "FILE may be - for standard input. Command lines not understood exit with 64.\n";
+    R"(Usage: wld check [--json] FILE
+       wld convert [--normals] [--binary] [--up=y|z] [--to=FORMAT] FILE OUT
+       wld -h|--help | -V|--version
+Check a world file, or convert it to and from the formats other tools open.
+
+wld check reads a world file and reports its counts, bounds, centre and radius,
+and every fault of the mesh: corners that name no vertex, repeated corners,
+polygons without area, edges not used by exactly two polygons, winding that
+disagrees between neighbours, a closed mesh that faces inwards.
+      --json             the report as one JSON object
+
+wld convert writes the world file FILE as OUT, in the format OUT's extension
+names: .obj, .ply (ASCII), .stl (binary) or .glb (binary glTF 2.0). A .obj,
+.ply or .stl FILE converts to a world file OUT.WLD.
+      --normals          per-vertex normals in OBJ, PLY and glTF
+      --binary           binary little-endian PLY
+      --up=y|z           y: Y up for OBJ, PLY and STL, (x, y, z) written as
+                           (x, z, -y); z, the default, keeps the file's Z up
+      --to=FORMAT        obj, ply, stl or glb, whatever OUT's name; needed
+                           when OUT is -, standard output
+
+FILE may be - for standard input. Options may be abbreviated (--js, --norm).
+  -h, --help             display this help and exit
+  -V, --version          output version information and exit
+
+Exit status:
+  0    check: the mesh is sound; convert: the file was written
+  1    check: the mesh has faults
+  2    the input cannot be read or is malformed, or the output cannot be
+       written
+  64   the command line was not understood
+
+Full documentation: man wld; the world file's grammar: man 5 wld
+)";
+
+enum OptionCode : int {
+  helpCode = 256,
+  versionCode,
+  jsonCode,
+  normalsCode,
+  binaryCode,
+  upCode,
+  toCode,
+};
+
+constexpr OptionSpec helpOption{"help", false, helpCode, 'h'};
+constexpr OptionSpec versionOption{"version", false, versionCode, 'V'};
+constexpr std::array<OptionSpec, 2> programOptions{{helpOption, versionOption}};
+constexpr std::array<OptionSpec, 3> checkOptions{
+    {{"json", false, jsonCode}, helpOption, versionOption}};
+constexpr std::array<OptionSpec, 6> convertOptions{{{"normals", false, normalsCode},
+                                                    {"binary", false, binaryCode},
+                                                    {"up", true, upCode},
+                                                    {"to", true, toCode},
+                                                    helpOption,
+                                                    versionOption}};
 
 // One line on standard error, with every control character from a file or a name as '?'.
 void sayError(const std::string& line) {
@@ -65,9 +101,51 @@ void sayError(const std::string& line) {
 }
 
 int usageError(const std::string& message) {
-  sayError("wld: " + message);
-  std::fputs("Try 'wld --help'.\n", stderr);
-  return statusUsage;
+  std::fputs(usageLines("wld", safeText(message)).c_str(), stderr);
+  return usageStatus;
+}
+
+int showHelp() {
+  std::fputs(helpText.data(), stdout);
+  return std::fflush(stdout) == 0 ? statusSound : statusUnreadable;
+}
+
+int showVersion() {
+  std::fputs(versionText("wld").c_str(), stdout);
+  return std::fflush(stdout) == 0 ? statusSound : statusUnreadable;
+}
+
+// A command's options and operands, read the way both programs read theirs; the first of
+// --help, --version or a fault, in the order given, ends the reading.
+struct CommandWords {
+  std::vector<OptionReader::Item> options;
+  std::vector<std::string> operands;
+  std::optional<int> endedWith;  // the exit status of a help, a version or a usage error
+};
+
+CommandWords readCommand(std::span<const OptionSpec> specs, std::span<const std::string> words) {
+  CommandWords read;
+  OptionReader reader("wld", specs, words);
+  for (;;) {
+    OptionReader::Item item = reader.next();
+    switch (item.kind) {
+      case OptionReader::Item::Kind::end:
+        return read;
+      case OptionReader::Item::Kind::fault:
+        read.endedWith = usageError(item.value);
+        return read;
+      case OptionReader::Item::Kind::operand:
+        read.operands.push_back(std::move(item.value));
+        break;
+      case OptionReader::Item::Kind::option:
+        if (item.code == helpCode || item.code == versionCode) {
+          read.endedWith = item.code == helpCode ? showHelp() : showVersion();
+          return read;
+        }
+        read.options.push_back(std::move(item));
+        break;
+    }
+  }
 }
 
 std::string shownName(const std::string& name) {
@@ -151,17 +229,12 @@ std::vector<std::string> spillFolders(const std::string& file) {
 }
 
 int runCheck(const std::vector<std::string>& arguments) {
-  bool json = false;
-  std::vector<std::string> files;
-  for (const std::string& argument : arguments) {
-    if (argument == "--json") {
-      json = true;
-    } else if (argument.size() > 1 && argument[0] == '-') {
-      return usageError("unknown option '" + argument + "' for check");
-    } else {
-      files.push_back(argument);
-    }
+  const CommandWords words = readCommand(checkOptions, arguments);
+  if (words.endedWith) {
+    return *words.endedWith;
   }
+  const bool json = !words.options.empty();
+  const std::vector<std::string>& files = words.operands;
   if (files.size() != 1) {
     return usageError(files.empty() ? "check needs a FILE" : "check takes one FILE");
   }
@@ -201,29 +274,38 @@ int runCheck(const std::vector<std::string>& arguments) {
 }
 
 int runConvert(const std::vector<std::string>& arguments) {
+  const CommandWords words = readCommand(convertOptions, arguments);
+  if (words.endedWith) {
+    return *words.endedWith;
+  }
   ConvertOptions options;
-  std::vector<std::string> files;
+  const std::vector<std::string>& files = words.operands;
   std::optional<Format> chosen;
   bool upGiven = false;
-  for (const std::string& argument : arguments) {
-    if (argument == "--normals") {
-      options.normals = true;
-    } else if (argument == "--binary") {
-      options.binary = true;
-    } else if (argument == "--up=y" || argument == "--up=z") {
-      options.up = argument == "--up=y" ? UpAxis::y : UpAxis::z;
-      upGiven = true;
-    } else if (argument.starts_with("--up=")) {
-      return usageError("--up takes y or z, not '" + argument.substr(5) + "'");
-    } else if (argument.starts_with("--to=")) {
-      chosen = formatOfName("." + argument.substr(5));
-      if (!chosen || *chosen == Format::world) {
-        return usageError("--to takes obj, ply, stl or glb, not '" + argument.substr(5) + "'");
-      }
-    } else if (argument.size() > 1 && argument[0] == '-') {
-      return usageError("unknown option '" + argument + "' for convert");
-    } else {
-      files.push_back(argument);
+  for (const OptionReader::Item& option : words.options) {
+    const std::string& value = option.value;
+    switch (option.code) {
+      case normalsCode:
+        options.normals = true;
+        break;
+      case binaryCode:
+        options.binary = true;
+        break;
+      case upCode:
+        if (value != "y" && value != "z") {
+          return usageError("--up takes y or z, not '" + value + "'");
+        }
+        options.up = value == "y" ? UpAxis::y : UpAxis::z;
+        upGiven = true;
+        break;
+      case toCode:
+        chosen = formatOfName("." + value);
+        if (!chosen || *chosen == Format::world) {
+          return usageError("--to takes obj, ply, stl or glb, not '" + value + "'");
+        }
+        break;
+      default:
+        break;
     }
   }
   if (files.size() != 2) {
@@ -323,21 +405,23 @@ int main(int argc, char** argv) {
   if (!prepareProcess()) {
     return statusUnreadable;
   }
-  const std::vector<std::string> arguments(argv + 1, argv + argc);
-  if (arguments.empty()) {
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  // The program's own options come before the command; the command's after it.
+  const auto command = std::find_if(
+      arguments.begin(), arguments.end(),
+      [](const std::string& word) { return word.empty() || word[0] != '-' || word == "-"; });
+  const std::span<const std::string> before(arguments.begin(), command);
+  if (const CommandWords words = readCommand(programOptions, before); words.endedWith) {
+    return *words.endedWith;
+  }
+  if (command == arguments.end()) {
     return usageError("a command is needed: check or convert");
   }
-  const std::string& command = arguments[0];
-  if (command == "--version") {
-    std::fputs(orbiform::versionText("wld").c_str(), stdout);
-    return 0;
+  if (*command == "help") {
+    return showHelp();
   }
-  if (command == "--help" || command == "-h" || command == "help") {
-    std::fputs(helpText.data(), stdout);
-    return statusSound;
-  }
-  const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
-  if (command == "check" || command == "convert") {
+  const std::vector<std::string> rest(command + 1, arguments.end());
+  if (*command == "check" || *command == "convert") {
     int status = statusUnreadable;
     int signalNumber = 0;
     {
@@ -345,7 +429,7 @@ int main(int argc, char** argv) {
       // signal is raised again once the handlers found are back.
       const InterruptHandlers handlers;
       try {
-        status = command == "check" ? runCheck(rest) : runConvert(rest);
+        status = *command == "check" ? runCheck(rest) : runConvert(rest);
       } catch (const Interrupted& interrupted) {
         signalNumber = interrupted.signalNumber();
       } catch (const std::bad_alloc&) {
@@ -357,8 +441,5 @@ int main(int argc, char** argv) {
     }
     return status;
   }
-  if (command.size() > 1 && command[0] == '-') {
-    return usageError("unknown option '" + command + "'");
-  }
-  return usageError("unknown command '" + command + "'");
+  return usageError("unknown command '" + *command + "'");
 }

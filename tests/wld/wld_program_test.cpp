@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "support/program_runner.h"
@@ -43,7 +44,8 @@ bool commandStartsAt(const std::string& line, std::size_t at) {
   const std::size_t start = space == std::string::npos ? 0 : space + 1;
   const std::string word = line.substr(start, at - 1 - start);
   const std::size_t equals = word.find('=');
-  return word == "|" || word == "&" || (equals != std::string::npos && equals > 0 && std::isupper(word[0]));
+  return word == "|" || word == "&" ||
+         (equals != std::string::npos && equals > 0 && std::isupper(word[0]));
 }
 
 // The command line with the program's path for each "wld" that starts a command.
@@ -173,8 +175,11 @@ TEST(WldProgram, UsageErrorsExitWith64) {
   const Case cases[] = {
       {"wld", "wld: a command is needed: check or convert\n"},
       {"wld frobnicate", "wld: unknown command 'frobnicate'\n"},
-      {"wld --verbose", "wld: unknown option '--verbose'\n"},
-      {"wld check --fast A.WLD", "wld: unknown option '--fast' for check\n"},
+      {"wld --verbose", "wld: unrecognized option '--verbose'\n"},
+      {"wld -x check A.WLD", "wld: invalid option -- 'x'\n"},
+      {"wld check --fast A.WLD", "wld: unrecognized option '--fast'\n"},
+      {"wld check --json=yes A.WLD", "wld: option '--json' doesn't allow an argument\n"},
+      {"wld convert A.WLD out.obj --to", "wld: option '--to' requires an argument\n"},
       {"wld check", "wld: check needs a FILE\n"},
       {"wld convert A.WLD", "wld: convert needs FILE and OUT\n"},
       {"wld convert A.WLD out.fbx",
@@ -190,11 +195,27 @@ TEST(WldProgram, UsageErrorsExitWith64) {
     SCOPED_TRACE(c.commandLine);
     const WldRun result = run(dir, c.commandLine);
     EXPECT_EQ(result.status, 64);
-    EXPECT_EQ(result.errors, std::string(c.message) + "Try 'wld --help'.\n");
+    EXPECT_EQ(result.errors, std::string(c.message) + "Try 'wld --help' for more information.\n");
   }
   const WldRun help = run(dir, "wld --help");
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.output.substr(0, 34), "Usage: wld check [--json] FILE\n   ");
+  // Readable on an 80-column terminal; the same by the short name and after a command.
+  std::istringstream lines(help.output);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_LT(line.size(), 80u) << line;
+  }
+  for (const char* other : {"wld -h", "wld check -h", "wld convert --he A.WLD"}) {
+    EXPECT_EQ(run(dir, other).output, help.output) << other;
+  }
+  EXPECT_EQ(run(dir, "wld -V").output, run(dir, "wld --version").output);
+  // Any unambiguous abbreviation, and a value after its option as the next word.
+  writeFile(dir.path() / "DAZAZOVO.WLD", sphere(30, 15, 1));
+  EXPECT_EQ(run(dir, "wld check --js DAZAZOVO.WLD").output,
+            run(dir, "wld check --json DAZAZOVO.WLD").output);
+  ASSERT_EQ(run(dir, "wld convert --up y --norm DAZAZOVO.WLD a.obj").status, 0);
+  ASSERT_EQ(run(dir, "wld convert --up=y --normals DAZAZOVO.WLD b.obj").status, 0);
+  EXPECT_EQ(readFile(dir.path() / "a.obj"), readFile(dir.path() / "b.obj"));
   const WldRun version = run(dir, "wld --version");
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.output.substr(0, 37), "wld (orbiform) 1.0\nBuilt from commit ");
@@ -276,7 +297,7 @@ TEST(WldProgram, StandardOutputTakesTheFormatNamed) {
   for (const auto& r : refused) {
     const WldRun usage = run(dir, r.command);
     EXPECT_EQ(usage.status, 64) << r.command;
-    EXPECT_EQ(usage.errors, r.errors + "Try 'wld --help'.\n");
+    EXPECT_EQ(usage.errors, r.errors + "Try 'wld --help' for more information.\n");
     EXPECT_EQ(usage.output, "");
   }
   // A standard output that fails is a failed conversion.
