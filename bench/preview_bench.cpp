@@ -11,6 +11,7 @@
 
 #include "frontends/terminal.h"
 #include "maths/random_source.h"
+#include "mesh/counts.h"
 #include "mesh/polygon_faces.h"
 #include "mesh/vertex_rings.h"
 #include "preview/preview_screen.h"
@@ -77,8 +78,7 @@ void runWithTerminal(benchmark::State& state) {
     preview.drawViewFrames();
     RandomSource random;
     preview.choosePreviewColour(random);
-    terminal.beginPass((static_cast<double>(settings.latitudeLines) + 1.0) *
-                       static_cast<double>(settings.longitudeLines));
+    terminal.beginPass(passPointCount(settings));
     runPasses(settings, preview);
     preview.finishPass();
     screen.setObserver(nullptr);

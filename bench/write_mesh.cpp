@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
   if (argc > 4) {
     settings.precision = std::strtof(argv[4], nullptr);
   }
-  settings.halfBands = static_cast<double>(settings.latitudeLines / 2.0f);
+  settings.halfBands = orbiform::halfBandsOf(settings.latitudeLines);
 
   const auto start = std::chrono::steady_clock::now();
   orbiform::WorldFileWriter writer(

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "mesh/sphere_settings.h"
 #include "run/answer_number.h"
 #include "run/parameter_entry.h"
 #include "screen/keyboard.h"
@@ -96,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(settings->latitudeLines >= 1.0f && isWhole(settings->latitudeLines));
     require(settings->outputType >= 1.0f && settings->outputType <= 4.0f &&
             isWhole(settings->outputType));
-    require(settings->halfBands * 2.0 == static_cast<double>(settings->latitudeLines));
+    require(settings->halfBands == halfBandsOf(settings->latitudeLines));
   }
   return 0;
 }

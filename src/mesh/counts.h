@@ -21,4 +21,11 @@ inline WholeCount polygonTotal(const SphereSettings& settings) {
          WholeCount::fromWholeFloat(settings.latitudeLines);
 }
 
+// Every meridian of every ring, the poles' rings included: (latitudeLines + 1) x longitudeLines,
+// the points the vertex pass hands on.
+inline double passPointCount(const SphereSettings& settings) {
+  return (static_cast<double>(settings.latitudeLines) + 1.0) *
+         static_cast<double>(settings.longitudeLines);
+}
+
 }  // namespace orbiform

@@ -33,7 +33,7 @@ inline bool linesCanBeRanged(const SphereSettings& settings) {
   const double lines = static_cast<double>(settings.latitudeLines);
   return meridians >= 1.0 && meridians <= largestRangedLines && lines >= 1.0 &&
          lines <= largestRangedLines && meridians * lines <= largestRangedProduct &&
-         settings.halfBands * 2.0 == lines;
+         settings.halfBands == halfBandsOf(settings.latitudeLines);
 }
 
 // Only for settings that can be ranged.

@@ -13,4 +13,15 @@ struct SphereSettings {
   friend bool operator==(const SphereSettings&, const SphereSettings&) = default;
 };
 
+// Half the lines of latitude, halved as a float so that an odd count ends in .5 exactly.
+inline double halfBandsOf(float latitudeLines) {
+  return static_cast<double>(latitudeLines / 2.0f);
+}
+
+// Settings whose halfBands matches their lines of latitude.
+inline SphereSettings sphereSettings(float precision, float longitudeLines, float latitudeLines,
+                                     float outputType) {
+  return {precision, longitudeLines, latitudeLines, outputType, halfBandsOf(latitudeLines)};
+}
+
 }  // namespace orbiform

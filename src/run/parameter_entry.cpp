@@ -190,7 +190,7 @@ std::optional<SphereSettings> readSettings(Screen& screen, Keyboard& keyboard,
                   latitudeDefaultText);
   }
   settings.latitudeLines = *latitude.value;
-  settings.halfBands = static_cast<double>(settings.latitudeLines / 2.0f);
+  settings.halfBands = halfBandsOf(settings.latitudeLines);
 
   const std::string typeDefault = "1";
   const Asked outputType = ask(screen, keyboard,

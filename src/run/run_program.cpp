@@ -57,8 +57,7 @@ class ProgressErasure {
 // Every meridian of every ring, the poles' rings included: what a front end paces its frames by.
 void announcePass(const SphereSettings& settings, const RunFrontEnd& frontEnd) {
   if (frontEnd.presenter != nullptr) {
-    frontEnd.presenter->beginPass((static_cast<double>(settings.latitudeLines) + 1.0) *
-                                  static_cast<double>(settings.longitudeLines));
+    frontEnd.presenter->beginPass(passPointCount(settings));
   }
 }
 

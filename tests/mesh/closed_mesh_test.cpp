@@ -149,8 +149,8 @@ TEST(ClosedMesh, EverySmallSphereIsClosedAndClockwise) {
         for (int lines = 1; lines <= 40; ++lines) {
           SCOPED_TRACE(::testing::Message() << "precision " << precision << " type " << type
                                             << " n " << n << " L " << lines);
-          const SphereSettings settings{precision, static_cast<float>(n), static_cast<float>(lines),
-                                        type, lines / 2.0};
+          const SphereSettings settings =
+              sphereSettings(precision, static_cast<float>(n), static_cast<float>(lines), type);
           // Whole parts can flatten or flip small polygons: winding is checked on full values.
           checkMesh(settings, type != 1.0f);
           if (HasFailure()) {

@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(NearAndBeyond32Bits, LargeMeshCorners, ::testing::Value
                          });
 
 SphereSettings settingsOf(float longitude, float latitude) {
-  return {127, longitude, latitude, 1, static_cast<double>(latitude / 2)};
+  return sphereSettings(127, longitude, latitude, 1);
 }
 
 std::string countLine(const WholeCount& count) {

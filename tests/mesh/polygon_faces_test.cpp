@@ -13,7 +13,7 @@ using testing::RecordingMeshWriter;
 
 std::vector<std::vector<Index>> polygonsOf(float longitude, float latitude,
                                            WholeCount* count = nullptr) {
-  const SphereSettings settings{127, longitude, latitude, 1, static_cast<double>(latitude / 2)};
+  const SphereSettings settings = sphereSettings(127, longitude, latitude, 1);
   RecordingMeshWriter writer;
   generatePolygons(settings, writer);
   EXPECT_EQ(writer.counts.size(), 1u);

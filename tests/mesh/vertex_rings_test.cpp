@@ -13,7 +13,7 @@ using testing::RecordingMeshWriter;
 using testing::RecordingPreview;
 
 SphereSettings settingsOf(float precision, float longitude, float latitude, float outputType) {
-  return {precision, longitude, latitude, outputType, static_cast<double>(latitude / 2.0f)};
+  return sphereSettings(precision, longitude, latitude, outputType);
 }
 
 struct Pass {
@@ -31,6 +31,7 @@ Pass runPass(const SphereSettings& settings) {
 TEST(VertexRings, DefaultSettingsWriteEachPoleOnce) {
   const Pass pass = runPass(SphereSettings{});
   ASSERT_EQ(pass.preview.points.size(), 480u);
+  EXPECT_EQ(passPointCount(SphereSettings{}), 480.0);
   ASSERT_EQ(pass.writer.vertices.size(), 422u);
   EXPECT_EQ(pass.finalCount, 422);
   EXPECT_EQ(vertexCount(SphereSettings{}), WholeCount(422));

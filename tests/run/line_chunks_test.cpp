@@ -53,7 +53,7 @@ std::unique_ptr<Run> run(const Answers& answers, unsigned workers, LineChunkShap
 }
 
 SphereSettings settingsOf(float longitude, float latitude) {
-  return {127.0f, longitude, latitude, 2.0f, static_cast<double>(latitude / 2.0f)};
+  return sphereSettings(127.0f, longitude, latitude, 2.0f);
 }
 
 // The lines a chunk of `shape` holds in each pass, as the chunks cut them.

@@ -26,8 +26,8 @@ inline std::string worldFileBytes(const SphereSettings& settings) {
 }
 
 inline SphereSettings sphereSettings(float precision, int longitude, int latitude, float type) {
-  return {precision, static_cast<float>(longitude), static_cast<float>(latitude), type,
-          latitude / 2.0};
+  return orbiform::sphereSettings(precision, static_cast<float>(longitude),
+                                  static_cast<float>(latitude), type);
 }
 
 }  // namespace orbiform::testing
