@@ -1,6 +1,7 @@
 # Where everything goes, by Debian's conventions (GNUInstallDirs: with the prefix /usr the
 # library directory is lib/<multiarch>): the programs in bin/, the window module in a private
-# folder of the library directory, manual pages gzipped, the desktop entry and its icon, and
+# folder of the library directory, manual pages gzipped, the desktop entry and its icon, the
+# bash completions, and
 # the README, copyright and changelog under share/doc/orbiform/.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
@@ -41,6 +42,15 @@ add_custom_target(orbiform_install_files ALL DEPENDS ${compressed} "${changelog}
 
 install(FILES "${CMAKE_SOURCE_DIR}/packaging/orbiform.desktop"
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# bash-completion loads a command's completion from the file of its name, on first use.
+set(completed orbiform)
+if(TARGET wld)
+  list(APPEND completed wld)
+endif()
+foreach(command IN LISTS completed)
+  install(FILES "${CMAKE_SOURCE_DIR}/packaging/bash-completion"
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME ${command})
+endforeach()
 foreach(size IN LISTS ORBIFORM_ICON_SIZES)
   install(FILES "${ORBIFORM_ICON_FOLDER}/orbiform-${size}.png"
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
