@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <thread>
+#include <utility>
 
 namespace orbiform {
 
@@ -14,14 +17,16 @@ namespace orbiform {
 // the last frame is a frame interval old, looking at the clock only every so many points.
 class FramePacer {
  public:
-  using Clock = std::chrono::steady_clock;
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  using TimePoint = std::chrono::steady_clock::time_point;
   static constexpr std::int64_t pacedPassPoints = 1'000'000;
   static constexpr std::int64_t pointsPerClockCheck = 512;
   static constexpr std::chrono::microseconds pacedPassTime = std::chrono::seconds(1);
 
-  explicit FramePacer(int framesPerSecond)
+  explicit FramePacer(int framesPerSecond, Clock clock = std::chrono::steady_clock::now)
       : m_framesPerSecond(framesPerSecond),
-        m_frameInterval(std::chrono::microseconds(1'000'000 / framesPerSecond)) {}
+        m_frameInterval(std::chrono::microseconds(1'000'000 / framesPerSecond)),
+        m_clock(std::move(clock)) {}
 
   void beginPass(double pointCount) {
     m_paced = pointCount <= static_cast<double>(pacedPassPoints);
@@ -30,7 +35,7 @@ class FramePacer {
     m_pointsSeen = 0;
     m_framesDue = 0;
     m_pointsSinceCheck = 0;
-    m_passStart = Clock::now();
+    m_passStart = m_clock();
     m_lastFrame = m_passStart;
   }
 
@@ -49,26 +54,43 @@ class FramePacer {
       return false;
     }
     m_pointsSinceCheck = 0;
-    return Clock::now() - m_lastFrame >= m_frameInterval;
+    return m_clock() - m_lastFrame >= m_frameInterval;
   }
 
-  // Before a due frame is shown: frame k of a paced pass waits until k / m_pacedFrames of the
-  // paced time has gone by.
-  void waitForMoment() const {
-    if (m_paced) {
-      std::this_thread::sleep_until(m_passStart + pacedPassTime * m_framesDue / m_pacedFrames);
+  // When the due frame is to be shown: frame k of a paced pass once k / m_pacedFrames of the
+  // paced time has gone by; at once (no value) otherwise.
+  std::optional<TimePoint> frameMoment() const {
+    if (!m_paced) {
+      return std::nullopt;
     }
+    return m_passStart + pacedPassTime * m_framesDue / m_pacedFrames;
   }
-  void frameShown() { m_lastFrame = Clock::now(); }
+  void frameShown() { m_lastFrame = m_clock(); }
+
+  // Shows a due frame at its moment: show() draws it.
+  template <typename Show>
+  void showFrame(Show&& show) {
+    if (const std::optional<TimePoint> moment = frameMoment()) {
+      std::this_thread::sleep_until(*moment);
+    }
+    show();
+    frameShown();
+  }
 
   // While the screen stands still (the polygon pass): true when a frame interval has gone by
   // since the last frame. The pass is over, so no frame waits for its moment any more.
   bool stillFrameDue() {
-    if (Clock::now() - m_lastFrame < m_frameInterval) {
+    if (m_clock() - m_lastFrame < m_frameInterval) {
       return false;
     }
     m_paced = false;
     return true;
+  }
+  template <typename Show>
+  void showStillFrame(Show&& show) {
+    if (stillFrameDue()) {
+      showFrame(show);
+    }
   }
 
  private:
@@ -80,8 +102,9 @@ class FramePacer {
   std::int64_t m_pointsSeen = 0;
   std::int64_t m_framesDue = 0;
   std::int64_t m_pointsSinceCheck = 0;
-  Clock::time_point m_passStart;
-  Clock::time_point m_lastFrame;
+  Clock m_clock;
+  TimePoint m_passStart;
+  TimePoint m_lastFrame;
 };
 
 }  // namespace orbiform

@@ -180,21 +180,15 @@ void Terminal::beginPass(double pointCount) {
   }
   m_pacer.beginPass(pointCount);
   m_clearFirst = true;
-  draw();
-  m_pacer.frameShown();
+  m_pacer.showFrame([this] { draw(); });
 }
 
 void Terminal::present(const Screen&) {
-  m_pacer.waitForMoment();
-  draw();
-  m_pacer.frameShown();
+  m_pacer.showFrame([this] { draw(); });
 }
 
 void Terminal::keepResponsive(const Screen&) {
-  if (m_pacer.stillFrameDue()) {
-    draw();
-    m_pacer.frameShown();
-  }
+  m_pacer.showStillFrame([this] { draw(); });
 }
 
 void Terminal::rowPublished(std::string_view) {

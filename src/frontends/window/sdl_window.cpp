@@ -381,7 +381,14 @@ bool SdlWindow::frameDue() {
 }
 
 void SdlWindow::present(const Screen& screen) {
-  m_pacer.waitForMoment();
+  m_pacer.showFrame([&] { showPassFrame(screen); });
+}
+
+void SdlWindow::keepResponsive(const Screen& screen) {
+  m_pacer.showStillFrame([&] { showPassFrame(screen); });
+}
+
+void SdlWindow::showPassFrame(const Screen& screen) {
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) {
     // Keys typed during the pass answer nothing; only the interrupts and F12 count.
@@ -392,13 +399,6 @@ void SdlWindow::present(const Screen& screen) {
   }
   restoreTitleWhenDue();
   draw(screen);
-  m_pacer.frameShown();
-}
-
-void SdlWindow::keepResponsive(const Screen& screen) {
-  if (m_pacer.stillFrameDue()) {
-    present(screen);
-  }
 }
 
 void SdlWindow::waitForDismissal(const Screen& screen) {

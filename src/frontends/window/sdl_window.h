@@ -78,6 +78,8 @@ class SdlWindow final : public WindowFrontEnd {
   SdlWindow() = default;
 
   void draw(const Screen& screen);
+  // A frame of the pass: the events that came meanwhile, then the screen.
+  void showPassFrame(const Screen& screen);
   // What an event asks of the one waiting for keys; F12 is handled here.
   enum class Request { none, endLine, erase, anyKey, close, interrupt };
   static void endRunIfAsked(Request request);

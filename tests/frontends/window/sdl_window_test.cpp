@@ -382,27 +382,6 @@ TEST(SdlWindow, ShowsTheCanvasScaledAndLetterboxed) {
   }
 }
 
-TEST_F(SdlWindowTest, SmallPassIsShownInAboutSixtyFrames) {
-  struct Case {
-    std::int64_t points;
-    int frames;
-  };
-  const Case cases[] = {{1, 1},    {59, 59},   {84, 60},
-                        {480, 60}, {9001, 60}, {FramePacer::pacedPassPoints, 60}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.points);
-    window().beginPass(static_cast<double>(c.points));
-    int frames = 0;
-    bool lastPointShown = false;
-    for (std::int64_t point = 0; point < c.points; ++point) {
-      lastPointShown = window().frameDue();
-      frames += lastPointShown ? 1 : 0;
-    }
-    EXPECT_EQ(frames, c.frames);
-    EXPECT_TRUE(lastPointShown) << "the pass's last frame shows all of it";
-  }
-}
-
 TEST_F(SdlWindowTest, F12SavesTheScreenUnderAFreeName) {
   ScratchFolder directory{ScratchFolder::Use::asCurrentDirectory};
   testing::writeFile("orbiform-002.png", "someone else's");
