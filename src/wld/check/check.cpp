@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "system/spill_file.h"
+#include "system/usable_cpus.h"
 #include "wld/check/edge_count.h"
+#include "wld/check/parsed_text.h"
 #include "wld/check/polygon_measures.h"
 #include "wld/check/spill_streams.h"
 #include "wld/mean_centre.h"
@@ -103,9 +105,11 @@ class Checker {
   }
 
   void readText() {
-    WorldFileReader reader(m_source);
-    const auto tick = [&](std::uint64_t line) { tell(1, line, m_lines); };
-    forEachRecord(reader, tick, [&](const WorldFileRecord& record) {
+    ParsedText text(m_source, usableCpuCount() > 1);
+    text.forEach([&](const WorldFileRecord& record) {
+      if (record.line % progressEvery == 0) {
+        tell(1, record.line, m_lines);
+      }
       switch (record.kind) {
         case WorldFileRecord::Kind::vertexCount:
           m_report.vertices = record.count;
@@ -122,10 +126,10 @@ class Checker {
           takePolygon(record);
           break;
         case WorldFileRecord::Kind::end:
-          if (reader.lineFeedOnlyLines() > 0) {
-            m_report.warnings.push_back(std::to_string(reader.lineFeedOnlyLines()) +
+          if (text.lineFeedOnlyLines() > 0) {
+            m_report.warnings.push_back(std::to_string(text.lineFeedOnlyLines()) +
                                         " lines end with LF alone, not CR LF (the first is line " +
-                                        std::to_string(reader.firstLineFeedOnlyLine()) + ")");
+                                        std::to_string(text.firstLineFeedOnlyLine()) + ")");
           }
           if (m_edges) {
             m_edges->finishText();
