@@ -10,10 +10,6 @@ constexpr std::size_t readerStack = std::size_t{1} << 20;
 }  // namespace
 
 ParsedText::ParsedText(ByteSource& source, bool ownThread) : m_source(source) {
-  for (Batch& batch : m_batches) {
-    batch.items.reserve(batchItems);
-    batch.corners.reserve(batchCorners);
-  }
   if (ownThread) {
     m_thread = WorkerThread::start([this] { readAll(); }, readerStack);
   }
