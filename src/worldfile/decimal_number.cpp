@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <system_error>
+#include <type_traits>
 
 namespace orbiform {
 namespace {
@@ -50,10 +51,48 @@ bool isLarge(std::string_view text) {
   return magnitude > 0;
 }
 
+// Powers of ten that a double holds exactly.
+constexpr double exactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The common short decimals (at most 15 digits, no exponent) exactly: their digits and the
+// power of ten are both exact doubles, so one division or product rounds once, as the full
+// conversion would. False for any other text.
+bool readShortDecimal(std::string_view text, double& value) noexcept {
+  std::size_t at = 0;
+  const bool negative = text[0] == '-';
+  if (text[0] == '-' || text[0] == '+') {
+    ++at;
+  }
+  std::uint64_t digits = 0;
+  std::size_t count = 0;
+  std::size_t fraction = 0;
+  bool point = false;
+  for (; at < text.size(); ++at) {
+    const char c = text[at];
+    if (c == '.') {
+      point = true;
+      continue;
+    }
+    if (c < '0' || c > '9' || ++count > 15) {
+      return false;
+    }
+    digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+    fraction += point ? 1 : 0;
+  }
+  const auto whole = static_cast<double>(digits);
+  const double magnitude = fraction == 0 ? whole : whole / exactPowers[fraction];
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
 template <typename T>
-NumberVerdict readReal(std::string_view text, T& value) noexcept {
-  if (text.empty() || scanDecimal(text) != text.size()) {
-    return NumberVerdict::notANumber;
+NumberVerdict readScannedReal(std::string_view text, T& value) noexcept {
+  if constexpr (std::is_same_v<T, double>) {
+    if (readShortDecimal(text, value)) {
+      return NumberVerdict::ok;
+    }
   }
   // from_chars takes no leading plus.
   const std::string_view digits = text.front() == '+' ? text.substr(1) : text;
@@ -72,43 +111,15 @@ NumberVerdict readReal(std::string_view text, T& value) noexcept {
   return NumberVerdict::ok;
 }
 
-}  // namespace
-
-std::size_t scanDecimal(std::string_view text) noexcept {
-  std::size_t at = 0;
-  const std::size_t size = text.size();
-  if (at < size && (text[at] == '-' || text[at] == '+')) {
-    ++at;
+template <typename T>
+NumberVerdict readReal(std::string_view text, T& value) noexcept {
+  if (text.empty() || scanDecimal(text) != text.size()) {
+    return NumberVerdict::notANumber;
   }
-  std::size_t digits = 0;
-  while (at < size && isDigit(text[at])) {
-    ++at;
-    ++digits;
-  }
-  if (at < size && text[at] == '.') {
-    ++at;
-    while (at < size && isDigit(text[at])) {
-      ++at;
-      ++digits;
-    }
-  }
-  if (digits == 0) {
-    return 0;
-  }
-  if (at < size && (text[at] == 'e' || text[at] == 'E')) {
-    std::size_t exponent = at + 1;
-    if (exponent < size && (text[exponent] == '-' || text[exponent] == '+')) {
-      ++exponent;
-    }
-    if (exponent < size && isDigit(text[exponent])) {
-      while (exponent < size && isDigit(text[exponent])) {
-        ++exponent;
-      }
-      at = exponent;
-    }
-  }
-  return at;
+  return readScannedReal(text, value);
 }
+
+}  // namespace
 
 NumberVerdict readDecimal(std::string_view text, double& value) noexcept {
   return readReal(text, value);
@@ -118,18 +129,28 @@ NumberVerdict readDecimal(std::string_view text, float& value) noexcept {
   return readReal(text, value);
 }
 
+NumberVerdict readScannedDecimal(std::string_view text, double& value) noexcept {
+  return readScannedReal(text, value);
+}
+
 NumberVerdict readWhole(std::string_view text, std::uint64_t& value, std::uint64_t limit) noexcept {
   if (text.empty()) {
     return NumberVerdict::notANumber;
   }
+  std::uint64_t read = 0;
   for (const char c : text) {
     if (!isDigit(c)) {
       return NumberVerdict::notANumber;
     }
+    read = read * 10 + static_cast<std::uint64_t>(c - '0');  // exact up to 19 digits
   }
-  std::uint64_t read = 0;
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), read);
-  if (result.ec != std::errc{} || read > limit) {
+  if (text.size() > 19) {
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), read);
+    if (result.ec != std::errc{}) {
+      return NumberVerdict::tooLarge;
+    }
+  }
+  if (read > limit) {
     return NumberVerdict::tooLarge;
   }
   value = read;

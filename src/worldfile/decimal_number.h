@@ -12,7 +12,42 @@ namespace orbiform {
 // No "inf", "nan", hexadecimal or comma. An exponent without digits is not part of the number.
 
 // The length of the number at the start of text; 0 when none starts there.
-std::size_t scanDecimal(std::string_view text) noexcept;
+inline std::size_t scanDecimal(std::string_view text) noexcept {
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  std::size_t at = 0;
+  const std::size_t size = text.size();
+  if (at < size && (text[at] == '-' || text[at] == '+')) {
+    ++at;
+  }
+  std::size_t digits = 0;
+  while (at < size && isDigit(text[at])) {
+    ++at;
+    ++digits;
+  }
+  if (at < size && text[at] == '.') {
+    ++at;
+    while (at < size && isDigit(text[at])) {
+      ++at;
+      ++digits;
+    }
+  }
+  if (digits == 0) {
+    return 0;
+  }
+  if (at < size && (text[at] == 'e' || text[at] == 'E')) {
+    std::size_t exponent = at + 1;
+    if (exponent < size && (text[exponent] == '-' || text[exponent] == '+')) {
+      ++exponent;
+    }
+    if (exponent < size && isDigit(text[exponent])) {
+      while (exponent < size && isDigit(text[exponent])) {
+        ++exponent;
+      }
+      at = exponent;
+    }
+  }
+  return at;
+}
 
 enum class NumberVerdict {
   ok,
@@ -24,6 +59,14 @@ enum class NumberVerdict {
 // Converts text that must be exactly one number; the value is left alone unless ok.
 NumberVerdict readDecimal(std::string_view text, double& value) noexcept;
 NumberVerdict readDecimal(std::string_view text, float& value) noexcept;
+// The same for text that scanDecimal has already found to be exactly one number.
+NumberVerdict readScannedDecimal(std::string_view text, double& value) noexcept;
+// Whether a scanned number surely lies within the range of a 64-bit float, without
+// converting it: true for most texts (no exponent, fewer than 300 characters); false only
+// says that a conversion must tell.
+inline bool surelyInDoubleRange(std::string_view text) noexcept {
+  return text.size() < 300 && text.find_first_of("eE") == std::string_view::npos;
+}
 
 // A corner index or a count: digits only (no sign, point or exponent), at most `limit`.
 NumberVerdict readWhole(std::string_view text, std::uint64_t& value,

@@ -289,10 +289,13 @@ void WorldFileReader::parseVertexLine(std::string_view line) {
       fail(start + 1, message);
     }
     const char* first = line.data() + start;
+    const std::string_view text(first, length);
     double value = 0;
-    if (const NumberVerdict verdict = readDecimal({first, length}, value);
-        verdict != NumberVerdict::ok) {
-      fail(start + 1, numberFault(verdict, {first, length}, "a 64-bit float"));
+    if (!m_textsOnly || !surelyInDoubleRange(text)) {
+      if (const NumberVerdict verdict = readScannedDecimal(text, value);
+          verdict != NumberVerdict::ok) {
+        fail(start + 1, numberFault(verdict, text, "a 64-bit float"));
+      }
     }
     (axis == 0 ? m_record.vertex.x : axis == 1 ? m_record.vertex.y : m_record.vertex.z) = value;
     m_record.texts[axis] = {first, length};

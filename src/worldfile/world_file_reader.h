@@ -74,6 +74,9 @@ class WorldFileReader {
     m_readFrom = first;
     m_readTo = last;
   }
+  // Vertex lines are checked and their texts handed on, but the values are not converted
+  // where the text alone shows them within range: for users that only copy the texts.
+  void readTextsOnly() { m_textsOnly = true; }
   std::uint64_t vertexCount() const { return m_vertexCount; }
   std::uint64_t polygonCount() const { return m_polygonCount; }
 
@@ -106,6 +109,7 @@ class WorldFileReader {
   std::uint64_t m_firstLineFeedOnlyLine = 0;
   std::uint64_t m_readFrom = 0;
   std::uint64_t m_readTo = ~std::uint64_t{0};
+  bool m_textsOnly = false;
   std::vector<std::uint64_t> m_corners;
   std::vector<std::uint32_t> m_cornerColumns;
   WorldFileRecord m_record;

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace orbiform {
 namespace {
@@ -64,6 +68,35 @@ TEST(DecimalNumber, ReadsFiniteValuesInTheTargetsRangeAndNothingElse) {
   double value = 0;
   ASSERT_EQ(readDecimal("+2.5e1", value), V::ok);
   EXPECT_EQ(value, 25.0);
+}
+
+TEST(DecimalNumber, ShortDecimalsComeOutAsTheFullConversionGivesThem) {
+  // The short path takes up to 15 digits without exponent; the others go the long way.
+  std::vector<std::string> texts = {"0.1",
+                                    "-0",
+                                    "-0.0",
+                                    "+7.25",
+                                    "123456789012345",
+                                    "0.000000000000001",
+                                    "-99999.9999999999",
+                                    "4.35",
+                                    "9007199254740993",
+                                    "0.30000000000000004",
+                                    "1.5e3"};
+  std::uint64_t state = 88172645463325252u;
+  for (int i = 0; i < 20000; ++i) {
+    state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+    std::string digits = std::to_string(state % 1000000000000000u);
+    const std::size_t point = (state >> 50) % (digits.size() + 1);
+    digits.insert(point, ".");
+    texts.push_back(((state >> 60) & 1) != 0 ? "-" + digits : digits);
+  }
+  for (const std::string& text : texts) {
+    double value = 0;
+    ASSERT_EQ(readDecimal(text, value), V::ok) << text;
+    const double expected = std::strtod(text.c_str(), nullptr);
+    EXPECT_EQ(std::memcmp(&value, &expected, sizeof value), 0) << text;
+  }
 }
 
 TEST(DecimalNumber, AWholeNumberIsDigitsWithinItsLimit) {

@@ -21,6 +21,8 @@ void writeObj(RereadableSource& input, ByteSink& out, const ConvertOptions& opti
   }
   OutputBuffer buffer(out);
   WorldFileReader reader(input);
+  // The lines' own digits are written; the normals come from the first pass.
+  reader.readTextsOnly();
   std::vector<std::uint64_t> corners;
   OrientedTexts texts;
   std::uint64_t vertices = 0;

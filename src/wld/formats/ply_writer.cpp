@@ -40,6 +40,9 @@ void writePly(RereadableSource& input, ByteSink& out, const ConvertOptions& opti
   buffer.append(header);
 
   WorldFileReader reader(input);
+  if (!binary) {
+    reader.readTextsOnly();
+  }
   std::vector<std::uint64_t> corners;
   OrientedTexts texts;
   std::uint64_t lines = summary.vertices + summary.polygons + 2;
