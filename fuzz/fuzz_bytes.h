@@ -40,14 +40,22 @@ class BytesSource final : public RereadableSource {
   std::size_t m_at = 0;
 };
 
+// A file being made (rewritable) or a pipe.
 class StringSink final : public ByteSink {
  public:
-  explicit StringSink(std::string& bytes) : m_bytes(bytes) {}
+  explicit StringSink(std::string& bytes, bool rewritable = false)
+      : m_bytes(bytes), m_rewritable(rewritable) {}
   void write(std::span<const char> bytes) override { m_bytes.append(bytes.data(), bytes.size()); }
+  bool canRewrite() const override { return m_rewritable; }
+  void rewrite(std::uint64_t offset, std::span<const char> bytes) override {
+    require(m_rewritable && offset + bytes.size() <= m_bytes.size());
+    m_bytes.replace(static_cast<std::size_t>(offset), bytes.size(), bytes.data(), bytes.size());
+  }
   void commit() override {}
 
  private:
   std::string& m_bytes;
+  bool m_rewritable;
 };
 
 }  // namespace orbiform::fuzz

@@ -93,10 +93,10 @@ std::string worldFileOf(const Mesh& mesh) {
 
 std::string convert(const std::string& world,
                     void (*writer)(RereadableSource&, ByteSink&, const ConvertOptions&),
-                    const ConvertOptions& options = {}) {
+                    const ConvertOptions& options = {}, bool rewritable = false) {
   fuzz::BytesSource source(world);
   std::string written;
-  fuzz::StringSink sink(written);
+  fuzz::StringSink sink(written, rewritable);
   writer(source, sink, options);
   return written;
 }
@@ -165,19 +165,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string world = worldFileOf(mesh);
   ConvertOptions binary;
   binary.binary = true;
-  fuzz::require(back(convert(world, &writeObj), &openObjInput) == world);
-  fuzz::require(back(convert(world, &writePly), &openPlyInput) == world);
-  fuzz::require(back(convert(world, &writePly, binary), &openPlyInput) == world);
   const std::vector<Triangle> expected = trianglesOf(mesh);
-  const std::vector<Triangle> read = readStl(convert(world, &writeStl));
-  fuzz::require(read.size() == expected.size());
-  for (std::size_t i = 0; i < read.size(); ++i) {
-    fuzz::require(std::memcmp(read[i].data(), expected[i].data(), sizeof(Triangle)) == 0);
+  // Into a pipe, and into a file being made, where placeholders are written over.
+  for (const bool rewritable : {false, true}) {
+    fuzz::require(back(convert(world, &writeObj, {}, rewritable), &openObjInput) == world);
+    fuzz::require(back(convert(world, &writePly, {}, rewritable), &openPlyInput) == world);
+    fuzz::require(back(convert(world, &writePly, binary, rewritable), &openPlyInput) == world);
+    const std::vector<Triangle> read = readStl(convert(world, &writeStl, {}, rewritable));
+    fuzz::require(read.size() == expected.size());
+    for (std::size_t i = 0; i < read.size(); ++i) {
+      fuzz::require(std::memcmp(read[i].data(), expected[i].data(), sizeof(Triangle)) == 0);
+    }
+    const std::string glb = convert(world, &writeGlb, {}, rewritable);
+    fuzz::require(glb.size() >= 12 && glb.compare(0, 4, "glTF") == 0);
+    std::uint32_t length = 0;
+    std::memcpy(&length, glb.data() + 8, 4);
+    fuzz::require(length == glb.size());
   }
-  const std::string glb = convert(world, &writeGlb);
-  fuzz::require(glb.size() >= 12 && glb.compare(0, 4, "glTF") == 0);
-  std::uint32_t length = 0;
-  std::memcpy(&length, glb.data() + 8, 4);
-  fuzz::require(length == glb.size());
   return 0;
 }

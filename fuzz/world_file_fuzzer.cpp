@@ -20,10 +20,10 @@ using Writer = void (*)(RereadableSource&, ByteSink&, const ConvertOptions&);
 using Opener = std::unique_ptr<MeshInput> (*)(RereadableSource&);
 
 void convertAndReadBack(const std::string& world, Writer writer, const ConvertOptions& options,
-                        Opener open) {
+                        Opener open, bool rewritable) {
   fuzz::BytesSource source(world);
   std::string written;
-  fuzz::StringSink sink(written);
+  fuzz::StringSink sink(written, rewritable);
   try {
     writer(source, sink, options);
   } catch (const WorldFileSyntaxError&) {
@@ -50,11 +50,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   normals.normals = true;
   ConvertOptions binary;
   binary.binary = true;
-  convertAndReadBack(world, &writeObj, plain, &openObjInput);
-  convertAndReadBack(world, &writeObj, normals, &openObjInput);
-  convertAndReadBack(world, &writePly, plain, &openPlyInput);
-  convertAndReadBack(world, &writePly, binary, &openPlyInput);
-  convertAndReadBack(world, &writeStl, plain, &openStlInput);
-  convertAndReadBack(world, &writeGlb, normals, nullptr);
+  // Into a pipe, and into a file being made, where placeholders are written over.
+  for (const bool rewritable : {false, true}) {
+    convertAndReadBack(world, &writeObj, plain, &openObjInput, rewritable);
+    convertAndReadBack(world, &writeObj, normals, &openObjInput, rewritable);
+    convertAndReadBack(world, &writePly, plain, &openPlyInput, rewritable);
+    convertAndReadBack(world, &writePly, binary, &openPlyInput, rewritable);
+    convertAndReadBack(world, &writeStl, plain, &openStlInput, rewritable);
+    convertAndReadBack(world, &writeGlb, plain, nullptr, rewritable);
+    convertAndReadBack(world, &writeGlb, normals, nullptr, rewritable);
+  }
   return 0;
 }

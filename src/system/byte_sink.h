@@ -13,6 +13,11 @@ class ByteSink {
   // they cannot fit throws, so that a long run is not wasted; the others ignore it.
   virtual void expectAtLeast(std::uint64_t /*bytes*/) {}
   virtual void write(std::span<const char> bytes) = 0;
+  // Whether bytes already written can be written again where they are (a file being made,
+  // not a pipe): a writer may then put a placeholder first and the real bytes at the end.
+  virtual bool canRewrite() const { return false; }
+  // Writes `bytes` over the ones written at `offset`; only where canRewrite says so.
+  virtual void rewrite(std::uint64_t /*offset*/, std::span<const char> /*bytes*/) {}
   // Makes everything written durable and visible under the sink's name.
   virtual void commit() = 0;
 };

@@ -438,6 +438,26 @@ void OutputFile::write(std::span<const char> bytes) {
   pushWriteback();
 }
 
+void OutputFile::rewrite(std::uint64_t offset, std::span<const char> bytes) {
+  assert(m_fd >= 0 && !m_committed && !m_inPlace);
+  assert(offset + bytes.size() <= static_cast<std::uint64_t>(m_written));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written =
+        ::pwrite(m_fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    if (written < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      throw FileError::fromErrno("Cannot write", m_name, errno);
+    }
+    if (written == 0) {
+      throw FileError::fromErrno("Cannot write", m_name, ENOSPC);
+    }
+    done += static_cast<std::size_t>(written);
+  }
+}
+
 void OutputFile::pushWriteback() {
   constexpr off_t startStep = off_t{1} << 20;
   constexpr off_t waitDistance = off_t{16} << 20;

@@ -54,6 +54,9 @@ class OutputFile final : public ByteSink {
   // where the file system's sizes bound what a file takes.
   void expectAtLeast(std::uint64_t bytes) override;
   void write(std::span<const char> bytes) override;  // "Cannot write NAME: reason"
+  // The temporary file can be written again; what holds the name in place cannot.
+  bool canRewrite() const override { return !m_inPlace; }
+  void rewrite(std::uint64_t offset, std::span<const char> bytes) override;
   // Nothing may be written afterwards, whether it succeeds or throws. "Cannot save NAME:
   // reason" before the rename; once renamed, a failed directory sync says "NAME is in place
   // but may not survive a power cut: reason".

@@ -346,7 +346,12 @@ int runConvert(const std::vector<std::string>& arguments) {
 
   const std::string name = shownName(files[0]);
   Progress progress("converting " + name);
-  options.progress = [&](std::uint64_t line, std::uint64_t lines) { progress.show(line, lines); };
+  options.progress = [&](std::uint64_t pass, std::uint64_t passes, std::uint64_t line,
+                         std::uint64_t lines) {
+    const std::string shown =
+        passes > 1 ? "pass " + std::to_string(pass) + " of " + std::to_string(passes) : "";
+    progress.show(line, lines, shown, pass, true);
+  };
   options.warn = [&](const std::string& warning) {
     progress.erase();
     sayError("wld: " + name + ": " + warning);

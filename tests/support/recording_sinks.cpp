@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <stdexcept>
 
 #include "system/file_error.h"
 #include "system/interrupts.h"
@@ -11,6 +12,14 @@ namespace orbiform::testing {
 
 RecordingSink::~RecordingSink() {
   m_record.destroyed = true;
+}
+
+void RecordingSink::rewrite(std::uint64_t offset, std::span<const char> bytes) {
+  if (!m_record.rewritable || offset + bytes.size() > m_record.bytes.size()) {
+    throw std::logic_error("a rewrite where the sink cannot take one");
+  }
+  m_record.bytes.replace(static_cast<std::size_t>(offset), bytes.size(), bytes.data(),
+                         bytes.size());
 }
 
 void RecordingSink::write(std::span<const char> bytes) {

@@ -20,6 +20,8 @@ struct SinkRecord {
   // A signal that comes once this many bytes have gone through (SIGTERM, recorded as the
   // signal handlers would).
   std::size_t interruptAfter = never;
+  // A file being made, whose bytes can be written again (canRewrite), rather than a pipe.
+  bool rewritable = false;
 
   std::string bytes;                // everything accepted, in order
   std::vector<std::string> writes;  // each write call's bytes, as the sink got them
@@ -37,6 +39,8 @@ class RecordingSink final : public ByteSink {
   RecordingSink& operator=(const RecordingSink&) = delete;
 
   void write(std::span<const char> bytes) override;
+  bool canRewrite() const override { return m_record.rewritable; }
+  void rewrite(std::uint64_t offset, std::span<const char> bytes) override;
   void commit() override;
 
  private:

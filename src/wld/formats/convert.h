@@ -25,14 +25,30 @@ void requireThirtyTwoBitIndices(std::uint64_t vertices, std::string_view format)
 
 enum class Format { obj, ply, stl, glb, world };
 
+// Called every so often: the pass over the input (from 1) of how many the conversion makes,
+// the lines read in it and the lines in all (0 while not yet known).
+using PassProgress = std::function<void(std::uint64_t pass, std::uint64_t passes,
+                                        std::uint64_t line, std::uint64_t lines)>;
+
 struct ConvertOptions {
   bool normals = false;   // per-vertex normals for OBJ, PLY and glTF
   bool binary = false;    // binary PLY (little-endian, coordinates as doubles)
   UpAxis up = UpAxis::z;  // for OBJ, PLY and STL; glTF is always Y up
-  ProgressReport progress;
+  PassProgress progress;
   // Told of what the output leaves out, in a sentence.
   std::function<void(const std::string&)> warn;
 };
+
+// The progress of one pass, for the readers that report lines only.
+inline ProgressReport passReport(const ConvertOptions& options, std::uint64_t pass,
+                                 std::uint64_t passes) {
+  if (!options.progress) {
+    return {};
+  }
+  return [&options, pass, passes](std::uint64_t line, std::uint64_t lines) {
+    options.progress(pass, passes, line, lines);
+  };
+}
 
 // The format of a file by its name's extension, in any case; none for another.
 std::optional<Format> formatOfName(std::string_view name);

@@ -15,10 +15,11 @@ namespace orbiform::wld {
 void writeObj(RereadableSource& input, ByteSink& out, const ConvertOptions& options) {
   WorldMeshSummary summary;
   if (options.normals) {
-    summary = summarizeWorldFile(input, Keep::counts, Normals::wanted, options.progress,
+    summary = summarizeWorldFile(input, Keep::counts, Normals::wanted, passReport(options, 1, 2),
                                  "in which --normals works");
     input.rewind();
   }
+  const std::uint64_t passes = options.normals ? 2 : 1;
   OutputBuffer buffer(out);
   WorldFileReader reader(input);
   // The lines' own digits are written; the normals come from the first pass.
@@ -29,7 +30,7 @@ void writeObj(RereadableSource& input, ByteSink& out, const ConvertOptions& opti
   std::uint64_t lines = 0;
   const auto tick = [&](std::uint64_t line) {
     if (options.progress) {
-      options.progress(line, lines);
+      options.progress(passes, passes, line, lines);
     }
   };
   forEachRecord(reader, tick, [&](const WorldFileRecord& record) {

@@ -84,14 +84,30 @@ class OutputBuffer {
   void flush() {
     if (m_used > 0) {
       m_sink.write({m_buffer.get(), m_used});
+      m_flushed += m_used;
       m_used = 0;
     }
+  }
+
+  // Bytes appended so far: where the next one goes.
+  std::uint64_t size() const { return m_flushed + m_used; }
+  // Writes bytes over ones appended earlier, at `offset`: in the buffer, or in the sink
+  // where it can rewrite.
+  void rewrite(std::uint64_t offset, std::string_view bytes) {
+    assert(offset + bytes.size() <= size());
+    if (offset >= m_flushed) {
+      std::memcpy(m_buffer.get() + (offset - m_flushed), bytes.data(), bytes.size());
+      return;
+    }
+    flush();
+    m_sink.rewrite(offset, {bytes.data(), bytes.size()});
   }
 
  private:
   ByteSink& m_sink;
   std::unique_ptr<char[]> m_buffer;
   std::size_t m_used = 0;
+  std::uint64_t m_flushed = 0;
 };
 
 }  // namespace orbiform::wld

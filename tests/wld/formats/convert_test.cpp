@@ -29,11 +29,18 @@ using testing::SinkRecord;
 
 using Writer = void (*)(RereadableSource&, ByteSink&, const ConvertOptions&);
 
-std::string convert(const std::string& world, Writer writer, ConvertOptions options = {}) {
+// Into a pipe by default: the writers that can write placeholders over do so into a file
+// being made (`rewritable`).
+std::string convert(const std::string& world, Writer writer, ConvertOptions options = {},
+                    bool rewritable = false, int* reads = nullptr) {
   MemorySource source(world);
   SinkRecord record;
+  record.rewritable = rewritable;
   RecordingSink sink(record);
   writer(source, sink, options);
+  if (reads != nullptr) {
+    *reads = source.rewinds() + 1;
+  }
   return record.bytes;
 }
 
@@ -536,6 +543,44 @@ TEST(Convert, YUpTurnsTheAxesAndKeepsTheDigitsAndTheTurn) {
   const std::string stl = convert(testing::cube(), writeStl, up);
   EXPECT_EQ(at<float>(stl, 84 + 12 + 4), 0.0f);
   EXPECT_EQ(at<float>(stl, 84 + 12 + 8), -1.0f);
+}
+
+TEST(Convert, IntoAFileBeingMadeTheInputIsReadOnceAndTheCountsWrittenLast) {
+  const std::string world = testing::worldFileBytes(testing::sphereSettings(127, 30, 15, 2));
+  int reads = 0;
+  // STL: the same bytes, the count written over its placeholder.
+  const std::string stl = convert(world, writeStl, {}, true, &reads);
+  EXPECT_EQ(reads, 1);
+  EXPECT_EQ(stl, convert(world, writeStl, {}, false, &reads));
+  EXPECT_EQ(reads, 2);
+  // ASCII PLY: the face lines take their room, and a comment the rest.
+  const std::string ply = convert(world, writePly, {}, true, &reads);
+  EXPECT_EQ(reads, 1);
+  const std::string twice = convert(world, writePly);
+  const std::string faceLines = "element face 450\nproperty list uchar uint vertex_indices\n";
+  EXPECT_EQ(ply.substr(0, ply.find("end_header\n") + 11),
+            twice.substr(0, twice.find(faceLines) + faceLines.size()) + "comment" +
+                std::string(82 - faceLines.size() - 8, ' ') + "\nend_header\n");
+  EXPECT_EQ(ply.substr(ply.find("end_header\n")), twice.substr(twice.find("end_header\n")));
+  // glTF: the JSON padded to its room, the binary chunk the same.
+  const std::string glb = convert(world, writeGlb, {}, true, &reads);
+  EXPECT_EQ(reads, 1);
+  const std::string glbTwice = convert(world, writeGlb);
+  ASSERT_EQ(at<std::uint32_t>(glb, 8), glb.size());
+  const auto json = [](const std::string& file) {
+    std::string text = file.substr(20, at<std::uint32_t>(file, 12));
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  };
+  EXPECT_EQ(json(glb), json(glbTwice));
+  const auto bin = [](const std::string& file) {
+    return file.substr(20 + at<std::uint32_t>(file, 12));
+  };
+  EXPECT_EQ(bin(glb), bin(glbTwice));
+  // Binary PLY and normals need their first read.
+  ConvertOptions binary;
+  binary.binary = true;
+  convert(world, writePly, binary, true, &reads);
+  EXPECT_EQ(reads, 2);
 }
 
 TEST(Convert, FormatsByTheNamesExtension) {
