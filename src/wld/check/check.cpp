@@ -95,7 +95,12 @@ class Checker {
 
  private:
   std::uint64_t passesKnown() const {
-    return m_report.passes + (m_far ? 1 : 0) + (m_edges ? m_edges->passesLeft() : 0);
+    if (!m_edges) {
+      return m_estimatedPasses;
+    }
+    // Those done, the text's own while it is read, and those to come.
+    return m_report.passes + (m_report.passes == 0 ? 1 : 0) + (m_far ? 1 : 0) +
+           m_edges->passesLeft();
   }
 
   void tell(std::uint64_t pass, std::uint64_t done, std::uint64_t total) {
@@ -113,6 +118,7 @@ class Checker {
       switch (record.kind) {
         case WorldFileRecord::Kind::vertexCount:
           m_report.vertices = record.count;
+          m_estimatedPasses = 1 + EdgeCount::passesFor(edgePlan());
           break;
         case WorldFileRecord::Kind::vertex:
           takeVertex(record);
@@ -205,13 +211,17 @@ class Checker {
     } else {
       measure(m_positions);
     }
+    m_edges = EdgeCount::make(edgePlan());
+  }
+
+  EdgeCountPlan edgePlan() const {
     EdgeCountPlan plan;
-    plan.vertices = vertices;
+    plan.vertices = m_report.vertices;
     plan.firstPassBytes = m_options.memoryBudget / 8 * firstEdgeShare;
     plan.laterPassBytes = m_options.memoryBudget / 8 * laterEdgeShare;
     plan.bufferBytes = m_options.memoryBudget / 8 * bufferShare;
     plan.spillFolders = m_folders;
-    m_edges = EdgeCount::make(plan);
+    return plan;
   }
 
   // Moves the window forward to start at `first`, keeping what it already holds of the new
@@ -371,6 +381,7 @@ class Checker {
   std::vector<std::string> m_folders;
   CheckReport m_report;
   std::uint64_t m_lines = 0;
+  std::uint64_t m_estimatedPasses = 1;  // from the vertex count, until the vertices are read
 
   // Positions: all of them, or window [m_windowStart, + size) of those in m_positionFile.
   std::uint64_t m_windowSize;

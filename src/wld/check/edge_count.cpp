@@ -19,15 +19,49 @@ std::uint64_t divideUp(std::uint64_t a, std::uint64_t b) {
   return a / b + (a % b != 0 ? 1 : 0);
 }
 
+// How the edges are laid out in parts on disk by their smaller vertex, and the passes that
+// reading them back takes.
+template <typename Key>
+struct PartLayout {
+  explicit PartLayout(const EdgeCountPlan& plan)
+      : vertices(std::max<std::uint64_t>(plan.vertices, 1)),
+        inMemory(vertices <= LocalEdgeTable<Key>::lowsWithin(plan.firstPassBytes)),
+        partLows(LocalEdgeTable<Key>::lowsWithin(plan.laterPassBytes)),
+        parts(std::min(divideUp(vertices, partLows), mostParts)),
+        lowsPerPart(divideUp(vertices, parts)) {}
+
+  // The passes of one part: the vertices it covers, a table's worth a pass.
+  std::uint64_t rangesOf(std::uint64_t part) const {
+    const std::uint64_t first = part * lowsPerPart;
+    const std::uint64_t lows = std::min(lowsPerPart, vertices > first ? vertices - first : 0);
+    return std::max<std::uint64_t>(divideUp(lows, partLows), 1);
+  }
+  // Every part's passes, as if none were empty.
+  std::uint64_t passes() const {
+    std::uint64_t total = 0;
+    for (std::uint64_t part = 0; part < parts; ++part) {
+      total += rangesOf(part);
+    }
+    return inMemory ? 0 : total;
+  }
+
+  std::uint64_t vertices;
+  bool inMemory;
+  std::uint64_t partLows;     // the vertices one later pass counts
+  std::uint64_t parts;        // parts on disk
+  std::uint64_t lowsPerPart;  // a multiple of partLows passes when parts are few
+};
+
 template <typename Key>
 class EdgeCountOf final : public EdgeCount {
  public:
-  explicit EdgeCountOf(const EdgeCountPlan& plan) : m_plan(plan), m_firstLine(plan.vertices + 3) {
-    const std::uint64_t vertices = std::max<std::uint64_t>(plan.vertices, 1);
-    m_partLows = LocalEdgeTable<Key>::lowsWithin(plan.laterPassBytes);
-    m_parts = std::min(divideUp(vertices, m_partLows), mostParts);
-    m_lowsPerPart = divideUp(vertices, m_parts);
-    if (vertices <= LocalEdgeTable<Key>::lowsWithin(plan.firstPassBytes)) {
+  explicit EdgeCountOf(const EdgeCountPlan& plan)
+      : m_plan(plan), m_firstLine(plan.vertices + 3), m_layout(plan) {
+    const std::uint64_t vertices = m_layout.vertices;
+    m_partLows = m_layout.partLows;
+    m_parts = m_layout.parts;
+    m_lowsPerPart = m_layout.lowsPerPart;
+    if (m_layout.inMemory) {
       m_memory.emplace(plan.firstPassBytes, vertices);
       m_memory->start(0);
     } else {
@@ -70,6 +104,7 @@ class EdgeCountOf final : public EdgeCount {
       m_window.reset();
     }
     m_streams->finish();
+    m_textDone = true;
     return passesLeft();
   }
 
@@ -91,6 +126,9 @@ class EdgeCountOf final : public EdgeCount {
     if (!m_streams) {
       return 0;
     }
+    if (!m_textDone) {
+      return m_layout.passes();
+    }
     std::uint64_t left = 0;
     for (std::uint64_t part = m_part; part < m_parts; ++part) {
       if (m_streams->bytes(static_cast<std::size_t>(part)) > 0) {
@@ -111,13 +149,7 @@ class EdgeCountOf final : public EdgeCount {
     m_streams->append(partOf(record.key.low()), &record, sizeof record);
   }
 
-  // The passes of one part: the vertices it covers, a table's worth a pass.
-  std::uint64_t rangesOf(std::uint64_t part) const {
-    const std::uint64_t first = part * m_lowsPerPart;
-    const std::uint64_t vertices = std::max<std::uint64_t>(m_plan.vertices, 1);
-    const std::uint64_t lows = std::min(m_lowsPerPart, vertices > first ? vertices - first : 0);
-    return std::max<std::uint64_t>(divideUp(lows, m_partLows), 1);
-  }
+  std::uint64_t rangesOf(std::uint64_t part) const { return m_layout.rangesOf(part); }
 
   std::size_t partOf(std::uint64_t low) const {
     return static_cast<std::size_t>(std::min(low / m_lowsPerPart, m_parts - 1));
@@ -260,6 +292,8 @@ class EdgeCountOf final : public EdgeCount {
 
   EdgeCountPlan m_plan;
   std::uint64_t m_firstLine;
+  PartLayout<Key> m_layout;
+  bool m_textDone = false;
   std::uint64_t m_partLows = 1;     // the vertices one later pass counts
   std::uint64_t m_parts = 1;        // parts on disk, by the smaller vertex
   std::uint64_t m_lowsPerPart = 1;  // a multiple of m_partLows passes when parts are few
@@ -276,6 +310,13 @@ class EdgeCountOf final : public EdgeCount {
 };
 
 }  // namespace
+
+std::uint64_t EdgeCount::passesFor(const EdgeCountPlan& plan) {
+  if (plan.vertices <= (std::uint64_t{1} << 32)) {
+    return PartLayout<NarrowEdgeKey>(plan).passes();
+  }
+  return PartLayout<WideEdgeKey>(plan).passes();
+}
 
 std::unique_ptr<EdgeCount> EdgeCount::make(const EdgeCountPlan& plan) {
   if (plan.vertices <= (std::uint64_t{1} << 32)) {

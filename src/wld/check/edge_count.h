@@ -37,6 +37,9 @@ class EdgeCount {
   using Progress = std::function<void(std::uint64_t done, std::uint64_t total)>;
 
   static std::unique_ptr<EdgeCount> make(const EdgeCountPlan& plan);
+  // The later passes a file of the plan's vertices takes, as far as its count tells; nothing
+  // is made.
+  static std::uint64_t passesFor(const EdgeCountPlan& plan);
   virtual ~EdgeCount() = default;
 
   // Every edge of one polygon whose corners all name vertices.
