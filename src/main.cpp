@@ -42,13 +42,14 @@ namespace {
 
 constexpr int cannotStartStatus = 2;
 
-// A file's writes go to a second thread, which overlaps them with the passes. A device's or
-// a pipe's stay on the run's thread, where an interrupt breaks off a write that waits for a
-// slow reader.
-orbiform::WorldFileOpener openerOf(const std::string& outputPath) {
-  return [outputPath]() -> std::unique_ptr<orbiform::ByteSink> {
+// A file's writes go to a second thread, which overlaps them with the passes: the sink's own,
+// or, when workers make the lines ahead, the one that writes their chunks. A device's or a
+// pipe's stay on the run's thread, where an interrupt breaks off a write that waits for a slow
+// reader.
+orbiform::WorldFileOpener openerOf(const std::string& outputPath, unsigned lineWorkers) {
+  return [outputPath, lineWorkers]() -> std::unique_ptr<orbiform::ByteSink> {
     std::unique_ptr<orbiform::OutputFile> file = orbiform::OutputFile::create(outputPath);
-    if (file->writesInPlace()) {
+    if (file->writesInPlace() || lineWorkers > 0) {
       return file;
     }
     return orbiform::BackgroundSink::open(
@@ -89,8 +90,9 @@ int runOnTextStream(orbiform::Screen& screen, const orbiform::RunRequest& reques
     frontEnd.fileErrors = stderr;
   }
   orbiform::Refusal refusal;
-  const orbiform::RunOutcome outcome = orbiform::runProgram(
-      screen, stream, openerOf(request.outputPath), frontEnd, request, &refusal);
+  const orbiform::RunOutcome outcome =
+      orbiform::runProgram(screen, stream, openerOf(request.outputPath, request.lineWorkers),
+                           frontEnd, request, &refusal);
   screen.setObserver(nullptr);
   stream.flush();
   if (outcome == orbiform::RunOutcome::aborted) {
@@ -118,8 +120,9 @@ std::string namedDisplay() {
 int runInWindow(orbiform::Screen& screen, orbiform::WindowFrontEnd& window,
                 const orbiform::RunRequest& request) {
   orbiform::Refusal refusal;
-  const orbiform::RunOutcome outcome = orbiform::runProgram(
-      screen, window, openerOf(request.outputPath), {.presenter = &window}, request, &refusal);
+  const orbiform::RunOutcome outcome =
+      orbiform::runProgram(screen, window, openerOf(request.outputPath, request.lineWorkers),
+                           {.presenter = &window}, request, &refusal);
   if (outcome == orbiform::RunOutcome::aborted) {
     sayRefusal(refusal);
   }
@@ -145,8 +148,9 @@ int runOnTerminal(orbiform::Screen& screen, orbiform::TerminalSession& session,
                                                : orbiform::Background::none});
   screen.setObserver(&terminal);
   orbiform::Refusal refusal;
-  const orbiform::RunOutcome outcome = orbiform::runProgram(
-      screen, terminal, openerOf(request.outputPath), {.presenter = &terminal}, request, &refusal);
+  const orbiform::RunOutcome outcome =
+      orbiform::runProgram(screen, terminal, openerOf(request.outputPath, request.lineWorkers),
+                           {.presenter = &terminal}, request, &refusal);
   screen.setObserver(nullptr);
   terminal.finish(outcome == orbiform::RunOutcome::interrupted
                       ? orbiform::Terminal::LastScreen::dropped

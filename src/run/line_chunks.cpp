@@ -45,8 +45,8 @@ std::size_t polygonLineBound(std::uint64_t vertexLines) {
 
 // The lines a buffer surely takes when each is at most `bound` long and a line is started
 // only with room for the longest one of its kind.
-std::uint64_t linesPerChunk(std::size_t chunkBytes, std::size_t longest, std::size_t bound,
-                            std::uint64_t lines) {
+std::uint64_t chunkLines(std::size_t chunkBytes, std::size_t longest, std::size_t bound,
+                         std::uint64_t lines) {
   return lines != 0 ? lines : (chunkBytes - longest) / bound + 1;
 }
 
@@ -101,57 +101,89 @@ unsigned LineChunks::workersFor(unsigned usableCpus) {
   return usableCpus <= 1 ? 0 : std::min(usableCpus, maxWorkers);
 }
 
-LineChunks::LineChunks(const SphereSettings& settings, unsigned workers, LineChunkShape shape)
+LineChunks::LinesPerChunk LineChunks::linesPerChunk(const SphereSettings& settings,
+                                                    LineChunkShape shape) {
+  // Every buffer takes a count line and at least two of the longest lines.
+  const std::size_t bytes =
+      std::max(shape.bytes, 3 * WorldFileLines::maxLineLength) - WorldFileLines::maxCountLineLength;
+  return {chunkLines(bytes, WorldFileLines::maxVertexLineLength, vertexLineBound(settings),
+                     shape.lines),
+          chunkLines(bytes, WorldFileLines::maxPolygonLineLength,
+                     polygonLineBound(vertexLineCount(settings)), shape.lines)};
+}
+
+LineChunks::LineChunks(const SphereSettings& settings, WorldFileWriter& writer, unsigned workers,
+                       LineChunkShape shape)
     : m_settings(settings),
+      m_writer(writer),
       m_angles(settings),
-      // Every buffer takes at least two of the longest lines.
-      m_chunkBytes(std::max(shape.bytes, 2 * WorldFileLines::maxLineLength)),
+      m_chunkBytes(std::max(shape.bytes, 3 * WorldFileLines::maxLineLength)),
       m_vertexLines(vertexLineCount(settings)),
       m_polygonLines(polygonLineCount(settings)),
-      m_vertexChunkLines(linesPerChunk(m_chunkBytes, WorldFileLines::maxVertexLineLength,
-                                       vertexLineBound(settings), shape.lines)),
-      m_polygonChunkLines(linesPerChunk(m_chunkBytes, WorldFileLines::maxPolygonLineLength,
-                                        polygonLineBound(m_vertexLines), shape.lines)),
-      m_vertexChunks(chunksOf(m_vertexLines, m_vertexChunkLines)),
-      m_chunkCount(m_vertexChunks + chunksOf(m_polygonLines, m_polygonChunkLines)),
+      m_perChunk(linesPerChunk(settings, shape)),
+      m_vertexChunks(chunksOf(m_vertexLines, m_perChunk.vertices)),
+      // The polygon pass has at least its count line.
+      m_chunkCount(m_vertexChunks +
+                   std::max<std::uint64_t>(1, chunksOf(m_polygonLines, m_perChunk.polygons))),
       m_slots(workers + 2) {
   assert(linesCanBeRanged(settings));
   for (Slot& slot : m_slots) {
     slot.bytes = std::make_unique_for_overwrite<char[]>(m_chunkBytes);
+  }
+  m_writing = WorkerThread::start([this] { writeInOrder(); }, workerStackSize);
+  if (!m_writing) {
+    return;
   }
   for (unsigned worker = 0; worker < workers; ++worker) {
     std::unique_ptr<WorkerThread> thread = WorkerThread::start([this] { work(); }, workerStackSize);
     if (!thread) {
       break;
     }
-    m_threads.push_back(std::move(thread));
+    m_workers.push_back(std::move(thread));
   }
 }
 
 LineChunks::~LineChunks() {
+  stop();
+}
+
+void LineChunks::stop() {
   {
     const std::lock_guard lock(m_mutex);
     m_stopping = true;
   }
-  m_slotFreed.notify_all();
-  m_threads.clear();
+  m_made.notify_all();
+  m_freed.notify_all();
+  m_workers.clear();
+  m_writing.reset();
 }
 
 LineChunks::Range LineChunks::rangeOf(std::uint64_t chunk) const {
   if (chunk < m_vertexChunks) {
-    const std::uint64_t first = chunk * m_vertexChunkLines;
-    return {Pass::vertices, first, std::min(first + m_vertexChunkLines, m_vertexLines)};
+    const std::uint64_t first = chunk * m_perChunk.vertices;
+    return {Pass::vertices, first, std::min(first + m_perChunk.vertices, m_vertexLines)};
   }
-  const std::uint64_t first = (chunk - m_vertexChunks) * m_polygonChunkLines;
-  return {Pass::polygons, first, std::min(first + m_polygonChunkLines, m_polygonLines)};
+  const std::uint64_t first = (chunk - m_vertexChunks) * m_perChunk.polygons;
+  return {Pass::polygons, std::min(first, m_polygonLines),
+          std::min(first + m_perChunk.polygons, m_polygonLines)};
 }
 
 void LineChunks::make(std::uint64_t chunk, Slot& slot, WorldFileLines& lines) const {
   const Range range = rangeOf(chunk);
-  BufferLines buffer(lines, slot.bytes.get(), m_chunkBytes);
-  slot.linesMade = range.pass == Pass::vertices
-                       ? generateVertexLines(m_settings, m_angles, range.first, range.end, buffer)
-                       : generatePolygonLines(m_settings, range.first, range.end, buffer);
+  char* out = slot.bytes.get();
+  if (chunk == 0) {
+    out = lines.countLine(out, vertexCount(m_settings));
+  } else if (chunk == m_vertexChunks) {
+    out = lines.countLine(out, polygonTotal(m_settings));
+  }
+  BufferLines buffer(lines, out, m_chunkBytes - static_cast<std::size_t>(out - slot.bytes.get()));
+  if (range.first == range.end) {
+    slot.linesMade = 0;
+  } else if (range.pass == Pass::vertices) {
+    slot.linesMade = generateVertexLines(m_settings, m_angles, range.first, range.end, buffer);
+  } else {
+    slot.linesMade = generatePolygonLines(m_settings, range.first, range.end, buffer);
+  }
   slot.used = static_cast<std::size_t>(buffer.end() - slot.bytes.get());
 }
 
@@ -160,8 +192,8 @@ void LineChunks::work() {
   const std::uint64_t slotCount = m_slots.size();
   std::unique_lock lock(m_mutex);
   for (;;) {
-    // A chunk may be made once the one that last used its buffer has been written.
-    m_slotFreed.wait(lock, [&] {
+    // A chunk may be made once the one that last used its buffer is in the file.
+    m_freed.wait(lock, [&] {
       return m_stopping || m_nextToMake == m_chunkCount || m_nextToMake < m_nextToWrite + slotCount;
     });
     if (m_stopping || m_nextToMake == m_chunkCount) {
@@ -170,49 +202,82 @@ void LineChunks::work() {
     const std::uint64_t chunk = m_nextToMake++;
     Slot& slot = m_slots[chunk % slotCount];
     lock.unlock();
-    try {
-      make(chunk, slot, lines);
-    } catch (...) {
-      lock.lock();
-      m_failure = std::current_exception();
-      m_chunkReady.notify_one();
-      return;
-    }
+    make(chunk, slot, lines);
     lock.lock();
-    slot.readyChunk = chunk;
-    m_chunkReady.notify_one();
+    slot.madeUpTo = chunk + 1;
+    // The writing thread and the run's thread may both wait for it.
+    m_made.notify_all();
   }
 }
 
-LineChunks::Written LineChunks::writeNext(WorldFileWriter& writer) {
-  const std::uint64_t chunk = m_nextToWrite;
+void LineChunks::writeInOrder() {
+  for (std::uint64_t chunk = 0; chunk < m_chunkCount; ++chunk) {
+    Slot& slot = m_slots[chunk % m_slots.size()];
+    {
+      std::unique_lock lock(m_mutex);
+      m_made.wait(lock, [&] { return m_stopping || slot.madeUpTo > chunk; });
+      if (m_stopping) {
+        return;
+      }
+    }
+    try {
+      m_writer.writeLines({slot.bytes.get(), slot.used});
+      const Range range = rangeOf(chunk);
+      const std::uint64_t rest = range.first + slot.linesMade;
+      if (rest < range.end) {
+        WriterLines lines(m_writer);
+        if (range.pass == Pass::vertices) {
+          generateVertexLines(m_settings, m_angles, rest, range.end, lines);
+        } else {
+          generatePolygonLines(m_settings, rest, range.end, lines);
+        }
+        // What the writer buffered goes before the next chunk.
+        m_writer.writeLines({});
+      }
+    } catch (...) {
+      const std::lock_guard lock(m_mutex);
+      m_failure = std::current_exception();
+      m_stopping = true;
+      m_made.notify_all();
+      m_freed.notify_all();
+      m_written.notify_all();
+      return;
+    }
+    {
+      const std::lock_guard lock(m_mutex);
+      m_nextToWrite = chunk + 1;
+    }
+    m_freed.notify_one();
+    if (chunk + 1 == m_chunkCount) {
+      m_written.notify_all();
+    }
+  }
+}
+
+void LineChunks::rethrowFailure() const {
+  if (m_failure) {
+    std::rethrow_exception(m_failure);
+  }
+}
+
+LineChunks::Chunk LineChunks::showNext() {
+  const std::uint64_t chunk = m_nextToShow;
   assert(chunk < m_chunkCount);
-  Slot& slot = m_slots[chunk % m_slots.size()];
-  if (m_threads.empty()) {
-    make(chunk, slot, m_ownLines);
-  } else {
-    std::unique_lock lock(m_mutex);
-    m_chunkReady.wait(lock, [&] { return slot.readyChunk == chunk || m_failure; });
-    if (m_failure) {
-      std::rethrow_exception(m_failure);
-    }
-  }
-  writer.writeLines({slot.bytes.get(), slot.used});
-  const Range range = rangeOf(chunk);
-  if (slot.linesMade < range.end - range.first) {
-    WriterLines rest(writer);
-    if (range.pass == Pass::vertices) {
-      generateVertexLines(m_settings, m_angles, range.first + slot.linesMade, range.end, rest);
-    } else {
-      generatePolygonLines(m_settings, range.first + slot.linesMade, range.end, rest);
-    }
-  }
+  const Slot& slot = m_slots[chunk % m_slots.size()];
   {
-    const std::lock_guard lock(m_mutex);
-    m_nextToWrite = chunk + 1;
+    std::unique_lock lock(m_mutex);
+    m_made.wait(lock, [&] { return m_failure || slot.madeUpTo > chunk; });
+    rethrowFailure();
   }
-  m_slotFreed.notify_one();
+  ++m_nextToShow;
+  const Range range = rangeOf(chunk);
   return {range.pass, range.end - range.first};
+}
+
+void LineChunks::finish() {
+  std::unique_lock lock(m_mutex);
+  m_written.wait(lock, [&] { return m_failure || m_nextToWrite == m_chunkCount; });
+  rethrowFailure();
 }
 
 }  // namespace orbiform

@@ -16,7 +16,7 @@
 namespace orbiform {
 
 // How large a chunk of lines is: its buffer's bytes and, unless 0, at most this many lines
-// (tests ask for more than a buffer takes, so that the run's thread finishes the chunk).
+// (tests ask for more than a buffer takes, so that the writing thread finishes the chunk).
 struct LineChunkShape {
   static constexpr std::size_t defaultBytes = std::size_t{1} << 19;
 
@@ -24,11 +24,16 @@ struct LineChunkShape {
   std::uint64_t lines = 0;
 };
 
-// The lines of both passes made ahead on worker threads, one chunk of consecutive lines at a
-// time, into a fixed ring of buffers (two more than the workers) that the run's thread hands
-// to the writer strictly in order: the file is byte for byte the one a single thread makes.
-// A chunk holds as many lines as its buffer surely takes, whatever rings they belong to; a
-// chunk whose lines run longer than that is finished by the run's thread.
+// The whole file made ahead on worker threads, one chunk of consecutive lines at a time, into
+// a fixed ring of buffers (two more than the workers) that a writing thread of its own hands
+// to the file strictly in order, straight from the buffers: the file is byte for byte the one
+// a single thread makes. A chunk holds as many lines as its buffer surely takes, whatever
+// rings they belong to; the first chunk of each pass starts with the pass's count line. A
+// chunk whose lines run longer than that is finished by the writing thread.
+//
+// The run's thread meanwhile walks the passes for the screen, a chunk at a time, each once it
+// has been made (showNext), then waits for the file (finish). Errors of the file are raised
+// on the run's thread by the next call.
 //
 // Memory is fixed: (workers + 2) x the chunk's bytes, whatever the mesh.
 class LineChunks {
@@ -41,27 +46,36 @@ class LineChunks {
   static unsigned workersFor(unsigned usableCpus);
 
   enum class Pass { vertices, polygons };
-  struct Written {
+  struct Chunk {
     Pass pass;
     std::uint64_t lines;
   };
 
-  // settings must pass linesCanBeRanged. Starts up to `workers` threads; workers() says how
-  // many could start.
-  LineChunks(const SphereSettings& settings, unsigned workers, LineChunkShape shape = {});
-  // Stops the workers (each ends the chunk it is making) and waits for them.
+  // The lines a chunk holds in each pass.
+  struct LinesPerChunk {
+    std::uint64_t vertices;
+    std::uint64_t polygons;
+  };
+  static LinesPerChunk linesPerChunk(const SphereSettings& settings, LineChunkShape shape);
+
+  // settings must pass linesCanBeRanged, and nothing may have been written to the writer but
+  // the expected size. Starts up to `workers` threads and the writing thread, which alone uses
+  // the writer until finish() returns; started() says whether they could.
+  LineChunks(const SphereSettings& settings, WorldFileWriter& writer, unsigned workers,
+             LineChunkShape shape = {});
+  // Stops every thread (each ends the chunk it is on) and waits for them.
   ~LineChunks();
   LineChunks(const LineChunks&) = delete;
   LineChunks& operator=(const LineChunks&) = delete;
 
-  unsigned workers() const { return static_cast<unsigned>(m_threads.size()); }
-  std::uint64_t vertexLinesPerChunk() const { return m_vertexChunkLines; }
-  std::uint64_t polygonLinesPerChunk() const { return m_polygonChunkLines; }
+  bool started() const { return m_writing != nullptr && !m_workers.empty(); }
 
-  // Waits for the next chunk in file order, hands its lines to the writer and frees its buffer
-  // for a later chunk. Only after the last chunk of the vertex pass may the caller write the
-  // polygon count line. With no workers, makes the chunk itself.
-  Written writeNext(WorldFileWriter& writer);
+  // Waits until the next chunk in file order has been made.
+  Chunk showNext();
+  // Whether showNext has shown every chunk.
+  bool shownAll() const { return m_nextToShow == m_chunkCount; }
+  // Waits until every chunk is in the file; then the writer is the caller's again.
+  void finish();
 
  private:
   struct Range {
@@ -73,37 +87,41 @@ class LineChunks {
     std::unique_ptr<char[]> bytes;
     std::size_t used = 0;
     std::uint64_t linesMade = 0;
-    std::uint64_t readyChunk = noChunk;
+    std::uint64_t madeUpTo = 0;  // the last chunk made in it, plus one
   };
-  static constexpr std::uint64_t noChunk = ~std::uint64_t{0};
 
   Range rangeOf(std::uint64_t chunk) const;
-  // Makes as many lines of the chunk as its slot's buffer takes.
+  // Makes the chunk's count line, if it has one, and as many lines as its buffer takes.
   void make(std::uint64_t chunk, Slot& slot, WorldFileLines& lines) const;
   void work();
+  void writeInOrder();
+  void stop();
+  // Raises the writing thread's error, if any; m_mutex held.
+  void rethrowFailure() const;
 
   SphereSettings m_settings;
+  WorldFileWriter& m_writer;
   MeridianAngles m_angles;
   std::size_t m_chunkBytes;
   std::uint64_t m_vertexLines;
   std::uint64_t m_polygonLines;
-  std::uint64_t m_vertexChunkLines;
-  std::uint64_t m_polygonChunkLines;
+  LinesPerChunk m_perChunk;
   std::uint64_t m_vertexChunks;
   std::uint64_t m_chunkCount;
   std::vector<Slot> m_slots;
 
   std::mutex m_mutex;
-  std::condition_variable m_chunkReady;  // the run's thread waits for its next chunk
-  std::condition_variable m_slotFreed;   // the workers wait for a buffer
+  std::condition_variable m_made;     // the writing thread and the run's thread wait for a chunk
+  std::condition_variable m_freed;    // the workers wait for a buffer
+  std::condition_variable m_written;  // the run's thread waits for the end of the file
   std::uint64_t m_nextToMake = 0;
   std::uint64_t m_nextToWrite = 0;
+  std::uint64_t m_nextToShow = 0;  // the run's thread's own
   bool m_stopping = false;
   std::exception_ptr m_failure;
 
-  // The run's thread's own lines, for what a chunk's buffer did not take.
-  WorldFileLines m_ownLines;
-  std::vector<std::unique_ptr<WorkerThread>> m_threads;
+  std::vector<std::unique_ptr<WorkerThread>> m_workers;
+  std::unique_ptr<WorkerThread> m_writing;
 };
 
 }  // namespace orbiform

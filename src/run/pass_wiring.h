@@ -120,22 +120,21 @@ class FrontEndTurns {
   std::uint32_t m_untilTurn = linesPerTurn;
 };
 
-// Each point of the vertex pass when the lines are made ahead by LineChunks: the first point
-// of a chunk has the chunk passed on to the writer first, so every point reaches the preview
-// after its line has been made; then as VertexPassSink.
+// Each point of the vertex pass when the file is made ahead by LineChunks: the first point of
+// a chunk waits until the chunk has been made, so that every point reaches the preview after
+// its line; then as VertexPassSink.
 template <typename Preview>
 class ChunkedVertexSink {
  public:
-  ChunkedVertexSink(LineChunks& chunks, WorldFileWriter& writer,
-                    FrontEndTurns<WorldFileWriter>& turns, Preview& preview)
-      : m_chunks(chunks), m_writer(writer), m_turns(turns), m_preview(preview) {}
+  ChunkedVertexSink(LineChunks& chunks, FrontEndTurns<WorldFileWriter>& turns, Preview& preview)
+      : m_chunks(chunks), m_turns(turns), m_preview(preview) {}
 
   void acceptPoint(const Vertex& vertex, SignedIndex runningVertexCount, PointRole role) {
     if (role == PointRole::written) {
       if (m_linesShown == m_chunkEnd) {
-        const LineChunks::Written written = m_chunks.writeNext(m_writer);
-        assert(written.pass == LineChunks::Pass::vertices);
-        m_chunkEnd += written.lines;
+        const LineChunks::Chunk chunk = m_chunks.showNext();
+        assert(chunk.pass == LineChunks::Pass::vertices);
+        m_chunkEnd += chunk.lines;
       }
       ++m_linesShown;
       m_turns.countVertexLine();
@@ -146,24 +145,22 @@ class ChunkedVertexSink {
 
  private:
   LineChunks& m_chunks;
-  WorldFileWriter& m_writer;
   FrontEndTurns<WorldFileWriter>& m_turns;
   Preview& m_preview;
   std::uint64_t m_linesShown = 0;
   std::uint64_t m_chunkEnd = 0;
 };
 
-// The polygon count line, then every chunk of the polygon pass, as generatePolygons would.
-inline void writeChunkedPolygons(const SphereSettings& settings, LineChunks& chunks,
-                                 WorldFileWriter& writer, FrontEndTurns<WorldFileWriter>& turns) {
-  turns.writeCountLine(polygonTotal(settings));
-  for (std::uint64_t written = 0; written < polygonLineCount(settings);) {
-    const LineChunks::Written chunk = chunks.writeNext(writer);
+// The polygon pass when the file is made ahead by LineChunks: each chunk counted once made,
+// then the wait for the whole file.
+inline void showChunkedPolygons(LineChunks& chunks, FrontEndTurns<WorldFileWriter>& turns) {
+  while (!chunks.shownAll()) {
+    const LineChunks::Chunk chunk = chunks.showNext();
     assert(chunk.pass == LineChunks::Pass::polygons);
-    written += chunk.lines;
     turns.countPolygonLines(chunk.lines);
     throwIfInterrupted();
   }
+  chunks.finish();
 }
 
 }  // namespace orbiform

@@ -62,27 +62,30 @@ void announcePass(const SphereSettings& settings, const RunFrontEnd& frontEnd) {
 }
 
 // The file's sections in order, the preview drawn along with the vertices; returns the final
-// running vertex count. With workers, the lines are made ahead on their threads where the
-// settings allow it, and passed on in order.
+// running vertex count. With workers, the whole file is made ahead on their threads where the
+// settings allow it, and written in order from a thread of its own unless the sink must be
+// written from the run's thread.
 SignedIndex writeMesh(const SphereSettings& settings, WorldFileWriter& writer,
                       PreviewScreen& preview, const Screen& screen, const RunFrontEnd& frontEnd,
                       const RunRequest& request) {
   std::optional<LineChunks> chunks;
-  if (request.lineWorkers > 0 && linesCanBeRanged(settings)) {
-    chunks.emplace(settings, request.lineWorkers, request.chunkShape);
-    if (chunks->workers() == 0) {
+  if (request.lineWorkers > 0 && linesCanBeRanged(settings) && !writer.writesInPlace()) {
+    chunks.emplace(settings, writer, request.lineWorkers, request.chunkShape);
+    if (!chunks->started()) {
       chunks.reset();
     }
   }
   const ProgressErasure erasure(frontEnd.progress);
   FrontEndTurns lines(writer, frontEnd, screen, settings);
-  lines.writeCountLine(vertexCount(settings));
+  if (!chunks) {
+    lines.writeCountLine(vertexCount(settings));
+  }
   RandomSource random;
   preview.choosePreviewColour(random);
   announcePass(settings, frontEnd);
   SignedIndex vertexTotal;
   if (chunks) {
-    ChunkedVertexSink points(*chunks, writer, lines, preview);
+    ChunkedVertexSink points(*chunks, lines, preview);
     vertexTotal = generateVertices(settings, points);
   } else {
     VertexPassSink points(lines, preview);
@@ -95,7 +98,7 @@ SignedIndex writeMesh(const SphereSettings& settings, WorldFileWriter& writer,
   }
   preview.finishPass();
   if (chunks) {
-    writeChunkedPolygons(settings, *chunks, writer, lines);
+    showChunkedPolygons(*chunks, lines);
   } else {
     generatePolygons(settings, lines);
   }

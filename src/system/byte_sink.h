@@ -20,6 +20,10 @@ class ByteSink {
   virtual void rewrite(std::uint64_t /*offset*/, std::span<const char> /*bytes*/) {}
   // Makes everything written durable and visible under the sink's name.
   virtual void commit() = 0;
+  // True when the bytes go straight into what holds the name (a device, a pipe): a write may
+  // then block for as long as the reader takes, and only the run's thread may make it, where
+  // an interrupt breaks the wait off.
+  virtual bool writesInPlace() const { return false; }
 };
 
 }  // namespace orbiform

@@ -64,7 +64,7 @@ class OutputFile final : public ByteSink {
 
   // True when the bytes go straight into what holds the name (a device, a pipe): a write may
   // then block for as long as the reader takes.
-  bool writesInPlace() const { return m_inPlace; }
+  bool writesInPlace() const override { return m_inPlace; }
 
  private:
   OutputFile(std::string name, int directoryFd);

@@ -37,6 +37,8 @@ class WorldFileWriter {
   WorldFileWriter& operator=(WorldFileWriter&&) noexcept;
   ~WorldFileWriter();
 
+  // Whether its sink may only be written from the run's thread (ByteSink::writesInPlace).
+  bool writesInPlace() const { return m_sink->writesInPlace(); }
   // Before the first line: lets the sink refuse a file of at least `bytes` that cannot fit.
   void expectAtLeast(std::uint64_t bytes);
   // " 422 ,"

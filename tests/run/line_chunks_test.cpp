@@ -58,24 +58,27 @@ SphereSettings settingsOf(float longitude, float latitude) {
 
 // The lines a chunk of `shape` holds in each pass, as the chunks cut them.
 std::uint64_t vertexLinesPerChunk(float longitude, float latitude, LineChunkShape shape) {
-  return LineChunks(settingsOf(longitude, latitude), 0, shape).vertexLinesPerChunk();
+  return LineChunks::linesPerChunk(settingsOf(longitude, latitude), shape).vertices;
 }
 std::uint64_t polygonLinesPerChunk(float longitude, float latitude, LineChunkShape shape) {
-  return LineChunks(settingsOf(longitude, latitude), 0, shape).polygonLinesPerChunk();
+  return LineChunks::linesPerChunk(settingsOf(longitude, latitude), shape).polygons;
 }
 
-// The smallest n >= 3 for which the pass's line count leaves `remainder` lines in its last
-// chunk (0: the last chunk is full).
+// The first settings (by latitude, then longitude) for which the pass's line count leaves
+// `remainder` lines in its last chunk (0: the last chunk is full), with more than one chunk.
 template <typename LineCount, typename PerChunk>
-float meridiansLeaving(std::uint64_t remainder, float latitude, LineCount lineCount,
-                       PerChunk perChunk) {
-  for (float n = 3.0f;; n += 1.0f) {
-    const std::uint64_t lines = lineCount(settingsOf(n, latitude));
-    const std::uint64_t per = perChunk(n, latitude);
-    if (lines > per && lines % per == remainder) {
-      return n;
+SphereSettings settingsLeaving(std::uint64_t remainder, LineCount lineCount, PerChunk perChunk) {
+  for (float latitude = 2.0f; latitude <= 12.0f; latitude += 1.0f) {
+    for (float n = 3.0f; n <= 2000.0f; n += 1.0f) {
+      const std::uint64_t lines = lineCount(settingsOf(n, latitude));
+      const std::uint64_t per = perChunk(n, latitude);
+      if (lines > per && lines % per == remainder) {
+        return settingsOf(n, latitude);
+      }
     }
   }
+  ADD_FAILURE() << "no settings leave " << remainder << " lines in the last chunk";
+  return {};
 }
 
 std::string text(float value) {
@@ -113,15 +116,17 @@ TEST(LineChunks, FileTranscriptAndScreenAreTheSingleThreadOnes) {
       {"radius near the float limit", {"3.4e38", "45", "6", "2"}},
       {"a tiny radius", {"1e-30", "45", "6", "3"}},
       {"chunks of one line", {"", "5", "3", "2"}, {4096, 1}},
-      // More lines than a buffer takes: the run's thread finishes each chunk.
+      // More lines than a buffer takes: the writing thread finishes each chunk.
       {"chunks longer than their buffers", {"", "61", "5", "2"}, {2048, 100}},
   };
   for (const std::uint64_t remainder : {std::uint64_t{0}, std::uint64_t{1}}) {
     const std::string where = remainder == 0 ? " ends a chunk exactly" : " ends one past a chunk";
-    const float byVertices = meridiansLeaving(remainder, 5.0f, vertexLines, vertexPer);
-    cases.push_back({"the vertex pass" + where, {"", text(byVertices), "5", "2"}});
-    const float byPolygons = meridiansLeaving(remainder, 4.0f, polygonLines, polygonPer);
-    cases.push_back({"the polygon pass" + where, {"", text(byPolygons), "4", "1"}});
+    const SphereSettings byVertices = settingsLeaving(remainder, vertexLines, vertexPer);
+    cases.push_back({"the vertex pass" + where,
+                     {"", text(byVertices.longitudeLines), text(byVertices.latitudeLines), "2"}});
+    const SphereSettings byPolygons = settingsLeaving(remainder, polygonLines, polygonPer);
+    cases.push_back({"the polygon pass" + where,
+                     {"", text(byPolygons.longitudeLines), text(byPolygons.latitudeLines), "1"}});
   }
 
   for (const Case& c : cases) {
