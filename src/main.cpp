@@ -157,7 +157,7 @@ int runOnTerminal(orbiform::Screen& screen, orbiform::TerminalSession& session,
                       : orbiform::Terminal::LastScreen::shown);
   // Once the terminal is back as it was, so that the line stays under the answers.
   if (outcome == orbiform::RunOutcome::aborted) {
-    sayRefusal(refusal);
+    sayRefusal(refusal, terminal.readError());
   }
   return orbiform::exitStatus(outcome, orbiform::pendingInterrupt());
 }

@@ -1,15 +1,9 @@
 #include "frontends/terminal.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <thread>
 
 #include "frontends/terminal_fit.h"
 #include "frontends/terminal_session.h"
-#include "system/interrupts.h"
 
 namespace orbiform {
 
@@ -20,7 +14,11 @@ constexpr const char* clearScreen = "\x1b[H\x1b[2J";
 }  // namespace
 
 Terminal::Terminal(const Screen& screen, const TerminalViews& views, const Setup& setup)
-    : m_screen(screen), m_views(views), m_setup(setup), m_size(setup.size) {
+    : m_screen(screen),
+      m_views(views),
+      m_setup(setup),
+      m_size(setup.size),
+      m_input(setup.inputFd, setup.session != nullptr ? setup.session->signalFd() : -1) {
   if (m_setup.session != nullptr) {
     m_size = terminalSize(m_setup.outputFd).value_or(m_size);
   }
@@ -114,62 +112,25 @@ std::optional<std::string> Terminal::readLine(Screen& screen) {
   m_clearFirst = true;
   std::string line = std::move(m_answer);
   m_answer.clear();
-  if (result == ReadResult::endOfInput && line.empty()) {
+  if (result == ReadResult::endOfInput) {
     return std::nullopt;
   }
   screen.write(line, LineEnd::end);
   return line;
 }
 
-void Terminal::waitForInput(bool& signalled) {
-  // Checking for an interrupt and then blocking would miss one that lands in between; ppoll
-  // lets the signals through only while it waits.
-  const DeferredInterrupts deferred;
-  throwIfInterrupted();
-  std::array<pollfd, 2> watched{{{m_setup.inputFd, POLLIN, 0}, {-1, POLLIN, 0}}};
-  if (m_setup.session != nullptr) {
-    watched[1].fd = m_setup.session->signalFd();
-  }
-  while (::ppoll(watched.data(), watched.size(), nullptr, &deferred.waitMask()) < 0 &&
-         errno == EINTR) {
-    throwIfInterrupted();
-  }
-  signalled = (watched[1].revents & POLLIN) != 0;
-}
-
 Terminal::ReadResult Terminal::readAnswer() {
-  while (true) {
-    if (m_inputStart == m_inputEnd) {
-      bool signalled = false;
-      waitForInput(signalled);
-      if (signalled) {
-        handleSignals();
-        return ReadResult::redraw;
-      }
-      ssize_t count = 0;
-      do {
-        count = ::read(m_setup.inputFd, m_input.data(), m_input.size());
-        throwIfInterrupted();
-      } while (count < 0 && errno == EINTR);
-      if (count <= 0) {
-        return ReadResult::endOfInput;
-      }
-      m_inputStart = 0;
-      m_inputEnd = static_cast<std::size_t>(count);
-    }
-    const char byte = m_input[m_inputStart++];
-    if (byte == '\n') {
-      if (!m_answer.empty() && m_answer.back() == '\r') {
-        m_answer.pop_back();
-      }
-      return ReadResult::line;
-    }
-    // Beyond the longest answer the rest of the line is dropped; what is kept is still too
-    // long to hold a number.
-    if (m_answer.size() <= maxAnswerLength) {
-      m_answer.push_back(byte);
-    }
+  switch (m_input.readLine(m_answer)) {
+    case DescriptorInput::LineStop::woken:
+      handleSignals();
+      return ReadResult::redraw;
+    case DescriptorInput::LineStop::endOfInput:
+      return ReadResult::endOfInput;
+    case DescriptorInput::LineStop::line:
+    case DescriptorInput::LineStop::cut:
+      break;
   }
+  return ReadResult::line;
 }
 
 void Terminal::beginPass(double pointCount) {

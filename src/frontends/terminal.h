@@ -1,12 +1,9 @@
 #pragma once
 
-#include <array>
-#include <chrono>
-#include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <string>
 
+#include "frontends/descriptor_input.h"
 #include "frontends/frame_pacer.h"
 #include "frontends/terminal_cells.h"
 #include "frontends/terminal_output.h"
@@ -68,6 +65,10 @@ class Terminal final : public Keyboard, public Presenter, public ScreenObserver 
   enum class LastScreen { shown, dropped };
   void finish(LastScreen last);
 
+  // The errno value of the first failed read of the input, or 0: the input then ends, and
+  // the caller says why.
+  int readError() const { return m_input.readError(); }
+
   // What the terminal shows now, as the last frame left it.
   const CellGrid& cells() const { return m_front; }
 
@@ -83,12 +84,12 @@ class Terminal final : public Keyboard, public Presenter, public ScreenObserver 
   void handleSignals();
   void send();
   ReadResult readAnswer();
-  void waitForInput(bool& signalled);
 
   const Screen& m_screen;
   TerminalViews m_views;
   Setup m_setup;
   TerminalSize m_size;
+  DescriptorInput m_input;
   Phase m_phase = Phase::entry;
   CellGrid m_back;
   CellGrid m_front;
@@ -96,10 +97,7 @@ class Terminal final : public Keyboard, public Presenter, public ScreenObserver 
   std::string m_out;
   int m_entryTop = 1;  // the screen row on the terminal's first row while answers are typed
 
-  std::string m_answer;
-  std::array<char, 4096> m_input{};
-  std::size_t m_inputStart = 0;
-  std::size_t m_inputEnd = 0;
+  std::string m_answer;  // what has come of the answer so far
 
   FramePacer m_pacer{framesPerSecond};
 };

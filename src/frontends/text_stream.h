@@ -1,11 +1,10 @@
 #pragma once
 
-#include <array>
-#include <cstddef>
 #include <cstdio>
 #include <optional>
 #include <string>
 
+#include "frontends/descriptor_input.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 
@@ -29,27 +28,18 @@ class TextStream final : public ScreenObserver, public Keyboard {
   void flush();
   // The errno value of the first failed read of the input, or 0: the input then ends, and
   // the caller says why.
-  int readError() const { return m_readError; }
+  int readError() const { return m_input.readError(); }
   // The errno value of the first failure to write the output, or 0. The output is only a
   // transcript: its failure changes nothing else.
   int outputError() const { return m_outputError; }
 
  private:
   void print(std::string_view text);
-  // The next byte of the input; no value at its end or on a read error (kept in m_readError).
-  // Throws Interrupted when an interrupt comes while it waits or reads.
-  std::optional<char> nextByte();
-  // Returns once the input can be read without blocking.
-  void waitForInput();
 
-  int m_inputFd;
+  DescriptorInput m_input;
   std::FILE* m_output;
   bool m_inputIsTerminal;
   bool m_echoing = false;
-  std::array<char, 4096> m_input{};
-  std::size_t m_inputStart = 0;
-  std::size_t m_inputEnd = 0;
-  int m_readError = 0;
   int m_outputError = 0;
 };
 

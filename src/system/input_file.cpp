@@ -1,7 +1,6 @@
 #include "system/input_file.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,17 +121,7 @@ std::size_t InputFile::read(std::span<char> bytes) {
 }
 
 void InputFile::waitUntilReadable() const {
-  // The interrupts wait while the flag is looked at, and come through only inside ppoll: one
-  // that comes just before the wait ends it too, instead of being noticed never.
-  const DeferredInterrupts deferred;
-  throwIfInterrupted();
-  pollfd readable{m_fd, POLLIN, 0};
-  while (::ppoll(&readable, 1, nullptr, &deferred.waitMask()) < 0) {
-    if (errno != EINTR) {
-      return;  // the read that follows says what is wrong
-    }
-    throwIfInterrupted();
-  }
+  waitForInput(m_fd);
 }
 
 std::optional<std::uint64_t> InputFile::knownSize() const {

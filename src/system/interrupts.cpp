@@ -1,8 +1,11 @@
 #include "system/interrupts.h"
 
+#include <poll.h>
 #include <pthread.h>
 #include <unistd.h>
 
+#include <array>
+#include <cerrno>
 #include <iterator>
 
 namespace orbiform {
@@ -84,6 +87,19 @@ DeferredInterrupts::DeferredInterrupts() {
 
 DeferredInterrupts::~DeferredInterrupts() {
   ::pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
+}
+
+InputWait waitForInput(int fd, int wakeFd) {
+  // Checking for an interrupt and then blocking would miss one that lands in between; ppoll
+  // lets the signals through only while it waits.
+  const DeferredInterrupts deferred;
+  throwIfInterrupted();
+  std::array<pollfd, 2> watched{{{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}}};
+  while (::ppoll(watched.data(), watched.size(), nullptr, &deferred.waitMask()) < 0 &&
+         errno == EINTR) {
+    throwIfInterrupted();
+  }
+  return (watched[1].revents & POLLIN) != 0 ? InputWait::woken : InputWait::readable;
 }
 
 }  // namespace orbiform

@@ -78,4 +78,13 @@ class DeferredInterrupts {
   sigset_t m_waitMask;
 };
 
+// How a wait for input ended.
+enum class InputWait { readable, woken };
+
+// Returns once fd can be read without blocking (ready, at its end or failing: the read that
+// follows tells which), or once wakeFd (when not -1) can: woken, which wins when both can.
+// Throws Interrupted when an interrupt has come, or comes while it waits: one that comes just
+// before the wait ends it too, since the signals come through only inside the wait.
+InputWait waitForInput(int fd, int wakeFd = -1);
+
 }  // namespace orbiform
