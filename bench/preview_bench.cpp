@@ -9,7 +9,7 @@
 #include <memory>
 #include <span>
 
-#include "frontends/terminal.h"
+#include "frontends/terminal/terminal.h"
 #include "maths/random_source.h"
 #include "mesh/counts.h"
 #include "mesh/polygon_faces.h"

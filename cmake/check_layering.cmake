@@ -11,10 +11,13 @@ set(allowed_preview worldfile mesh screen maths)
 set(allowed_worldfile mesh system maths)
 set(allowed_mesh maths)
 set(allowed_frontends screen system)
+set(allowed_frontends/terminal frontends screen system)
+set(allowed_frontends/window frontends screen system)
 set(allowed_screen maths)
 set(allowed_system)
 set(allowed_maths)
-set(folders run wld wld/check wld/formats preview worldfile mesh frontends screen system maths)
+set(folders run wld wld/check wld/formats preview worldfile mesh frontends frontends/terminal
+            frontends/window screen system maths)
 
 # The folder a path inside src/ belongs to: its deepest listed folder.
 function(folder_of path out)

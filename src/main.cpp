@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "frontends/progress_line.h"
-#include "frontends/terminal.h"
-#include "frontends/terminal_fit.h"
-#include "frontends/terminal_session.h"
+#include "frontends/terminal/terminal.h"
+#include "frontends/terminal/terminal_fit.h"
+#include "frontends/terminal/terminal_session.h"
 #include "frontends/text_stream.h"
 #include "frontends/text_stream_reason.h"
 #include "frontends/window_front_end.h"

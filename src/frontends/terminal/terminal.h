@@ -5,8 +5,8 @@
 
 #include "frontends/descriptor_input.h"
 #include "frontends/frame_pacer.h"
-#include "frontends/terminal_cells.h"
-#include "frontends/terminal_output.h"
+#include "frontends/terminal/terminal_cells.h"
+#include "frontends/terminal/terminal_output.h"
 #include "screen/keyboard.h"
 #include "screen/presenter.h"
 #include "screen/screen.h"

@@ -2,7 +2,7 @@
 
 #include <termios.h>
 
-#include "frontends/terminal_output.h"
+#include "frontends/terminal/terminal_output.h"
 
 namespace orbiform {
 

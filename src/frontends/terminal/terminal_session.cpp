@@ -1,4 +1,4 @@
-#include "frontends/terminal_session.h"
+#include "frontends/terminal/terminal_session.h"
 
 #include <pthread.h>
 #include <sys/signalfd.h>

@@ -1,9 +1,9 @@
-#include "frontends/terminal.h"
+#include "frontends/terminal/terminal.h"
 
 #include <algorithm>
 
-#include "frontends/terminal_fit.h"
-#include "frontends/terminal_session.h"
+#include "frontends/terminal/terminal_fit.h"
+#include "frontends/terminal/terminal_session.h"
 
 namespace orbiform {
 

@@ -22,9 +22,9 @@
 #include <thread>
 #include <vector>
 
-#include "frontends/terminal.h"
-#include "frontends/terminal_cells.h"
-#include "frontends/terminal_output.h"
+#include "frontends/terminal/terminal.h"
+#include "frontends/terminal/terminal_cells.h"
+#include "frontends/terminal/terminal_output.h"
 #include "preview/preview_screen.h"
 #include "run/run_program.h"
 #include "screen/screen.h"

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "frontends/terminal_cells.h"
-#include "frontends/terminal_output.h"
+#include "frontends/terminal/terminal_cells.h"
+#include "frontends/terminal/terminal_output.h"
 
 namespace orbiform {
 

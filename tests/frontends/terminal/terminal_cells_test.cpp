@@ -1,13 +1,13 @@
 // The terminal's cells drawn from the screen model: colours, braille and half-block dots,
 // frames, text rows, the layout, and the bytes that bring a terminal from one frame to the next.
-#include "frontends/terminal_cells.h"
+#include "frontends/terminal/terminal_cells.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
-#include "frontends/terminal_output.h"
+#include "frontends/terminal/terminal_output.h"
 #include "screen/canvas.h"
 #include "screen/screen.h"
 #include "support/terminal_bytes.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "frontends/terminal_cells.h"
+#include "frontends/terminal/terminal_cells.h"
 
 namespace orbiform {
 

@@ -1,6 +1,6 @@
 // The terminal's reading of answers, in-process: the input is a pipe, a device or a directory
 // instead of a terminal, and what the terminal is sent goes to /dev/null.
-#include "frontends/terminal.h"
+#include "frontends/terminal/terminal.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "frontends/terminal_output.h"
+#include "frontends/terminal/terminal_output.h"
 
 namespace orbiform {
 

@@ -1,4 +1,4 @@
-#include "frontends/terminal_fit.h"
+#include "frontends/terminal/terminal_fit.h"
 
 #include <langinfo.h>
 #include <locale.h>

@@ -1,4 +1,4 @@
-#include "frontends/terminal_cells.h"
+#include "frontends/terminal/terminal_cells.h"
 
 #include <algorithm>
 
