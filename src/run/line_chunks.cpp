@@ -4,6 +4,8 @@
 #include <cassert>
 #include <cmath>
 
+#include "system/interrupts.h"
+
 namespace orbiform {
 namespace {
 
@@ -220,6 +222,15 @@ void LineChunks::writeInOrder() {
         return;
       }
     }
+    // After an interrupt nothing more goes out: the run's thread ends the run at its next
+    // check, or at once where it waits for this thread.
+    if (interruptPending()) {
+      const std::lock_guard lock(m_mutex);
+      m_interrupted = true;
+      m_made.notify_all();
+      m_written.notify_all();
+      return;
+    }
     try {
       m_writer.writeLines({slot.bytes.get(), slot.used});
       const Range range = rangeOf(chunk);
@@ -258,6 +269,9 @@ void LineChunks::rethrowFailure() const {
   if (m_failure) {
     std::rethrow_exception(m_failure);
   }
+  if (m_interrupted) {
+    throw Interrupted(pendingInterrupt());
+  }
 }
 
 LineChunks::Chunk LineChunks::showNext() {
@@ -266,7 +280,7 @@ LineChunks::Chunk LineChunks::showNext() {
   const Slot& slot = m_slots[chunk % m_slots.size()];
   {
     std::unique_lock lock(m_mutex);
-    m_made.wait(lock, [&] { return m_failure || slot.madeUpTo > chunk; });
+    m_made.wait(lock, [&] { return m_failure || m_interrupted || slot.madeUpTo > chunk; });
     rethrowFailure();
   }
   ++m_nextToShow;
@@ -276,7 +290,7 @@ LineChunks::Chunk LineChunks::showNext() {
 
 void LineChunks::finish() {
   std::unique_lock lock(m_mutex);
-  m_written.wait(lock, [&] { return m_failure || m_nextToWrite == m_chunkCount; });
+  m_written.wait(lock, [&] { return m_failure || m_interrupted || m_nextToWrite == m_chunkCount; });
   rethrowFailure();
 }
 

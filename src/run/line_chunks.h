@@ -96,7 +96,7 @@ class LineChunks {
   void work();
   void writeInOrder();
   void stop();
-  // Raises the writing thread's error, if any; m_mutex held.
+  // Raises the writing thread's error, or Interrupted where it stopped for one; m_mutex held.
   void rethrowFailure() const;
 
   SphereSettings m_settings;
@@ -118,6 +118,7 @@ class LineChunks {
   std::uint64_t m_nextToWrite = 0;
   std::uint64_t m_nextToShow = 0;  // the run's thread's own
   bool m_stopping = false;
+  bool m_interrupted = false;  // the writing thread stopped for an interrupt
   std::exception_ptr m_failure;
 
   std::vector<std::unique_ptr<WorkerThread>> m_workers;

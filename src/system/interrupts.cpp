@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <iterator>
 
@@ -12,13 +13,14 @@ namespace orbiform {
 namespace {
 
 // The one piece of process-wide mutable state: a signal handler can reach nothing else. It
-// holds the number of the first interrupt, 0 until one comes; the run reads it at safe points.
-volatile std::sig_atomic_t receivedSignal = 0;
+// holds the number of the first interrupt, 0 until one comes; the run reads it at safe points,
+// and the threads that help it may read it too. Lock-free, so a handler may use it.
+std::atomic<int> receivedSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 extern "C" void recordInterrupt(int signalNumber) {
-  if (receivedSignal == 0) {
-    receivedSignal = signalNumber;
-  }
+  int none = 0;
+  receivedSignal.compare_exchange_strong(none, signalNumber, std::memory_order_relaxed);
 }
 
 sigset_t interruptSet() {
@@ -33,7 +35,7 @@ sigset_t interruptSet() {
 }  // namespace
 
 int pendingInterrupt() noexcept {
-  return receivedSignal;
+  return receivedSignal.load(std::memory_order_relaxed);
 }
 
 void requestInterrupt(int signalNumber) noexcept {
@@ -43,7 +45,7 @@ void requestInterrupt(int signalNumber) noexcept {
 }
 
 InterruptHandlers::InterruptHandlers() {
-  receivedSignal = 0;
+  receivedSignal.store(0, std::memory_order_relaxed);
   struct sigaction action {};
   action.sa_handler = recordInterrupt;
   // While one interrupt is being recorded, the others wait.
@@ -62,7 +64,7 @@ InterruptHandlers::~InterruptHandlers() {
   for (std::size_t i = 0; i < std::size(interruptSignals); ++i) {
     ::sigaction(interruptSignals[i], &m_previous[i], nullptr);
   }
-  receivedSignal = 0;
+  receivedSignal.store(0, std::memory_order_relaxed);
 }
 
 void endBySignal(int signalNumber) {

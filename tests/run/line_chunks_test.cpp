@@ -16,6 +16,7 @@
 #include "support/recording_mesh.h"
 #include "support/recording_sinks.h"
 #include "support/scripted_console.h"
+#include "system/interrupts.h"
 
 namespace orbiform {
 namespace {
@@ -34,8 +35,12 @@ struct Run {
   Screen screen;
 };
 
-std::unique_ptr<Run> run(const Answers& answers, unsigned workers, LineChunkShape shape) {
+std::unique_ptr<Run> run(const Answers& answers, unsigned workers, LineChunkShape shape,
+                         std::size_t failAfter = testing::SinkRecord::never,
+                         std::size_t interruptAfter = testing::SinkRecord::never) {
   auto result = std::make_unique<Run>();
+  result->file.failAfter = failAfter;
+  result->file.interruptAfter = interruptAfter;
   testing::Transcript transcript;
   result->screen.setObserver(&transcript);
   testing::ScriptedKeyboard keyboard(
@@ -148,6 +153,28 @@ TEST(LineChunks, FileTranscriptAndScreenAreTheSingleThreadOnes) {
       EXPECT_EQ(ahead->transcript, alone->transcript);
       EXPECT_TRUE(ahead->screen.canvas() == alone->screen.canvas());
     }
+  }
+}
+
+// The file's failure, met on the writing thread, and an interrupt, noticed on either thread, end
+// the run as with one thread: nothing saved, and nothing written after the chunk that met them.
+TEST(LineChunks, AFailureOrAnInterruptEndsTheRunAtOnce) {
+  const Answers mesh{"", "300", "200", "2"};
+  for (const std::size_t at : {std::size_t{1}, std::size_t{100'000}, std::size_t{3'000'000}}) {
+    SCOPED_TRACE(::testing::Message() << "after " << at << " bytes");
+    const auto failed = run(mesh, 3, small, at);
+    EXPECT_EQ(failed->outcome, RunOutcome::fileError);
+    EXPECT_FALSE(failed->file.committed);
+    EXPECT_EQ(failed->file.bytes.size(), at);
+    EXPECT_NE(failed->transcript.find("Cannot write DAZAZOVO.WLD: No space left on device\n"),
+              std::string::npos);
+
+    const InterruptHandlers handlers;
+    const auto interrupted = run(mesh, 3, small, testing::SinkRecord::never, at);
+    EXPECT_EQ(interrupted->outcome, RunOutcome::interrupted);
+    EXPECT_FALSE(interrupted->file.committed);
+    EXPECT_LE(interrupted->file.bytes.size(), at + small.bytes);
+    EXPECT_EQ(interrupted->transcript.find("File saved"), std::string::npos);
   }
 }
 
