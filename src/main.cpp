@@ -40,7 +40,15 @@
 
 namespace {
 
+// A front end or a file name that cannot be used, or a failure before the run: nothing was
+// written.
 constexpr int cannotStartStatus = 2;
+// The run stopped by a failure of its own (out of memory, say): nothing was saved.
+constexpr int stoppedStatus = 2;
+
+// What a front end's run came to; none when the front end asked for could not start, or the
+// program stopped before a run (it said why).
+using Outcome = std::optional<orbiform::RunOutcome>;
 
 // A file's writes go to a second thread, which overlaps them with the passes: the sink's own,
 // or, when workers make the lines ahead, the one that writes their chunks. A device's or a
@@ -74,12 +82,12 @@ bool sameFile(int first, int second) {
          a.st_ino == b.st_ino && a.st_rdev == b.st_rdev;
 }
 
-int runOnTextStream(orbiform::Screen& screen, const orbiform::RunRequest& request) {
+orbiform::RunOutcome runOnTextStream(orbiform::Screen& screen,
+                                     const orbiform::RunRequest& request) {
   // With the world file on standard output, the transcript goes to standard error.
   const bool transcriptOnErrors = toStandardOutput(request);
   orbiform::TextStream stream(STDIN_FILENO, transcriptOnErrors ? stderr : stdout,
                               ::isatty(STDIN_FILENO) == 1);
-  screen.setObserver(&stream);
   // Long runs show how far they are on standard error, when that is a terminal.
   const std::unique_ptr<orbiform::ProgressLine> progress =
       orbiform::ProgressLine::onStandardError();
@@ -90,10 +98,11 @@ int runOnTextStream(orbiform::Screen& screen, const orbiform::RunRequest& reques
     frontEnd.fileErrors = stderr;
   }
   orbiform::Refusal refusal;
-  const orbiform::RunOutcome outcome =
-      orbiform::runProgram(screen, stream, openerOf(request.outputPath, request.lineWorkers),
-                           frontEnd, request, &refusal);
-  screen.setObserver(nullptr);
+  const orbiform::RunOutcome outcome = [&] {
+    const orbiform::ScopedObserver observed(screen, stream);
+    return orbiform::runProgram(screen, stream, openerOf(request.outputPath, request.lineWorkers),
+                                frontEnd, request, &refusal);
+  }();
   stream.flush();
   if (outcome == orbiform::RunOutcome::aborted) {
     sayRefusal(refusal, stream.readError());
@@ -103,7 +112,7 @@ int runOnTextStream(orbiform::Screen& screen, const orbiform::RunRequest& reques
     std::fprintf(stderr, "Cannot write standard output: %s\n",
                  orbiform::FileError::reasonOf(error).c_str());
   }
-  return orbiform::exitStatus(outcome, orbiform::pendingInterrupt());
+  return outcome;
 }
 
 // The display the environment names, X's first; empty when none is named.
@@ -117,8 +126,8 @@ std::string namedDisplay() {
   return {};
 }
 
-int runInWindow(orbiform::Screen& screen, orbiform::WindowFrontEnd& window,
-                const orbiform::RunRequest& request) {
+orbiform::RunOutcome runInWindow(orbiform::Screen& screen, orbiform::WindowFrontEnd& window,
+                                 const orbiform::RunRequest& request) {
   orbiform::Refusal refusal;
   const orbiform::RunOutcome outcome =
       orbiform::runProgram(screen, window, openerOf(request.outputPath, request.lineWorkers),
@@ -131,11 +140,12 @@ int runInWindow(orbiform::Screen& screen, orbiform::WindowFrontEnd& window,
   if (outcome != orbiform::RunOutcome::interrupted) {
     window.waitForDismissal(screen);
   }
-  return orbiform::exitStatus(outcome, orbiform::pendingInterrupt());
+  return outcome;
 }
 
-int runOnTerminal(orbiform::Screen& screen, orbiform::TerminalSession& session,
-                  orbiform::ColourUse colours, const orbiform::RunRequest& request) {
+orbiform::RunOutcome runOnTerminal(orbiform::Screen& screen, orbiform::TerminalSession& session,
+                                   orbiform::ColourUse colours,
+                                   const orbiform::RunRequest& request) {
   using orbiform::PreviewScreen;
   const orbiform::TerminalViews views{{PreviewScreen::leftFrame, PreviewScreen::rightFrame},
                                       PreviewScreen::statusRow,
@@ -146,12 +156,12 @@ int runOnTerminal(orbiform::Screen& screen, orbiform::TerminalSession& session,
        orbiform::smallestTerminal, &session,
        colours == orbiform::ColourUse::colours ? orbiform::backgroundForTerm()
                                                : orbiform::Background::none});
-  screen.setObserver(&terminal);
   orbiform::Refusal refusal;
-  const orbiform::RunOutcome outcome =
-      orbiform::runProgram(screen, terminal, openerOf(request.outputPath, request.lineWorkers),
-                           {.presenter = &terminal}, request, &refusal);
-  screen.setObserver(nullptr);
+  const orbiform::RunOutcome outcome = [&] {
+    const orbiform::ScopedObserver observed(screen, terminal);
+    return orbiform::runProgram(screen, terminal, openerOf(request.outputPath, request.lineWorkers),
+                                {.presenter = &terminal}, request, &refusal);
+  }();
   terminal.finish(outcome == orbiform::RunOutcome::interrupted
                       ? orbiform::Terminal::LastScreen::dropped
                       : orbiform::Terminal::LastScreen::shown);
@@ -159,12 +169,12 @@ int runOnTerminal(orbiform::Screen& screen, orbiform::TerminalSession& session,
   if (outcome == orbiform::RunOutcome::aborted) {
     sayRefusal(refusal, terminal.readError());
   }
-  return orbiform::exitStatus(outcome, orbiform::pendingInterrupt());
+  return outcome;
 }
 
-int cannotStart(const char* frontEnd, const std::string& reason) {
+Outcome cannotStart(const char* frontEnd, const std::string& reason) {
   std::fprintf(stderr, "orbiform: cannot use the %s: %s\n", frontEnd, reason.c_str());
-  return cannotStartStatus;
+  return std::nullopt;
 }
 
 // The folder a desktop's launcher means: HOME, or the account's own when HOME is unset.
@@ -190,8 +200,8 @@ std::string documentPath(const std::string& fileName) {
 // The window when a display is there and the answers come from a terminal, else the terminal
 // when it can show the screen, else the text stream; or the one asked for, which says why
 // when it cannot start. A pipe or a file on standard input means the text stream.
-int runOnFrontEnd(orbiform::FrontEndChoice choice, orbiform::Screen& screen,
-                  const orbiform::RunRequest& request) {
+Outcome runOnFrontEnd(orbiform::FrontEndChoice choice, orbiform::Screen& screen,
+                      const orbiform::RunRequest& request) {
   using orbiform::FrontEndChoice;
   const bool automatic = choice == FrontEndChoice::automatic;
   const bool inputIsTerminal = ::isatty(STDIN_FILENO) == 1;
@@ -247,21 +257,19 @@ int runOnFrontEnd(orbiform::FrontEndChoice choice, orbiform::Screen& screen,
   return runOnTextStream(screen, request);
 }
 
-// The run with its handlers in place; the exit status, and the interrupt that ended it or 0.
+// How the program ends: the outcome, and the interrupt that ended the run or 0.
 struct Ending {
-  int status;
-  int signalNumber;
+  Outcome outcome;
+  int signalNumber = 0;
 };
-
-Ending interruptedOrNot(int status) {
-  const int signalNumber = orbiform::pendingInterrupt();
-  return {status, signalNumber != 0 && status == 128 + signalNumber ? signalNumber : 0};
-}
 
 Ending runWithHandlers(orbiform::FrontEndChoice choice, const orbiform::RunRequest& request) {
   const orbiform::InterruptHandlers interrupts;
   orbiform::Screen screen;
-  return interruptedOrNot(runOnFrontEnd(choice, screen, request));
+  const Outcome outcome = runOnFrontEnd(choice, screen, request);
+  // Read while the handlers are alive: their end forgets the interrupt.
+  const bool interrupted = outcome == orbiform::RunOutcome::interrupted;
+  return {outcome, interrupted ? orbiform::pendingInterrupt() : 0};
 }
 
 // The answers given and the file's name, from the command line.
@@ -283,7 +291,7 @@ Ending run(const orbiform::CommandLine& line, const orbiform::RunRequest& reques
     if (home.empty() || ::chdir(home.c_str()) != 0) {
       std::fprintf(stderr, "orbiform: cannot enter the home folder %s: %s\n", home.c_str(),
                    home.empty() ? "HOME is not set" : std::strerror(errno));
-      return {cannotStartStatus, 0};
+      return {};
     }
     if (choice == orbiform::FrontEndChoice::automatic) {
       choice = orbiform::FrontEndChoice::window;
@@ -296,13 +304,13 @@ Ending run(const orbiform::CommandLine& line, const orbiform::RunRequest& reques
       orbiform::OutputFile::check(request.outputPath);
     } catch (const orbiform::FileError& error) {
       std::fprintf(stderr, "%s\n", error.what());
-      return {cannotStartStatus, 0};
+      return {};
     }
   }
   // Standard output takes the world file: the screen's texts go to standard error.
   if (toStandardOutput(request)) {
     if (choice == orbiform::FrontEndChoice::terminal) {
-      return {cannotStart("terminal", "standard output takes the world file"), 0};
+      return {cannotStart("terminal", "standard output takes the world file")};
     }
     if (choice == orbiform::FrontEndChoice::automatic) {
       choice = orbiform::FrontEndChoice::text;
@@ -320,10 +328,10 @@ int main(int argc, char** argv) {
   switch (line.action) {
     case orbiform::CommandLine::Action::help:
       std::fputs(orbiform::helpText().c_str(), stdout);
-      return std::fflush(stdout) == 0 ? 0 : cannotStartStatus;
+      return std::fflush(stdout) == 0 ? EXIT_SUCCESS : cannotStartStatus;
     case orbiform::CommandLine::Action::version:
       std::fputs(orbiform::versionText().c_str(), stdout);
-      return std::fflush(stdout) == 0 ? 0 : cannotStartStatus;
+      return std::fflush(stdout) == 0 ? EXIT_SUCCESS : cannotStartStatus;
     case orbiform::CommandLine::Action::usageError:
       std::fputs(orbiform::usageLines("orbiform", line.error).c_str(), stderr);
       return orbiform::usageStatus;
@@ -331,27 +339,30 @@ int main(int argc, char** argv) {
       break;
   }
   if (!orbiform::prepareProcess()) {
-    return 2;
+    return cannotStartStatus;
   }
   const orbiform::RunRequest request = requestOf(line);
   const std::string& fileName = request.fileName;
-  Ending ending{2, 0};
+  Ending ending;
   // Whatever else goes wrong ends with its cause named, and after the unwinding that takes
   // an unfinished file away with its owner.
   try {
     ending = run(line, request);
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "Orbiform stopped: out of memory; %s was not saved\n", fileName.c_str());
-    return 2;
+    return stoppedStatus;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "Orbiform stopped: %s; %s was not saved\n", error.what(),
                  fileName.c_str());
-    return 2;
+    return stoppedStatus;
   }
   // The handlers found are back: an interrupted run ends by its signal.
   if (ending.signalNumber != 0) {
     std::fflush(nullptr);
     orbiform::endBySignal(ending.signalNumber);
   }
-  return ending.status;
+  if (!ending.outcome) {
+    return cannotStartStatus;
+  }
+  return orbiform::exitStatus(*ending.outcome, ending.signalNumber);
 }

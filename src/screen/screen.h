@@ -99,4 +99,18 @@ class Screen {
   ScreenObserver* m_observer = nullptr;
 };
 
+// While alive, `observer` is told what is written on `screen`.
+class ScopedObserver {
+ public:
+  ScopedObserver(Screen& screen, ScreenObserver& observer) : m_screen(screen) {
+    m_screen.setObserver(&observer);
+  }
+  ~ScopedObserver() { m_screen.setObserver(nullptr); }
+  ScopedObserver(const ScopedObserver&) = delete;
+  ScopedObserver& operator=(const ScopedObserver&) = delete;
+
+ private:
+  Screen& m_screen;
+};
+
 }  // namespace orbiform
