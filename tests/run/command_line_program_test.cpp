@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/mesh_fixtures.h"
 #include "support/program_runner.h"
 
 namespace orbiform {
@@ -24,7 +25,7 @@ ProgramOptions with(std::vector<std::string> arguments, std::string input = "") 
   return options;
 }
 
-const std::string earlierMesh = "an earlier mesh\r\n";
+using testing::earlierMesh;
 
 TEST(ProgramCommandLine, HelpAndVersionWriteNothingElse) {
   ScratchFolder directory;

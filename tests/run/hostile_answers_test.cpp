@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/answer_texts.h"
+#include "support/mesh_fixtures.h"
 #include "support/program_runner.h"
 
 namespace orbiform {
@@ -20,7 +21,7 @@ using testing::runProgramIn;
 using testing::ScratchFolder;
 using testing::writeFile;
 
-constexpr std::string_view earlierMesh = "an earlier mesh\r\n";
+using testing::earlierMesh;
 
 // The smallest sphere keeps every accepted run short: precision 127, 3 meridians, 2 lines of
 // latitude, whole numbers. The answer under test replaces one of these.

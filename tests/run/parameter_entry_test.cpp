@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "frontends/text_stream.h"
+#include "mesh/counts.h"
 #include "screen/screen.h"
 #include "support/answer_texts.h"
+#include "support/recording_mesh.h"
 #include "support/scripted_console.h"
 
 namespace orbiform {
@@ -36,6 +38,17 @@ Entry enter(std::vector<std::string> answers, const GivenAnswers& given = {}) {
   entry.transcript = transcript.text();
   entry.promptsAnswered = keyboard.linesRead();
   return entry;
+}
+
+// The settings make a pass from pole to pole: every ring between them, each pole once.
+void expectPoleToPole(const SphereSettings& settings) {
+  testing::RecordingMeshWriter writer;
+  testing::SilentPreview preview;
+  testing::runVertexPass(settings, writer, preview);
+  ASSERT_EQ(WholeCount(writer.vertices.size()), vertexCount(settings));
+  const double precision = static_cast<double>(settings.precision);
+  EXPECT_EQ(writer.vertices.front(), (Vertex{0, 0, -precision}));
+  EXPECT_EQ(writer.vertices.back(), (Vertex{0, 0, precision}));
 }
 
 const std::string precisionPrompt = "Enter precision value [ 127 ] (Positive, non-zero value): ";
@@ -71,14 +84,14 @@ TEST(ParameterEntry, OddLongitudeOffersAHalfLatitude) {
 
   const Entry accepted = enter({"", "31", "15", ""});
   ASSERT_TRUE(accepted.settings);
-  EXPECT_EQ(accepted.settings->halfBands, 7.5);
+  expectPoleToPole(*accepted.settings);
 }
 
 TEST(ParameterEntry, LatitudeDefaultIsHalfTheLongitude) {
   const Entry entry = enter({"", "40", "", ""});
   ASSERT_TRUE(entry.settings);
   EXPECT_EQ(entry.settings->latitudeLines, 20.0f);
-  EXPECT_EQ(entry.settings->halfBands, 10.0);
+  expectPoleToPole(*entry.settings);
 }
 
 struct AnswerCase {

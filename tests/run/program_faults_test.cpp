@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "support/mesh_fixtures.h"
 #include "support/program_runner.h"
 
 namespace orbiform {
@@ -24,7 +25,7 @@ using testing::waitUntilCatching;
 using testing::waitUntilWritingIn;
 using testing::writeFile;
 
-constexpr std::string_view earlierMesh = " 2 ,\r\n 0 , 0 ,-1 ,\r\n 0 , 0 , 1 ,\r\n 0 ,\r\n";
+using testing::earlierMesh;
 
 // A pass that takes many seconds: every signal below lands inside it, and ends it at once.
 constexpr std::string_view largeMesh = "\n2000\n2000\n\n";

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/mesh_fixtures.h"
 #include "support/program_runner.h"
 
 namespace orbiform {
@@ -26,7 +27,7 @@ using testing::ScratchFolder;
 using testing::waitUntilWritingIn;
 using testing::writeFile;
 
-constexpr std::string_view earlierMesh = " 2 ,\r\n 0 , 0 ,-1 ,\r\n 0 , 0 , 1 ,\r\n 0 ,\r\n";
+using testing::earlierMesh;
 constexpr std::string_view savedMessage = "    File saved as DAZAZOVO.WLD!\n";
 
 ProgramOptions answering(std::string input, std::function<void()> inChild = {}) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "support/mesh_fixtures.h"
 #include "support/program_runner.h"
 
 namespace orbiform {
@@ -66,11 +67,11 @@ TEST(Program, RejectionKeepsAnEarlierFile) {
   for (const std::string& input : inputs) {
     SCOPED_TRACE("input '" + input + "'");
     ScratchFolder directory;
-    writeFile(directory.path() / "DAZAZOVO.WLD", "an earlier mesh\r\n");
+    writeFile(directory.path() / "DAZAZOVO.WLD", testing::earlierMesh);
     const auto run = runProgramIn(directory.path(), answering(input));
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.output.substr(run.output.size() - 18), "\nProgram aborted!\n");
-    EXPECT_EQ(readFile(directory.path() / "DAZAZOVO.WLD"), "an earlier mesh\r\n");
+    EXPECT_EQ(readFile(directory.path() / "DAZAZOVO.WLD"), testing::earlierMesh);
     EXPECT_EQ(directory.listing(), "DAZAZOVO.WLD\n");
   }
 }
@@ -115,13 +116,13 @@ TEST(Program, FileFaultsKeepAnEarlierFile) {
       continue;  // the test's own file in its own folder: nothing to refuse
     }
     ScratchFolder directory;
-    writeFile(directory.path() / "DAZAZOVO.WLD", "an earlier mesh\r\n");
+    writeFile(directory.path() / "DAZAZOVO.WLD", testing::earlierMesh);
     std::filesystem::permissions(directory.path(), c.folderMode);
     const auto run = runProgramIn(directory.path(), c.options);
     EXPECT_EQ(run.exitStatus, 2);
     EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("File saved"), std::string::npos);
-    EXPECT_EQ(readFile(directory.path() / "DAZAZOVO.WLD"), "an earlier mesh\r\n");
+    EXPECT_EQ(readFile(directory.path() / "DAZAZOVO.WLD"), testing::earlierMesh);
     EXPECT_EQ(directory.listing(), "DAZAZOVO.WLD\n");
   }
 }

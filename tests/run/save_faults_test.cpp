@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "support/mesh_fixtures.h"
 #include "support/program_runner.h"
 
 namespace orbiform {
@@ -23,7 +24,7 @@ using testing::runProgramIn;
 using testing::ScratchFolder;
 using testing::writeFile;
 
-constexpr std::string_view earlierMesh = " 2 ,\r\n 0 , 0 ,-1 ,\r\n 0 , 0 , 1 ,\r\n 0 ,\r\n";
+using testing::earlierMesh;
 
 // Meshes big enough to reach each call: the default (20 kB), one of a few MB (writeback
 // started after every MB), and one past the first wait for writeback (17 MB behind).

@@ -25,10 +25,12 @@
 #include "screen/png_image.h"
 #include "screen/screen.h"
 #include "support/canvas_assertions.h"
+#include "support/mesh_fixtures.h"
 #include "support/polling.h"
 #include "support/program_runner.h"
 #include "support/recording_sinks.h"
 #include "support/scripted_console.h"
+#include "support/tool_run.h"
 #include "support/window_manager_close.h"
 
 namespace orbiform {
@@ -40,46 +42,7 @@ using testing::findTool;
 using Clock = std::chrono::steady_clock;
 using testing::readFile;
 using testing::ScratchFolder;
-
-// Runs a tool to its end on the display; its standard output, and its exit status.
-struct ToolRun {
-  int status = -1;
-  std::string output;
-};
-
-ToolRun runTool(const std::vector<std::string>& arguments, const std::string& display) {
-  int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) {
-    throw std::runtime_error("cannot make a pipe");
-  }
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(ends[1], STDOUT_FILENO);
-    ::setenv("DISPLAY", display.c_str(), 1);
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) {
-      argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::close(ends[1]);
-  ToolRun run;
-  char buffer[65536];
-  ssize_t count = 0;
-  while ((count = ::read(ends[0], buffer, sizeof buffer)) > 0 || (count < 0 && errno == EINTR)) {
-    if (count > 0) {
-      run.output.append(buffer, static_cast<std::size_t>(count));
-    }
-  }
-  ::close(ends[0]);
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
+using testing::ToolRun;
 
 // A virtual X server on a free display, for as long as the object lives.
 class VirtualDisplay {
@@ -214,7 +177,7 @@ std::uint32_t bigEndian(const std::string& bytes, std::size_t at) {
 
 // Reads xwd's ZPixmap of a true-colour window (the only kind a 24-bit Xvfb makes).
 Screenshot takeScreenshot(const std::string& display, const std::string& window) {
-  const ToolRun run = runTool({"xwd", "-id", window, "-silent"}, display);
+  const ToolRun run = testing::runTool({"xwd", "-id", window, "-silent"}, {{"DISPLAY", display}});
   const std::string& xwd = run.output;
   if (run.status != 0 || xwd.size() < 100) {
     throw std::runtime_error("xwd took no screenshot");
@@ -310,7 +273,7 @@ class WindowProgramTest : public ::testing::Test {
 
   ToolRun xdotool(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), "xdotool");
-    return runTool(arguments, display());
+    return testing::runTool(arguments, {{"DISPLAY", display()}});
   }
 
   // The program's window, once it is there and has the keyboard.
@@ -450,7 +413,7 @@ TEST_F(WindowProgramTest, ClosingOrCtrlCEndsTheRunAndKeepsTheEarlierFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchFolder directory;
-    testing::writeFile(directory.path() / "DAZAZOVO.WLD", "an earlier mesh\r\n");
+    testing::writeFile(directory.path() / "DAZAZOVO.WLD", testing::earlierMesh);
     ProgramInWindow program(directory.path(), display());
     const std::string window = waitForWindow(program);
     ASSERT_FALSE(window.empty());
@@ -482,7 +445,7 @@ TEST_F(WindowProgramTest, ClosingOrCtrlCEndsTheRunAndKeepsTheEarlierFile) {
     }
     EXPECT_EQ(program.exitStatus(), c.exitStatus);
     EXPECT_EQ(directory.listing(), "DAZAZOVO.WLD\n");
-    EXPECT_EQ(readFile(directory.path() / "DAZAZOVO.WLD"), "an earlier mesh\r\n");
+    EXPECT_EQ(readFile(directory.path() / "DAZAZOVO.WLD"), testing::earlierMesh);
   }
 }
 

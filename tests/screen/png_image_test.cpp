@@ -16,6 +16,7 @@
 
 #include "screen/palette.h"
 #include "support/canvas_assertions.h"
+#include "support/error_message.h"
 #include "support/scratch_folder.h"
 
 namespace orbiform {
@@ -44,16 +45,6 @@ Bytes readBytes(const fs::path& path) {
 std::uint32_t bigEndian(const Bytes& bytes, std::size_t offset) {
   return std::uint32_t{bytes[offset]} << 24 | std::uint32_t{bytes[offset + 1]} << 16 |
          std::uint32_t{bytes[offset + 2]} << 8 | std::uint32_t{bytes[offset + 3]};
-}
-
-// The message of the ImageError that the action throws.
-std::string imageErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const ImageError& error) {
-    return error.what();
-  }
-  return "no ImageError";
 }
 
 // Writes an image with libpng's simple interface, so that the reader meets PNGs that savePng
@@ -123,7 +114,7 @@ TEST_F(PngImage, CannotCreateNamesTheFileAndTheReason) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    EXPECT_EQ(imageErrorOf([&] { savePng(Canvas{}, c.path); }),
+    EXPECT_EQ(testing::messageOf<ImageError>([&] { savePng(Canvas{}, c.path); }),
               "Cannot create " + c.path + ": " + c.reason);
   }
 }
@@ -156,11 +147,11 @@ class FileSizeLimit {
 
 TEST_F(PngImage, WriteFailureRemovesThePartialFile) {
   const std::string path = (m_dir / "shot.png").string();
-  std::string message;
+  std::optional<std::string> message;
   {
     const FileSizeLimit limit{64};
     ASSERT_TRUE(limit.active());
-    message = imageErrorOf([&] { savePng(allColours(), path); });
+    message = testing::messageOf<ImageError>([&] { savePng(allColours(), path); });
   }
   EXPECT_EQ(message, "Cannot write " + path + ": File too large");
   EXPECT_FALSE(fs::exists(path));
@@ -221,12 +212,12 @@ TEST_F(PngImage, ReadErrorsNameTheFileAndTheReason) {
     SCOPED_TRACE(c.name);
     const fs::path path = m_dir / "input.png";
     c.make(path);
-    EXPECT_EQ(imageErrorOf([&] { loadPng(path.string()); }),
+    EXPECT_EQ(testing::messageOf<ImageError>([&] { loadPng(path.string()); }),
               "Cannot read " + path.string() + ": " + c.message);
   }
 
   const std::string missing = (m_dir / "missing.png").string();
-  EXPECT_EQ(imageErrorOf([&] { loadPng(missing); }),
+  EXPECT_EQ(testing::messageOf<ImageError>([&] { loadPng(missing); }),
             "Cannot open " + missing + ": No such file or directory");
 }
 

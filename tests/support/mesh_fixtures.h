@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orbiform::testing {
@@ -52,6 +53,11 @@ inline const std::string tetrahedron =
     "3,0, 3 , 1 ,0,\r\n"
     "3,0, 2 , 3 ,0,\r\n"
     "3, 1 , 3 , 2 ,0,\r\n";
+
+// What an earlier run left in DAZAZOVO.WLD: a run that fails or is refused keeps it, byte for
+// byte. Drawn unlike any file the program writes (poles at -1 and 1), so that it cannot be
+// mistaken for one.
+inline constexpr std::string_view earlierMesh = " 2 ,\r\n 0 , 0 ,-1 ,\r\n 0 , 0 , 1 ,\r\n 0 ,\r\n";
 
 // The two poles of a single line of latitude, and no polygon.
 inline const std::string twoPoles = " 2 ,\r\n 0 , 0 ,-127 ,\r\n 0 , 0 , 127 ,\r\n 0 ,\r\n";

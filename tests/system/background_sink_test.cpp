@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/error_message.h"
 #include "support/recording_sinks.h"
 #include "system/file_error.h"
 
@@ -121,19 +122,17 @@ TEST(BackgroundSink, AnInnerWriteErrorIsRaisedOnTheCallersThreadAndNothingIsComm
     SCOPED_TRACE(limit);
     SinkRecord record;
     record.failAfter = limit;
-    std::string message = "no error";
     {
       auto sink = BackgroundSink::open([&] { return std::make_unique<RecordingSink>(record); });
-      try {
-        for (int i = 0; i < 10; ++i) {
-          write(*sink, patternOf(BackgroundSink::slotSize, 0));
-        }
-        sink->commit();
-      } catch (const FileError& error) {
-        message = error.what();
-      }
+      EXPECT_THROW_MSG(
+          {
+            for (int i = 0; i < 10; ++i) {
+              write(*sink, patternOf(BackgroundSink::slotSize, 0));
+            }
+            sink->commit();
+          },
+          FileError, "Cannot write DAZAZOVO.WLD: No space left on device");
     }
-    EXPECT_EQ(message, "Cannot write DAZAZOVO.WLD: No space left on device");
     EXPECT_FALSE(record.committed);
     EXPECT_TRUE(record.destroyed);
   }
@@ -152,15 +151,10 @@ TEST(BackgroundSink, DestroyedUncommittedNeverCommitsTheInnerSink) {
 }
 
 TEST(BackgroundSink, AnOpenerErrorPassesOut) {
-  std::string message = "no error";
-  try {
-    BackgroundSink::open([]() -> std::unique_ptr<ByteSink> {
-      throw FileError::fromErrno("Cannot create", "DAZAZOVO.WLD", EACCES);
-    });
-  } catch (const FileError& error) {
-    message = error.what();
-  }
-  EXPECT_EQ(message, "Cannot create DAZAZOVO.WLD: Permission denied");
+  EXPECT_THROW_MSG(BackgroundSink::open([]() -> std::unique_ptr<ByteSink> {
+                     throw FileError::fromErrno("Cannot create", "DAZAZOVO.WLD", EACCES);
+                   }),
+                   FileError, "Cannot create DAZAZOVO.WLD: Permission denied");
 }
 
 TEST(BackgroundSink, WithoutASecondThreadTheInnerSinkIsUsedDirectly) {

@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 
+#include "support/error_message.h"
 #include "support/scratch_folder.h"
 #include "system/file_error.h"
 
@@ -44,16 +45,6 @@ void writeFile(const std::string& name, std::string_view bytes) {
 
 void write(OutputFile& file, std::string_view bytes) {
   file.write({bytes.data(), bytes.size()});
-}
-
-template <typename Action>
-std::string fileErrorOf(Action&& action) {
-  try {
-    action();
-  } catch (const FileError& error) {
-    return error.what();
-  }
-  return "no error";
 }
 
 // Each case in a fresh current directory, for both ways of making the temporary file.
@@ -158,7 +149,7 @@ TEST_P(OutputFileTest, CreateInARemovedDirectoryFails) {
   std::filesystem::create_directory("gone");
   std::filesystem::current_path("gone");
   std::filesystem::remove("../gone");
-  EXPECT_EQ(fileErrorOf([&] { OutputFile::create(fileName, GetParam()); }),
+  EXPECT_EQ(testing::messageOf<FileError>([&] { OutputFile::create(fileName, GetParam()); }),
             "Cannot create DAZAZOVO.WLD: No such file or directory");
 }
 
@@ -168,7 +159,7 @@ TEST_P(OutputFileTest, CreateInAReadOnlyDirectoryFails) {
   }
   std::filesystem::permissions(".", std::filesystem::perms::owner_write,
                                std::filesystem::perm_options::remove);
-  EXPECT_EQ(fileErrorOf([&] { OutputFile::create(fileName, GetParam()); }),
+  EXPECT_EQ(testing::messageOf<FileError>([&] { OutputFile::create(fileName, GetParam()); }),
             "Cannot create DAZAZOVO.WLD: Permission denied");
 }
 
@@ -197,7 +188,7 @@ TEST_P(OutputFileTest, WriteCutShortReportsTheReason) {
 TEST_P(OutputFileTest, NameHeldByADirectoryIsRefusedAtCreate) {
   std::filesystem::create_directory(fileName);
   writeFile(fileName + "/inside", "kept");
-  EXPECT_EQ(fileErrorOf([&] { OutputFile::create(fileName, GetParam()); }),
+  EXPECT_EQ(testing::messageOf<FileError>([&] { OutputFile::create(fileName, GetParam()); }),
             "Cannot create DAZAZOVO.WLD: Is a directory");
   EXPECT_EQ(listing(), std::set<std::string>{fileName});
   EXPECT_EQ(readFile(fileName + "/inside"), "kept");
@@ -209,7 +200,8 @@ TEST_P(OutputFileTest, FailedSaveRemovesTheTemporaryFile) {
   // A directory that came in the way meanwhile: the rename cannot replace it.
   std::filesystem::create_directory(fileName);
   writeFile(fileName + "/inside", "kept");
-  EXPECT_EQ(fileErrorOf([&] { file->commit(); }), "Cannot save DAZAZOVO.WLD: Is a directory");
+  EXPECT_EQ(testing::messageOf<FileError>([&] { file->commit(); }),
+            "Cannot save DAZAZOVO.WLD: Is a directory");
   EXPECT_EQ(listing(), std::set<std::string>{fileName});
   EXPECT_EQ(readFile(fileName + "/inside"), "kept");
 }
@@ -264,12 +256,12 @@ TEST(OutputFile, CheckAndCreateRefuseTheSameNames) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(fileErrorOf([&] { OutputFile::check(c.name); }), c.message);
-    EXPECT_EQ(fileErrorOf([&] { OutputFile::create(c.name); }), c.message);
+    EXPECT_EQ(testing::messageOf<FileError>([&] { OutputFile::check(c.name); }), c.message);
+    EXPECT_EQ(testing::messageOf<FileError>([&] { OutputFile::create(c.name); }), c.message);
   }
   ::close(listener);
   EXPECT_EQ(listing(), (std::set<std::string>{"folder", "link-to-folder", "socket"}));
-  EXPECT_EQ(fileErrorOf([] { OutputFile::check(fileName); }), "no error");
+  EXPECT_NO_THROW(OutputFile::check(fileName));
   EXPECT_EQ(listing(), (std::set<std::string>{"folder", "link-to-folder", "socket"}));
 }
 

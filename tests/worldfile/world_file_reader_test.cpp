@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/error_message.h"
 #include "support/memory_source.h"
 #include "support/mesh_fixtures.h"
 #include "support/world_file_bytes.h"
@@ -19,19 +20,23 @@ std::string readAll(const std::string& bytes, std::vector<WorldFileRecord>* reco
                     std::size_t piece = 1 << 16) {
   MemorySource source(bytes, piece);
   WorldFileReader reader(source);
-  try {
+  const auto readToTheEnd = [&] {
     for (;;) {
       const WorldFileRecord& record = reader.next();
       if (records != nullptr) {
         records->push_back(record);
       }
       if (record.kind == WorldFileRecord::Kind::end) {
-        return "";
+        return;
       }
     }
-  } catch (const WorldFileSyntaxError& error) {
-    return describeSyntaxError("DAZAZOVO.WLD", error);
-  }
+  };
+  return testing::messageOf<WorldFileSyntaxError>(readToTheEnd,
+                                                  [](const WorldFileSyntaxError& error) {
+                                                    return describeSyntaxError("DAZAZOVO.WLD",
+                                                                               error);
+                                                  })
+      .value_or("");
 }
 
 using testing::tetrahedron;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/error_message.h"
 #include "support/recording_sinks.h"
 #include "support/scratch_folder.h"
 #include "system/file_error.h"
@@ -237,20 +238,17 @@ TEST(WorldFileWriter, SinkFailingAtAnyByteIsNeverCommitted) {
     SCOPED_TRACE(limit);
     SinkRecord record;
     record.failAfter = limit;
-    std::string message;
-    try {
+    const std::optional<std::string> message = testing::messageOf<FileError>([&] {
       WorldFileWriter writer(std::make_unique<RecordingSink>(record), 1);
       writeSampleFile(writer, lines);
       writer.close();
-    } catch (const FileError& error) {
-      message = error.what();
-    }
+    });
     ASSERT_TRUE(record.destroyed);
     if (limit < expected.size()) {
       ASSERT_EQ(message, "Cannot write DAZAZOVO.WLD: No space left on device");
       ASSERT_FALSE(record.committed);
     } else {
-      ASSERT_EQ(message, "");
+      ASSERT_EQ(message, std::nullopt);
       ASSERT_TRUE(record.committed);
       ASSERT_EQ(record.bytes, expected);
     }

@@ -34,6 +34,7 @@
 #include "support/scratch_folder.h"
 #include "support/scripted_console.h"
 #include "support/terminal_bytes.h"
+#include "support/tool_run.h"
 
 namespace orbiform {
 namespace {
@@ -50,41 +51,6 @@ using testing::writeFile;
 const TerminalViews programViews{{PreviewScreen::leftFrame, PreviewScreen::rightFrame},
                                  PreviewScreen::statusRow,
                                  PreviewScreen::totalsRow + 1};
-
-// Runs a command to its end; its standard output.
-std::string runTool(const std::vector<std::string>& arguments) {
-  int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) {
-    throw std::runtime_error("cannot make a pipe");
-  }
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(ends[1], STDOUT_FILENO);
-    const int devNull = ::open("/dev/null", O_RDWR);
-    ::dup2(devNull, STDIN_FILENO);
-    ::dup2(devNull, STDERR_FILENO);
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) {
-      argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::close(ends[1]);
-  std::string output;
-  char buffer[65536];
-  ssize_t count = 0;
-  while ((count = ::read(ends[0], buffer, sizeof buffer)) > 0 || (count < 0 && errno == EINTR)) {
-    if (count > 0) {
-      output.append(buffer, static_cast<std::size_t>(count));
-    }
-  }
-  ::close(ends[0]);
-  while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-  }
-  return output;
-}
 
 // A tmux server of the test's own, with one session "run" whose pane runs a shell command in
 // `directory`.
@@ -103,7 +69,7 @@ class Tmux {
 
   std::string tmux(std::vector<std::string> arguments) const {
     arguments.insert(arguments.begin(), {"tmux", "-L", m_socket});
-    return runTool(arguments);
+    return testing::runTool(arguments).output;
   }
   std::string capture(const std::string& target = "run") const {
     return tmux({"capture-pane", "-p", "-e", "-t", target});
