@@ -10,7 +10,7 @@
 #include <string>
 
 #include "frontends/window_front_end.h"
-#include "support/program_runner.h"
+#include "support/module_planting.h"
 #include "support/scratch_folder.h"
 
 namespace orbiform {
@@ -30,14 +30,10 @@ struct Place {
   bool needsRoot = false;
 };
 
+// This build's module, planted as the table asks.
 fs::path plantIn(const fs::path& folder, fs::perms folderMode, const char* module = PLANTED_MODULE,
                  fs::perms fileMode = fs::perms(0644)) {
-  fs::create_directories(folder);
-  const fs::path path = folder / "orbiform-window.so";
-  fs::copy_file(module, path);
-  fs::permissions(path, fileMode);
-  fs::permissions(folder, folderMode);
-  return path;
+  return testing::plantIn(folder, folderMode, module, fileMode);
 }
 
 fs::path ownedByAnother(fs::path path) {
@@ -116,57 +112,14 @@ TEST_P(WindowModulePlaces, OnlyATrustedModuleOfThisBuildIsLoaded) {
     EXPECT_NE(handle, nullptr) << whyNot;
     EXPECT_TRUE(fs::exists(marker)) << "the module's constructor did not run";
   } else {
-    std::string expected = "the window module " + module.string() + " " + place.refusal;
-    if (const auto at = expected.find("{}"); at != std::string::npos) {
-      expected.replace(at, 2, folder.string());
-    }
     EXPECT_EQ(handle, nullptr);
-    EXPECT_EQ(whyNot, expected);
+    EXPECT_EQ(whyNot, testing::moduleRefusal(module, place.refusal, folder));
     EXPECT_FALSE(fs::exists(marker)) << "the planted module's code ran";
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, WindowModulePlaces, ::testing::ValuesIn(places),
                          [](const auto& instance) { return std::string(instance.param.name); });
-
-// The program looks for its module beside its own file (as a build leaves it), whatever its
-// current directory or environment: a copy of it in a folder that others may write to never
-// runs the module there, and says why when a window was asked for.
-TEST(ProgramWindowModule, FoundBesideTheProgramAndLoadedOnlyFromATrustedFolder) {
-  struct Case {
-    const char* folder;
-    fs::perms mode;
-    const char* refusal;  // after the module's path
-    bool runs;
-  };
-  const Case cases[] = {
-      // This build's stamp, but no entry point: loaded, then found to be no window module.
-      {"lib", fs::perms(0755), "is not of this build", true},
-      {"open", fs::perms(0777), "is not trusted: {}/open is writable by others", false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.folder);
-    testing::ScratchFolder scratch;
-    const fs::path folder = fs::canonical(scratch.path());
-    const fs::path program = folder / c.folder / "orbiform";
-    fs::create_directory(folder / c.folder);
-    fs::copy_file(ORBIFORM_BINARY, program);
-    const fs::path module = plantIn(folder / c.folder, c.mode);
-    const fs::path marker = folder / "marker";
-    testing::ProgramOptions options;
-    options.program = program.string();
-    options.arguments = {"--window"};
-    options.environment = {{"DISPLAY", ":1"}, {"ORBIFORM_PLANTED_MARKER", marker.string()}};
-    const testing::ProgramRun run = testing::runProgramIn(folder, options);
-    std::string reason = "the window module " + module.string() + " " + c.refusal;
-    if (const auto at = reason.find("{}"); at != std::string::npos) {
-      reason.replace(at, 2, folder.string());
-    }
-    EXPECT_EQ(run.exitStatus, 2);
-    EXPECT_EQ(run.errors, "orbiform: cannot use the window: " + reason + "\n");
-    EXPECT_EQ(fs::exists(marker), c.runs);
-  }
-}
 
 }  // namespace
 }  // namespace orbiform

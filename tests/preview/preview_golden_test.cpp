@@ -9,7 +9,7 @@
 #include "preview/preview_fakes.h"
 #include "screen/png_image.h"
 #include "support/canvas_assertions.h"
-#include "support/program_runner.h"
+#include "support/files.h"
 
 namespace orbiform {
 namespace {

@@ -12,7 +12,7 @@
 #include "mesh/line_ranges.h"
 #include "run/run_program.h"
 #include "screen/screen.h"
-#include "support/program_runner.h"
+#include "support/files.h"
 #include "support/recording_mesh.h"
 #include "support/recording_sinks.h"
 #include "support/scripted_console.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "screen/screen.h"
-#include "support/program_runner.h"
+#include "support/files.h"
 #include "support/recording_sinks.h"
 #include "support/scripted_console.h"
 #include "system/byte_sink.h"

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/files.h"
 #include "support/scratch_folder.h"
 
 namespace orbiform::testing {
@@ -49,9 +50,5 @@ bool hasEnded(pid_t child);
 // Waits until the running program `child` has its own handler for `signalNumber`. False if
 // the program ended first.
 bool waitUntilCatching(pid_t child, int signalNumber);
-
-std::string readFile(const std::filesystem::path& path);
-void writeFile(const std::filesystem::path& path, std::string_view bytes);
-std::filesystem::path goldenPath(std::string_view name);
 
 }  // namespace orbiform::testing

@@ -6,35 +6,33 @@
 #include <limits>
 #include <string>
 
-#include "support/program_runner.h"
+#include "mesh/sphere_settings.h"
+#include "support/world_file_bytes.h"
 
 namespace orbiform {
 namespace {
 
 struct SizeCase {
-  const char* answers;
+  SphereSettings settings;
   Index vertices;
   Index polygons;
   Index longitude;
 };
 
 // The bound is the file's size with every vertex line at its shortest: the count lines and
-// the polygon lines are counted exactly, so files made by the program show each term.
+// the polygon lines are counted exactly, so files made by the program's passes and writer
+// show each term.
 TEST(WorldFileSize, BoundIsTheFileWithShortestVertexLines) {
   const SizeCase cases[] = {
-      {"\n\n\n\n", 422, 450, 30},              // the default
-      {"\n3\n1\n\n", 2, 0, 3},                 // two poles, no polygons
-      {"\n3\n2\n\n", 5, 6, 3},                 // caps only
-      {"1000\n40\n40\n2\n", 1562, 1600, 40},   // indices of one to four digits
-      {"\n101\n100\n3\n", 10001, 10100, 101},  // and five
+      {SphereSettings{}, 422, 450, 30},                       // the default
+      {sphereSettings(127, 3, 1, 1), 2, 0, 3},                // two poles, no polygons
+      {sphereSettings(127, 3, 2, 1), 5, 6, 3},                // caps only
+      {sphereSettings(1000, 40, 40, 2), 1562, 1600, 40},      // indices of one to four digits
+      {sphereSettings(127, 101, 100, 3), 10001, 10100, 101},  // and five
   };
   for (const SizeCase& c : cases) {
-    SCOPED_TRACE(c.answers);
-    testing::ScratchFolder directory;
-    testing::ProgramOptions options;
-    options.input = c.answers;
-    ASSERT_EQ(testing::runProgramIn(directory.path(), options).exitStatus, 0);
-    const std::string file = testing::readFile(directory.path() / "DAZAZOVO.WLD");
+    SCOPED_TRACE(static_cast<std::uint64_t>(c.vertices));
+    const std::string file = testing::worldFileBytes(c.settings);
     // The vertex section: the lines after the count line, one a vertex.
     std::size_t start = file.find('\n') + 1;
     std::size_t vertexBytes = 0;

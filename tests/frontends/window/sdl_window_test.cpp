@@ -23,7 +23,7 @@
 #include "screen/png_image.h"
 #include "screen/screen.h"
 #include "support/canvas_assertions.h"
-#include "support/program_runner.h"
+#include "support/files.h"
 #include "support/recording_sinks.h"
 #include "support/scratch_folder.h"
 #include "system/interrupts.h"
