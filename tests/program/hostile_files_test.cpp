@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/mesh_fixtures.h"
 #include "support/program_runner.h"
 #include "support/scratch_folder.h"
 
@@ -25,8 +26,8 @@ using testing::readFile;
 using testing::ScratchFolder;
 using testing::writeFile;
 
-const std::string triangle = " 3 ,\r\n 0 , 0 , 0 ,\r\n 1 , 0 , 0 ,\r\n 0 , 1 , 0 ,\r\n";
-const std::string oneFace = triangle + " 1 ,\r\n3, 2 , 1 , 0 ,0,\r\n";
+const std::string& triangle = testing::triangleVertices;
+const std::string& oneFace = testing::triangleFace;
 const std::string plyHead =
     "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
     "property float z\nelement face 1\nproperty list uchar int vertex_indices\nend_header\n"

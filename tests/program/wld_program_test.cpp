@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/mesh_fixtures.h"
 #include "support/program_runner.h"
 #include "support/scratch_folder.h"
 #include "support/world_file_bytes.h"
@@ -92,8 +93,7 @@ std::string sphere(int longitude, int latitude, float type) {
 TEST(WldProgram, CheckStatuses) {
   ScratchFolder dir;
   writeFile(dir.path() / "DAZAZOVO.WLD", sphere(30, 15, 1));
-  writeFile(dir.path() / "open.wld",
-            " 3 ,\r\n 0 , 0 , 0 ,\r\n 1 , 0 , 0 ,\r\n 0 , 1 , 0 ,\r\n 1 ,\r\n3,0, 1 , 2 ,0,\r\n");
+  writeFile(dir.path() / "open.wld", testing::triangleVertices + " 1 ,\r\n3,0, 1 , 2 ,0,\r\n");
   writeFile(dir.path() / "bad.wld", " 1 ,\r\n 1 ,, 2 ,\r\n");
   writeFile(dir.path() / "lf.wld", " 0 ,\n 0 ,\n");
 

@@ -54,6 +54,13 @@ inline const std::string tetrahedron =
     "3,0, 2 , 3 ,0,\r\n"
     "3, 1 , 3 , 2 ,0,\r\n";
 
+// The corners of a right triangle at the origin, (0,0,0), (1,0,0) and (0,1,0), with their
+// count line: a world file's vertex section, its polygons to follow.
+inline const std::string triangleVertices =
+    " 3 ,\r\n 0 , 0 , 0 ,\r\n 1 , 0 , 0 ,\r\n 0 , 1 , 0 ,\r\n";
+// That triangle as the one face a reader makes of it, corners reversed: 2, 1, 0.
+inline const std::string triangleFace = triangleVertices + " 1 ,\r\n3, 2 , 1 , 0 ,0,\r\n";
+
 // What an earlier run left in DAZAZOVO.WLD: a run that fails or is refused keeps it, byte for
 // byte. Drawn unlike any file the program writes (poles at -1 and 1), so that it cannot be
 // mistaken for one.

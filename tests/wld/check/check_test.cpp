@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/error_message.h"
 #include "support/memory_source.h"
 #include "support/mesh_fixtures.h"
 #include "support/world_file_bytes.h"
@@ -376,13 +377,8 @@ TEST(Check, HostileCountsAreRefusedAtTheEndOfTheText) {
       const std::string manyPolygons =
           testing::tetrahedron.substr(0, testing::tetrahedron.find(" 4 ,\r\n3,")) + " " + count +
           " ,\r\n3,0, 1 , 2 ,0,\r\n";
-      try {
-        check(manyPolygons, budget);
-        ADD_FAILURE() << "accepted";
-      } catch (const WorldFileSyntaxError& error) {
-        EXPECT_EQ(std::string(error.what()),
-                  "expected polygon line 2 of " + count + ", found the end of the file");
-      }
+      EXPECT_THROW_MSG(check(manyPolygons, budget), WorldFileSyntaxError,
+                       "expected polygon line 2 of " + count + ", found the end of the file");
     }
   }
 }

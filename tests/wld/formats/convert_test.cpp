@@ -8,10 +8,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "support/error_message.h"
 #include "support/memory_source.h"
 #include "support/mesh_fixtures.h"
 #include "support/recording_sinks.h"
@@ -53,6 +55,13 @@ std::string backToWorld(const std::string& mesh, Opener open) {
   writeWorldFileFrom(*input, std::make_unique<RecordingSink>(record));
   EXPECT_TRUE(record.committed);
   return record.bytes;
+}
+
+// Where the world file read by `action` is refused, as wld says it of the file F.
+template <typename Action>
+std::optional<std::string> syntaxErrorOf(Action&& action) {
+  return testing::messageOf<WorldFileSyntaxError>(
+      action, [](const WorldFileSyntaxError& error) { return describeSyntaxError("F", error); });
 }
 
 template <typename T>
@@ -217,7 +226,7 @@ TEST(ConvertBack, ReadersTakeWhatOtherToolsWrite) {
     bigFloat(v);
   bigEndian += '\x07';
   bigEndian += std::string("\x03\0\0\0\0\0\0\0\x01\0\0\0\x02", 13);
-  const std::string triangle = " 3 ,\r\n 0 , 0 , 0 ,\r\n 1 , 0 , 0 ,\r\n 0 , 1 , 0 ,\r\n";
+  const std::string& triangle = testing::triangleVertices;
   const Case cases[] = {
       {"OBJ with texture and normal parts, and relative indices", &openObjInput,
        "# made elsewhere\no thing\nv 0 0 0\nv 1 0 0\nvt 0 0\nv 0 1 0\nf -3/1/1 -2/1/1 -1/1/1\n",
@@ -354,18 +363,16 @@ TEST(ConvertBack, HostileMeshesAreRefusedWhereTheFaultIs) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    try {
-      backToWorld(c.mesh, c.open);
-      ADD_FAILURE() << "no error";
-    } catch (const MeshSyntaxError& error) {
-      EXPECT_EQ(describeMeshError("F", error), c.message);
-    }
+    EXPECT_EQ(testing::messageOf<MeshSyntaxError>(
+                  [&] { backToWorld(c.mesh, c.open); },
+                  [](const MeshSyntaxError& error) { return describeMeshError("F", error); }),
+              c.message);
   }
 }
 
 TEST(ConvertBack, UnusualButSoundMeshesAreRead) {
-  const std::string triangle = " 3 ,\r\n 0 , 0 , 0 ,\r\n 1 , 0 , 0 ,\r\n 0 , 1 , 0 ,\r\n";
-  const std::string oneFace = triangle + " 1 ,\r\n3, 2 , 1 , 0 ,0,\r\n";
+  const std::string& triangle = testing::triangleVertices;
+  const std::string& oneFace = testing::triangleFace;
   const std::string facet =
       "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\n"
       "endfacet\n";
@@ -420,13 +427,8 @@ TEST(ConvertBack, AFaceLongerThanAnyBufferIsOneFace) {
 
 TEST(Convert, ACornerThatNamesNoVertexIsRefused) {
   for (const Writer writer : {&writeObj, &writePly, &writeStl, &writeGlb}) {
-    try {
-      convert(testing::cubeWith({"4, 0 , 1 , 9 , 2 ,0,"}), writer);
-      ADD_FAILURE() << "no error";
-    } catch (const WorldFileSyntaxError& error) {
-      EXPECT_EQ(describeSyntaxError("F", error),
-                "F:11:12: corner 9 names no vertex (the file has 8)");
-    }
+    EXPECT_EQ(syntaxErrorOf([&] { convert(testing::cubeWith({"4, 0 , 1 , 9 , 2 ,0,"}), writer); }),
+              "F:11:12: corner 9 names no vertex (the file has 8)");
   }
 }
 
@@ -479,12 +481,7 @@ TEST(Convert, ACoordinateBeyondAFloatIsRefusedWhereFloatsAreHeld) {
        "works), found '1e39'"},
   };
   for (const auto& c : cases) {
-    try {
-      convert(huge, c.writer, c.options);
-      ADD_FAILURE() << "no error for " << c.message;
-    } catch (const WorldFileSyntaxError& error) {
-      EXPECT_EQ(describeSyntaxError("F", error), c.message);
-    }
+    EXPECT_EQ(syntaxErrorOf([&] { convert(huge, c.writer, c.options); }), c.message);
   }
 }
 
