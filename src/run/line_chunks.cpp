@@ -170,26 +170,30 @@ LineChunks::Range LineChunks::rangeOf(std::uint64_t chunk) const {
           std::min(first + m_perChunk.polygons, m_polygonLines)};
 }
 
-void LineChunks::make(std::uint64_t chunk, Slot& slot, WorldFileLines& lines) const {
+void LineChunks::make(std::uint64_t chunk, Slot& slot, WorldFileLines& lines,
+                      const SphereSettings& settings, const MeridianAngles& angles) const {
   const Range range = rangeOf(chunk);
   char* out = slot.bytes.get();
   if (chunk == 0) {
-    out = lines.countLine(out, vertexCount(m_settings));
+    out = lines.countLine(out, vertexCount(settings));
   } else if (chunk == m_vertexChunks) {
-    out = lines.countLine(out, polygonTotal(m_settings));
+    out = lines.countLine(out, polygonTotal(settings));
   }
   BufferLines buffer(lines, out, m_chunkBytes - static_cast<std::size_t>(out - slot.bytes.get()));
   if (range.first == range.end) {
     slot.linesMade = 0;
   } else if (range.pass == Pass::vertices) {
-    slot.linesMade = generateVertexLines(m_settings, m_angles, range.first, range.end, buffer);
+    slot.linesMade = generateVertexLines(settings, angles, range.first, range.end, buffer);
   } else {
-    slot.linesMade = generatePolygonLines(m_settings, range.first, range.end, buffer);
+    slot.linesMade = generatePolygonLines(settings, range.first, range.end, buffer);
   }
   slot.used = static_cast<std::size_t>(buffer.end() - slot.bytes.get());
 }
 
 void LineChunks::work() {
+  // Read at every line: copies on this thread's own stack, away from what other threads write.
+  const SphereSettings settings = m_settings;
+  const MeridianAngles angles(settings);
   WorldFileLines lines;
   const std::uint64_t slotCount = m_slots.size();
   std::unique_lock lock(m_mutex);
@@ -204,7 +208,7 @@ void LineChunks::work() {
     const std::uint64_t chunk = m_nextToMake++;
     Slot& slot = m_slots[chunk % slotCount];
     lock.unlock();
-    make(chunk, slot, lines);
+    make(chunk, slot, lines, settings, angles);
     lock.lock();
     slot.madeUpTo = chunk + 1;
     // The writing thread and the run's thread may both wait for it.

@@ -36,7 +36,10 @@ struct LineChunkShape {
 // on the run's thread by the next call.
 //
 // Memory is fixed: (workers + 2) x the chunk's bytes, whatever the mesh.
-class LineChunks {
+//
+// Aligned to the cache's lines, so that no line of it is shared with the run's thread's own
+// variables beside it, which change at every point.
+class alignas(64) LineChunks {
  public:
   // More workers than this gain nothing: the writes are the limit by then.
   static constexpr unsigned maxWorkers = 4;
@@ -91,8 +94,10 @@ class LineChunks {
   };
 
   Range rangeOf(std::uint64_t chunk) const;
-  // Makes the chunk's count line, if it has one, and as many lines as its buffer takes.
-  void make(std::uint64_t chunk, Slot& slot, WorldFileLines& lines) const;
+  // Makes the chunk's count line, if it has one, and as many lines as its buffer takes, from
+  // the worker's own copies of the settings and angles.
+  void make(std::uint64_t chunk, Slot& slot, WorldFileLines& lines, const SphereSettings& settings,
+            const MeridianAngles& angles) const;
   void work();
   void writeInOrder();
   void stop();
