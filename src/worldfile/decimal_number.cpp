@@ -90,7 +90,9 @@ bool readShortDecimal(std::string_view text, double& value) noexcept {
 template <typename T>
 NumberVerdict readScannedReal(std::string_view text, T& value) noexcept {
   if constexpr (std::is_same_v<T, double>) {
-    if (readShortDecimal(text, value)) {
+    // A sign, a point and 15 digits fill 17 bytes; most texts that long have more digits and
+    // go the long way at once.
+    if (text.size() <= 16 && readShortDecimal(text, value)) {
       return NumberVerdict::ok;
     }
   }

@@ -65,7 +65,15 @@ NumberVerdict readScannedDecimal(std::string_view text, double& value) noexcept;
 // converting it: true for most texts (no exponent, fewer than 300 characters); false only
 // says that a conversion must tell.
 inline bool surelyInDoubleRange(std::string_view text) noexcept {
-  return text.size() < 300 && text.find_first_of("eE") == std::string_view::npos;
+  if (text.size() >= 300) {
+    return false;
+  }
+  for (const char c : text) {
+    if (c == 'e' || c == 'E') {
+      return false;
+    }
+  }
+  return true;
 }
 
 // A corner index or a count: digits only (no sign, point or exponent), at most `limit`.

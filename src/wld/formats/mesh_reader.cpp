@@ -14,4 +14,13 @@ std::string describeMeshError(std::string_view file, const MeshSyntaxError& erro
   return text;
 }
 
+MeshCounts MeshInput::count() {
+  MeshCounts counts;
+  readVertices([&](const Vertex&) { ++counts.vertices; });
+  readPolygons([&](std::span<const std::uint64_t> corners) {
+    counts.polygons += worldPolygons(corners.size());
+  });
+  return counts;
+}
+
 }  // namespace orbiform::wld

@@ -56,11 +56,24 @@ using PolygonTaker = std::function<void(std::span<const std::uint64_t>)>;
 // first: the polygons' indices are checked against the vertices it found. Every number is
 // read by the house's grammar and rules: a value that breaks them is a MeshSyntaxError, never
 // another value.
+// What a world file of the mesh counts: its vertices, and its polygons, one of more than
+// four corners as the fan of triangles it becomes.
+struct MeshCounts {
+  std::uint64_t vertices = 0;
+  std::uint64_t polygons = 0;
+};
+
 class MeshInput {
  public:
   virtual ~MeshInput() = default;
   virtual void readVertices(const VertexTaker& take) = 0;
   virtual void readPolygons(const PolygonTaker& take) = 0;
+  // The counts, in as few reads as the format allows; the numbers may be judged only by the
+  // reads that follow.
+  virtual MeshCounts count();
+
+  // The world file's polygons that a polygon of `corners` corners becomes.
+  static std::uint64_t worldPolygons(std::size_t corners) { return corners <= 4 ? 1 : corners - 2; }
 };
 
 std::unique_ptr<MeshInput> openObjInput(RereadableSource& source);

@@ -38,6 +38,30 @@ class ObjInput final : public MeshInput {
     }
   }
 
+  // One read, counting "v" lines and the corners of "f" lines, no number judged.
+  MeshCounts count() override {
+    m_source.rewind();
+    WordReader input(m_source, '#');
+    MeshCounts counts;
+    std::string_view word;
+    while (input.nextLine()) {
+      if (!input.nextWord(word)) {
+        continue;
+      }
+      if (word == "v") {
+        ++counts.vertices;
+      } else if (word == "f") {
+        std::size_t corners = 0;
+        while (input.nextWord(word)) {
+          ++corners;
+        }
+        counts.polygons += worldPolygons(corners);
+      }
+    }
+    m_vertices = counts.vertices;
+    return counts;
+  }
+
   void readPolygons(const PolygonTaker& take) override {
     m_source.rewind();
     WordReader input(m_source, '#');

@@ -153,6 +153,18 @@ class PlyInput final : public MeshInput {
     });
   }
 
+  // One read: the vertices are the header's count, the polygons come from the face lists.
+  MeshCounts count() override {
+    MeshCounts counts;
+    walk([&](const Element& element, const double*, const std::vector<std::uint64_t>& list) {
+      if (&element == m_faceElement) {
+        counts.polygons += worldPolygons(list.size());
+      }
+    });
+    counts.vertices = m_vertexElement->count;
+    return counts;
+  }
+
   void readPolygons(const PolygonTaker& take) override {
     walk([&](const Element& element, const double*, const std::vector<std::uint64_t>& list) {
       if (&element == m_faceElement) {

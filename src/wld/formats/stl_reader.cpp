@@ -74,16 +74,17 @@ class StlInput final : public MeshInput {
  public:
   explicit StlInput(RereadableSource& source) : m_source(source) {}
 
+  // One read: the corner table made, the triangles counted; the vertices then come from the
+  // table without another read.
+  MeshCounts count() override {
+    const std::uint64_t triangles = makeTable();
+    return {m_table.count(), triangles};
+  }
+
   void readVertices(const VertexTaker& take) override {
-    m_table = CornerTable();
-    forEachTriangle([&](const std::array<Corner, 3>& triangle) {
-      for (const Corner& corner : triangle) {
-        m_table.indexOf(corner);
-        if (m_table.count() > 0xffffffffu) {
-          throw MeshSyntaxError::wholeFile("more than 2^32 distinct corners");
-        }
-      }
-    });
+    if (!m_tableMade) {
+      makeTable();
+    }
     const std::vector<float>& positions = m_table.positions();
     for (std::size_t i = 0; i < positions.size(); i += 3) {
       take({positions[i], positions[i + 1], positions[i + 2]});
@@ -99,6 +100,23 @@ class StlInput final : public MeshInput {
   }
 
  private:
+  // Reads every triangle into the corner table; how many there are.
+  std::uint64_t makeTable() {
+    m_table = CornerTable();
+    std::uint64_t triangles = 0;
+    forEachTriangle([&](const std::array<Corner, 3>& triangle) {
+      for (const Corner& corner : triangle) {
+        m_table.indexOf(corner);
+        if (m_table.count() > 0xffffffffu) {
+          throw MeshSyntaxError::wholeFile("more than 2^32 distinct corners");
+        }
+      }
+      ++triangles;
+    });
+    m_tableMade = true;
+    return triangles;
+  }
+
   static constexpr std::uint64_t headerSize = 84;
   static constexpr std::uint64_t recordSize = 50;
 
@@ -272,6 +290,7 @@ class StlInput final : public MeshInput {
 
   RereadableSource& m_source;
   CornerTable m_table;
+  bool m_tableMade = false;
   bool m_decided = false;
   bool m_binary = false;
   std::uint64_t m_count = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -26,7 +27,7 @@ class WordReader {
   explicit WordReader(ByteSource& source, char comment = '\n')
       : m_source(source),
         m_buffer(std::make_unique_for_overwrite<char[]>(capacity)),
-        m_comment(comment) {}
+        m_kinds(kindsWith(comment)) {}
   WordReader(const WordReader&) = delete;
   WordReader& operator=(const WordReader&) = delete;
 
@@ -49,40 +50,47 @@ class WordReader {
   // The next word of this line; false at its end (the line end is left for nextLine). Valid
   // until the next call.
   bool nextWord(std::string_view& word) {
+    // Local pointers: the buffer's bytes may alias anything, so members would be reloaded
+    // at every byte.
+    const char* const buffer = m_buffer.get();
     for (;;) {
-      while (m_begin < m_end && isBlank(m_buffer[m_begin])) {
-        ++m_begin;
+      const char* at = buffer + m_begin;
+      const char* const end = buffer + m_end;
+      while (at < end && kindOf(*at) == blank) {
+        ++at;
       }
-      if (m_begin < m_end) {
+      m_begin = static_cast<std::size_t>(at - buffer);
+      if (at < end) {
         break;
       }
       if (fill() == 0) {
         return false;
       }
     }
-    if (endsWords(m_buffer[m_begin])) {
+    if (kindOf(buffer[m_begin]) == lineEnd) {
       return false;
     }
-    std::size_t at = m_begin;
+    std::size_t done = 1;
     for (;;) {
-      while (at < m_end && !isBlank(m_buffer[at]) && !endsWords(m_buffer[at])) {
+      const char* at = buffer + m_begin + done;
+      const char* const end = buffer + m_end;
+      while (at < end && kindOf(*at) == wordByte) {
         ++at;
       }
-      if (at < m_end || m_ended) {
+      done = static_cast<std::size_t>(at - buffer) - m_begin;
+      if (at < end || m_ended) {
         break;
       }
-      const std::size_t done = at - m_begin;
       if (done == capacity) {
         throw MeshSyntaxError::atText(
             m_line, column(offset()),
             "expected a word of at most " + std::to_string(capacity) + " bytes");
       }
-      fill();
-      at = m_begin + done;
+      fill();  // moves the word to the front of the buffer
     }
     m_wordStart = offset();
-    word = {m_buffer.get() + m_begin, at - m_begin};
-    m_begin = at;
+    word = {buffer + m_begin, done};
+    m_begin += done;
     return true;
   }
 
@@ -100,11 +108,15 @@ class WordReader {
 
   // Takes the rest of this line and its line end, for the binary data after a header.
   void endLine() {
+    const char* const buffer = m_buffer.get();
     for (;;) {
-      while (m_begin < m_end && m_buffer[m_begin] != '\n' && m_buffer[m_begin] != '\r') {
-        ++m_begin;
+      const char* at = buffer + m_begin;
+      const char* const end = buffer + m_end;
+      while (at < end && *at != '\n' && *at != '\r') {
+        ++at;
       }
-      if (m_begin < m_end) {
+      m_begin = static_cast<std::size_t>(at - buffer);
+      if (at < end) {
         break;
       }
       if (fill() == 0) {
@@ -113,7 +125,7 @@ class WordReader {
       }
     }
     m_lineEndColumn = columnHere();
-    if (m_buffer[m_begin++] == '\r' && available(1) > 0 && m_buffer[m_begin] == '\n') {
+    if (buffer[m_begin++] == '\r' && available(1) > 0 && buffer[m_begin] == '\n') {
       ++m_begin;
     }
   }
@@ -153,8 +165,17 @@ class WordReader {
   }
 
  private:
-  static bool isBlank(char c) { return c == ' ' || c == '\t'; }
-  bool endsWords(char c) const { return c == '\n' || c == '\r' || c == m_comment; }
+  enum Kind : unsigned char { wordByte, blank, lineEnd };
+  Kind kindOf(char c) const { return m_kinds[static_cast<unsigned char>(c)]; }
+  static std::array<Kind, 256> kindsWith(char comment) {
+    std::array<Kind, 256> kinds{};
+    kinds[' '] = blank;
+    kinds['\t'] = blank;
+    kinds['\n'] = lineEnd;
+    kinds['\r'] = lineEnd;
+    kinds[static_cast<unsigned char>(comment)] = lineEnd;
+    return kinds;
+  }
   std::uint64_t column(std::uint64_t at) const { return at - m_lineStart + 1; }
 
   // At least `wanted` bytes from m_begin when the file has them; how many there are.
@@ -184,7 +205,7 @@ class WordReader {
 
   ByteSource& m_source;
   std::unique_ptr<char[]> m_buffer;
-  char m_comment;
+  std::array<Kind, 256> m_kinds;
   std::size_t m_begin = 0;
   std::size_t m_end = 0;
   bool m_ended = false;

@@ -32,17 +32,11 @@ void worldFaces(std::span<const std::uint64_t> counterClockwise, F&& f) {
 }  // namespace
 
 void writeWorldFileFrom(MeshInput& input, std::unique_ptr<ByteSink> out) {
-  Index vertices = 0;
-  input.readVertices([&](const Vertex&) { ++vertices; });
-  Index polygons = 0;
-  input.readPolygons([&](std::span<const std::uint64_t> corners) {
-    polygons += corners.size() <= 4 ? 1 : corners.size() - 2;
-  });
-
+  const MeshCounts counts = input.count();
   WorldFileWriter writer(std::move(out));
-  writer.writeCountLine(WholeCount(vertices));
+  writer.writeCountLine(WholeCount(Index{counts.vertices}));
   input.readVertices([&](const Vertex& vertex) { writer.writeVertexLine(vertex); });
-  writer.writeCountLine(WholeCount(polygons));
+  writer.writeCountLine(WholeCount(Index{counts.polygons}));
   input.readPolygons([&](std::span<const std::uint64_t> corners) {
     worldFaces(corners, [&](std::span<const Index> face) {
       if (face.size() < 3) {

@@ -188,6 +188,22 @@ TEST(ConvertBack, ObjAndPlyGiveOrbiformsFileByteForByte) {
   }
 }
 
+TEST(ConvertBack, TheWayBackReadsTheMeshAsFewTimesAsItsFormatAllows) {
+  // Counts first (STL's corner table made then), then the vertices, then the polygons; STL
+  // reads its 84-byte header first to tell binary from text, and its vertices from the table.
+  const std::string world = testing::worldFileBytes(testing::sphereSettings(127, 30, 15, 2));
+  const std::pair<std::string, int> cases[] = {
+      {convert(world, writeObj), 3}, {convert(world, writePly), 3}, {convert(world, writeStl), 3}};
+  const Opener openers[] = {&openObjInput, &openPlyInput, &openStlInput};
+  for (std::size_t i = 0; i < 3; ++i) {
+    MemorySource source(cases[i].first);
+    const auto input = openers[i](source);
+    SinkRecord record;
+    writeWorldFileFrom(*input, std::make_unique<RecordingSink>(record));
+    EXPECT_EQ(source.rewinds(), cases[i].second) << i;
+  }
+}
+
 TEST(ConvertBack, StlMergesBitIdenticalCornersIntoASoundMesh) {
   const std::string world = testing::worldFileBytes(testing::sphereSettings(127, 30, 15, 2));
   const std::string back = backToWorld(convert(world, writeStl), openStlInput);
