@@ -325,7 +325,11 @@ void WorldFileReader::parsePolygonLine(std::string_view line) {
     while (start + digits < line.size() && isDigit(line[start + digits])) {
       ++digits;
     }
-    const std::size_t real = cursor.scanReal();
+    // Digits followed by what cannot continue a number are the whole field; anything else
+    // is scanned as a number, for the message.
+    const char after = start + digits < line.size() ? line[start + digits] : ',';
+    const bool plain = digits > 0 && after != '.' && after != 'e' && after != 'E';
+    const std::size_t real = plain ? digits : cursor.scanReal();
     if (real == 0) {
       fail(start + 1, cursor.missingNumber());
     }
