@@ -20,6 +20,7 @@
 
 #include "system/file_error.h"
 #include "system/interrupts.h"
+#include "system/writeback_pacer.h"
 
 namespace orbiform {
 namespace {
@@ -459,9 +460,24 @@ void OutputFile::rewrite(std::uint64_t offset, std::span<const char> bytes) {
 }
 
 void OutputFile::pushWriteback() {
-  constexpr off_t startStep = off_t{1} << 20;
-  constexpr off_t waitDistance = off_t{16} << 20;
-  if (m_writebackHints && m_written - m_writebackStarted >= startStep) {
+  constexpr off_t startStep = WritebackPacer::startStep;
+  constexpr off_t waitDistance = WritebackPacer::waitDistance;
+  if (!m_writebackHints) {
+    return;
+  }
+  // The calls go to a thread of their own once the file is large enough to need them; where
+  // none can start, they are made here.
+  if (!m_pacer && !m_pacerUnavailable && m_written >= startStep) {
+    m_pacer = WritebackPacer::start(m_fd);
+    m_pacerUnavailable = !m_pacer;
+  }
+  if (m_pacer) {
+    if (const int error = m_pacer->advance(m_written); error != 0) {
+      throw FileError::fromErrno("Cannot write", m_name, error);
+    }
+    return;
+  }
+  if (m_written - m_writebackStarted >= startStep) {
     syncRange(m_writebackStarted, m_written, SYNC_FILE_RANGE_WRITE);
     m_writebackStarted = m_written;
   }
@@ -493,6 +509,15 @@ void OutputFile::commit() {
   if (m_inPlace) {
     commitInPlace();
     return;
+  }
+  if (m_pacer) {
+    // What the writeback reported before the sync, which would not report it again.
+    const int error = m_pacer->finish();
+    m_pacer.reset();
+    if (error != 0) {
+      discard();
+      throw FileError::fromErrno("Cannot write", m_name, error);
+    }
   }
   if (retryingInterrupted([&] { return ::fdatasync(m_fd); }) != 0) {
     failSave(errno);
@@ -559,6 +584,7 @@ void OutputFile::linkUnnamed() {
 }
 
 void OutputFile::discard() noexcept {
+  m_pacer.reset();  // its calls name the descriptor
   if (m_fd >= 0) {
     ::close(std::exchange(m_fd, -1));
   }

@@ -12,6 +12,8 @@
 
 namespace orbiform {
 
+class WritebackPacer;
+
 // A file that appears under its name only when committed: the bytes go to an unnamed (or
 // uniquely named) temporary file in the same directory, which commit flushes, syncs and
 // renames over the name, then syncs the directory. Destroyed uncommitted, it leaves the
@@ -77,8 +79,9 @@ class OutputFile final : public ByteSink {
   // Gives the unnamed temporary file a unique hidden name beside the target.
   void linkUnnamed();
   // Starts the disk on what was written since the last start, and waits for what lies far
-  // enough behind, so that dirty pages stay few and the commit's sync has little left. Any
-  // error the writeback reports fails the file.
+  // enough behind, so that dirty pages stay few and the commit's sync has little left: on the
+  // pacer's thread where it could start, else here. Any error the writeback reports fails the
+  // file.
   void pushWriteback();
   void syncRange(off_t from, off_t until, unsigned int flags);
   // Syncs what the device can sync and closes it: nothing to name.
@@ -97,6 +100,8 @@ class OutputFile final : public ByteSink {
   off_t m_written = 0;           // bytes written so far
   off_t m_writebackStarted = 0;  // bytes the disk has been asked to write
   off_t m_writebackWaited = 0;   // bytes the disk has been waited for
+  std::unique_ptr<WritebackPacer> m_pacer;  // makes the hints' calls once the file needs them
+  bool m_pacerUnavailable = false;          // its thread could not start: the calls are made here
 };
 
 }  // namespace orbiform
