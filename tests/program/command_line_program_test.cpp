@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/mesh_fixtures.h"
+#include "system/build_commit.h"
 #include "support/program_runner.h"
 
 namespace orbiform {
@@ -47,7 +48,9 @@ TEST(ProgramCommandLine, HelpAndVersionWriteNothingElse) {
 
   const ProgramRun version = runProgramIn(directory.path(), with({"--vers"}));
   EXPECT_EQ(version.exitStatus, 0);
-  EXPECT_TRUE(version.output.starts_with("orbiform 1.0\nBuilt from commit ")) << version.output;
+  // The commit line is the build's own: a build outside git says so.
+  EXPECT_EQ(version.output, versionText("orbiform"));
+  EXPECT_TRUE(version.output.starts_with("orbiform 1.0\n")) << version.output;
   EXPECT_EQ(version.errors, "");
   EXPECT_EQ(runProgramIn(directory.path(), with({"-V"})).output, version.output);
   EXPECT_EQ(directory.listing(), "");

@@ -18,6 +18,7 @@
 #include "support/program_runner.h"
 #include "support/scratch_folder.h"
 #include "support/world_file_bytes.h"
+#include "system/build_commit.h"
 
 namespace orbiform {
 namespace {
@@ -218,7 +219,8 @@ TEST(WldProgram, UsageErrorsExitWith64) {
   EXPECT_EQ(readFile(dir.path() / "a.obj"), readFile(dir.path() / "b.obj"));
   const WldRun version = run(dir, "wld --version");
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.output.substr(0, 37), "wld (orbiform) 1.0\nBuilt from commit ");
+  EXPECT_EQ(version.output, versionText("wld"));
+  EXPECT_TRUE(version.output.starts_with("wld (orbiform) 1.0\n")) << version.output;
 }
 
 TEST(WldProgram, ConvertWritesWholeFilesOrNone) {
