@@ -2,28 +2,9 @@
 // or growth beyond what the bytes hold. What comes out is a world file that reads back.
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <string>
 
-#include "fuzz_bytes.h"
-#include "wld/formats/mesh_reader.h"
-#include "wld/formats/world_writer.h"
-#include "worldfile/world_file_reader.h"
-
-using namespace orbiform;
+#include "mesh_reader_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::BytesSource source(std::string(reinterpret_cast<const char*>(data), size));
-  std::string world;
-  try {
-    const auto input = wld::openStlInput(source);
-    wld::writeWorldFileFrom(*input, std::make_unique<fuzz::StringSink>(world));
-  } catch (const wld::MeshSyntaxError&) {
-    return 0;
-  }
-  fuzz::BytesSource written(world);
-  WorldFileReader reader(written);
-  while (reader.next().kind != WorldFileRecord::Kind::end) {
-  }
-  return 0;
+  return orbiform::fuzz::readMeshBytes(data, size, orbiform::wld::openStlInput);
 }

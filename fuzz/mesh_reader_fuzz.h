@@ -1,0 +1,34 @@
+#pragma once
+
+// What the mesh reader fuzzers share: any bytes read by one reader give a world file or a
+// MeshSyntaxError, and the world file written reads back to its end.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "fuzz_bytes.h"
+#include "wld/formats/mesh_reader.h"
+#include "wld/formats/world_writer.h"
+#include "worldfile/world_file_reader.h"
+
+namespace orbiform::fuzz {
+
+inline int readMeshBytes(const std::uint8_t* data, std::size_t size,
+                         std::unique_ptr<wld::MeshInput> (*open)(RereadableSource&)) {
+  BytesSource source(std::string(reinterpret_cast<const char*>(data), size));
+  std::string world;
+  try {
+    const auto input = open(source);
+    wld::writeWorldFileFrom(*input, std::make_unique<StringSink>(world));
+  } catch (const wld::MeshSyntaxError&) {
+    return 0;
+  }
+  BytesSource written(world);
+  WorldFileReader reader(written);
+  while (reader.next().kind != WorldFileRecord::Kind::end) {
+  }
+  return 0;
+}
+
+}  // namespace orbiform::fuzz
