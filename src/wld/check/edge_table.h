@@ -58,6 +58,35 @@ struct EdgeRecord {
   std::uint64_t uses = 0;
 };
 
+// Puts the record in the first free place of a line of `size`, or merges it into the place that
+// holds its edge. False when the line is full of other edges.
+template <typename Key>
+bool mergeIntoLine(EdgeRecord<Key>* line, std::size_t size, const EdgeRecord<Key>& record) {
+  for (std::size_t i = 0; i < size; ++i) {
+    if (line[i].key.empty()) {
+      line[i] = record;
+      return true;
+    }
+    if (line[i].key == record.key) {
+      line[i].uses = EdgeUses::merged(line[i].uses, record.uses);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Hands every record held among `count` places to f and empties the places.
+template <typename Key, typename F>
+void drainPlaces(EdgeRecord<Key>* entries, std::size_t count, F& f) {
+  for (std::size_t slot = 0; slot < count; ++slot) {
+    EdgeRecord<Key>& entry = entries[slot];
+    if (!entry.key.empty()) {
+      f(entry);
+      entry = {};
+    }
+  }
+}
+
 // Every edge in a table of fixed size, open-addressed by a mixed hash of the edge: no order of
 // the file makes it slow.
 template <typename Key>
@@ -95,13 +124,7 @@ class HashedEdgeTable {
   // Hands every record to f and empties the table.
   template <typename F>
   void drain(F&& f) {
-    for (std::size_t slot = 0; slot <= m_mask; ++slot) {
-      EdgeRecord<Key>& entry = m_entries[slot];
-      if (!entry.key.empty()) {
-        f(entry);
-        entry = {};
-      }
-    }
+    drainPlaces(m_entries.get(), m_mask + 1, f);
     m_used = 0;
   }
 
@@ -128,17 +151,11 @@ class LocalEdgeTable {
   }
 
   // Within `bytes`, for at most `mostLows` vertices (at least 1).
-  LocalEdgeTable(std::size_t bytes, std::uint64_t mostLows) {
-    const std::size_t entries = std::max<std::size_t>(bytes / sizeof(EdgeRecord<Key>), 64);
-    m_lows = static_cast<std::size_t>(
-        std::max<std::uint64_t>(std::min<std::uint64_t>(lowsWithin(bytes), mostLows), 1));
-    const std::size_t overflow =
-        std::bit_floor(std::max<std::size_t>(std::min(entries / 4, m_lows * line), 16));
-    m_mask = overflow - 1;
-    m_limit = overflow / 4 * 3;
-    m_home = std::make_unique<EdgeRecord<Key>[]>(m_lows * line);
-    m_overflow = std::make_unique<EdgeRecord<Key>[]>(overflow);
-  }
+  LocalEdgeTable(std::size_t bytes, std::uint64_t mostLows)
+      : m_lows(static_cast<std::size_t>(
+            std::max<std::uint64_t>(std::min<std::uint64_t>(lowsWithin(bytes), mostLows), 1))),
+        m_home(std::make_unique<EdgeRecord<Key>[]>(m_lows * line)),
+        m_overflow(overflowBytes(bytes, m_lows)) {}
 
   std::uint64_t lows() const { return m_lows; }
   // The table must be empty.
@@ -148,63 +165,27 @@ class LocalEdgeTable {
   // record was not taken.
   bool merge(const EdgeRecord<Key>& record) {
     EdgeRecord<Key>* home = &m_home[static_cast<std::size_t>(record.key.low() - m_first) * line];
-    for (std::size_t i = 0; i < line; ++i) {
-      if (home[i].key.empty()) {
-        home[i] = record;
-        return true;
-      }
-      if (home[i].key == record.key) {
-        home[i].uses = EdgeUses::merged(home[i].uses, record.uses);
-        return true;
-      }
-    }
-    std::size_t slot = static_cast<std::size_t>(record.key.hash()) & m_mask;
-    for (;;) {
-      EdgeRecord<Key>& entry = m_overflow[slot];
-      if (entry.key.empty()) {
-        if (m_used == m_limit) {
-          return false;
-        }
-        ++m_used;
-        entry = record;
-        return true;
-      }
-      if (entry.key == record.key) {
-        entry.uses = EdgeUses::merged(entry.uses, record.uses);
-        return true;
-      }
-      slot = (slot + 1) & m_mask;
-    }
+    return mergeIntoLine(home, line, record) || m_overflow.merge(record);
   }
 
   // Hands every record to f and empties the table.
   template <typename F>
   void drain(F&& f) {
-    for (std::size_t slot = 0; slot < m_lows * line; ++slot) {
-      EdgeRecord<Key>& entry = m_home[slot];
-      if (!entry.key.empty()) {
-        f(entry);
-        entry = {};
-      }
-    }
-    for (std::size_t slot = 0; slot <= m_mask; ++slot) {
-      EdgeRecord<Key>& entry = m_overflow[slot];
-      if (!entry.key.empty()) {
-        f(entry);
-        entry = {};
-      }
-    }
-    m_used = 0;
+    drainPlaces(m_home.get(), m_lows * line, f);
+    m_overflow.drain(f);
   }
 
  private:
+  // The overflow takes a quarter of the table, and no more places than the lines hold.
+  static std::size_t overflowBytes(std::size_t bytes, std::size_t lows) {
+    const std::size_t entries = std::max<std::size_t>(bytes / sizeof(EdgeRecord<Key>), 64);
+    return std::min(entries / 4, lows * line) * sizeof(EdgeRecord<Key>);
+  }
+
+  std::size_t m_lows;
   std::unique_ptr<EdgeRecord<Key>[]> m_home;
-  std::unique_ptr<EdgeRecord<Key>[]> m_overflow;
-  std::size_t m_lows = 1;
+  HashedEdgeTable<Key> m_overflow;
   std::uint64_t m_first = 0;
-  std::size_t m_mask = 0;
-  std::size_t m_limit = 0;
-  std::size_t m_used = 0;
 };
 
 // The edges of a sliding range of smaller vertices, a line of four places each, for counting
@@ -230,18 +211,7 @@ class EdgeWindow {
     if (low - m_first >= m_lows) {
       retire(low + 1 - m_lows, f);
     }
-    EdgeRecord<Key>* home = &m_entries[static_cast<std::size_t>(low % m_lows) * line];
-    for (std::size_t i = 0; i < line; ++i) {
-      if (home[i].key.empty()) {
-        home[i] = record;
-        return true;
-      }
-      if (home[i].key == record.key) {
-        home[i].uses = EdgeUses::merged(home[i].uses, record.uses);
-        return true;
-      }
-    }
-    return false;
+    return mergeIntoLine(&m_entries[static_cast<std::size_t>(low % m_lows) * line], line, record);
   }
 
   // Hands on every edge whose smaller vertex is below `first`, and starts the range there.
