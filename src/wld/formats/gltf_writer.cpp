@@ -108,6 +108,16 @@ void putRaw(char* at, T value) {
   std::memcpy(at, &value, sizeof value);
 }
 
+// A polygon's indices as a fan of triangles from its first corner.
+void appendFan(OutputBuffer& buffer, const std::vector<std::uint64_t>& corners) {
+  for (std::size_t i = 1; i + 1 < corners.size(); ++i) {
+    const std::uint32_t triangle[3] = {static_cast<std::uint32_t>(corners[0]),
+                                       static_cast<std::uint32_t>(corners[i]),
+                                       static_cast<std::uint32_t>(corners[i + 1])};
+    buffer.appendRaw(triangle);
+  }
+}
+
 // Into a file being made, without normals: one read of the input. The positions go out as
 // they are read and the indices after them; the JSON, which needs the bounds and the counts,
 // takes a placeholder of spaces long enough for any counts, written over at the end.
@@ -170,12 +180,7 @@ void writeGlbOnce(RereadableSource& input, ByteSink& out, const ConvertOptions& 
           return;
         }
         reverseCorners(record.corners, corners);
-        for (std::size_t i = 1; i + 1 < corners.size(); ++i) {
-          const std::uint32_t triangle[3] = {static_cast<std::uint32_t>(corners[0]),
-                                             static_cast<std::uint32_t>(corners[i]),
-                                             static_cast<std::uint32_t>(corners[i + 1])};
-          buffer.appendRaw(triangle);
-        }
+        appendFan(buffer, corners);
         triangles += corners.size() - 2;
         if (triangles * 3 > mostIndices) {
           tooManyTriangles(triangles);
@@ -299,12 +304,7 @@ void writeGlb(RereadableSource& input, ByteSink& out, const ConvertOptions& opti
         return;
       }
       reverseCorners(record.corners, corners);
-      for (std::size_t i = 1; i + 1 < corners.size(); ++i) {
-        const std::uint32_t triangle[3] = {static_cast<std::uint32_t>(corners[0]),
-                                           static_cast<std::uint32_t>(corners[i]),
-                                           static_cast<std::uint32_t>(corners[i + 1])};
-        buffer.appendRaw(triangle);
-      }
+      appendFan(buffer, corners);
     });
   }
   buffer.flush();
