@@ -22,7 +22,7 @@ enum OptionCode : int {
   outputCode,
 };
 
-constexpr std::array<OptionSpec, 11> options{{
+constexpr std::array<KnownOption, 11> options{{
     {"help", false, helpCode, 'h'},
     {"version", false, versionCode, 'V'},
     {"text", false, textCode},

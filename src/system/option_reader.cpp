@@ -2,9 +2,9 @@
 
 namespace orbiform {
 
-OptionReader::OptionReader(std::string_view program, std::span<const OptionSpec> options,
+OptionReader::OptionReader(std::string_view program, std::span<const KnownOption> options,
                            std::span<const std::string> arguments)
-    : m_specs(options) {
+    : m_known(options) {
   // getopt_long reorders the array it is given, so it works on copies of the texts.
   m_texts.emplace_back(program);
   m_texts.insert(m_texts.end(), arguments.begin(), arguments.end());
@@ -14,15 +14,15 @@ OptionReader::OptionReader(std::string_view program, std::span<const OptionSpec>
   m_argv.push_back(nullptr);
   // "-" keeps the original order, operands coming as they stand; ':' leaves the messages to us.
   m_shortOptions = "-:";
-  for (const OptionSpec& spec : options) {
-    if (spec.letter != 0) {
-      m_shortOptions += spec.letter;
-      if (spec.takesValue) {
+  for (const KnownOption& entry : options) {
+    if (entry.letter != 0) {
+      m_shortOptions += entry.letter;
+      if (entry.takesValue) {
         m_shortOptions += ':';
       }
     }
     m_options.push_back(
-        {spec.name, spec.takesValue ? required_argument : no_argument, nullptr, spec.code});
+        {entry.name, entry.takesValue ? required_argument : no_argument, nullptr, entry.code});
   }
   m_options.push_back({nullptr, 0, nullptr, 0});
   // 0 starts the scan afresh; getopt's own messages are off.
@@ -53,9 +53,9 @@ OptionReader::Item OptionReader::next() {
   if (code == '?' || code == ':') {
     return {Kind::fault, 0, describeFault(m_argv[static_cast<std::size_t>(optind - 1)], optopt)};
   }
-  for (const OptionSpec& spec : m_specs) {
-    if (spec.code == code || (spec.letter != 0 && spec.letter == code)) {
-      return {Kind::option, spec.code, spec.takesValue && optarg != nullptr ? optarg : ""};
+  for (const KnownOption& entry : m_known) {
+    if (entry.code == code || (entry.letter != 0 && entry.letter == code)) {
+      return {Kind::option, entry.code, entry.takesValue && optarg != nullptr ? optarg : ""};
     }
   }
   return {Kind::fault, 0, "invalid option"};
@@ -65,8 +65,8 @@ OptionReader::Item OptionReader::next() {
 std::string OptionReader::describeFault(std::string_view argument, int letter) const {
   if (letter > 0 && letter < 256) {
     const std::string shown(1, static_cast<char>(letter));
-    for (const OptionSpec& spec : m_specs) {
-      if (spec.letter == letter) {
+    for (const KnownOption& entry : m_known) {
+      if (entry.letter == letter) {
         return "option requires an argument -- '" + shown + "'";
       }
     }
@@ -74,15 +74,15 @@ std::string OptionReader::describeFault(std::string_view argument, int letter) c
   }
   const std::string_view written = argument.substr(2);
   const std::string_view name = written.substr(0, written.find('='));
-  std::vector<const OptionSpec*> matches;
-  for (const OptionSpec& spec : m_specs) {
-    const std::string_view candidate = spec.name;
+  std::vector<const KnownOption*> matches;
+  for (const KnownOption& entry : m_known) {
+    const std::string_view candidate = entry.name;
     if (candidate == name) {
-      matches.assign(1, &spec);
+      matches.assign(1, &entry);
       break;
     }
     if (candidate.starts_with(name)) {
-      matches.push_back(&spec);
+      matches.push_back(&entry);
     }
   }
   const std::string shown = "--" + std::string(name);
@@ -91,7 +91,7 @@ std::string OptionReader::describeFault(std::string_view argument, int letter) c
   }
   if (matches.size() > 1) {
     std::string text = "option '" + shown + "' is ambiguous; possibilities:";
-    for (const OptionSpec* match : matches) {
+    for (const KnownOption* match : matches) {
       text += " '--" + std::string(match->name) + "'";
     }
     return text;

@@ -11,7 +11,7 @@ namespace orbiform {
 
 // One option a program takes: its long name, whether it takes a value, the code it is read
 // as, and the letter of its short form (0: none).
-struct OptionSpec {
+struct KnownOption {
   const char* name;
   bool takesValue;
   int code;
@@ -32,7 +32,7 @@ class OptionReader {
   };
 
   // Codes must be above 255, so that they never meet a letter.
-  OptionReader(std::string_view program, std::span<const OptionSpec> options,
+  OptionReader(std::string_view program, std::span<const KnownOption> options,
                std::span<const std::string> arguments);
   OptionReader(const OptionReader&) = delete;
   OptionReader& operator=(const OptionReader&) = delete;
@@ -42,7 +42,7 @@ class OptionReader {
  private:
   std::string describeFault(std::string_view argument, int letter) const;
 
-  std::span<const OptionSpec> m_specs;
+  std::span<const KnownOption> m_known;
   std::vector<std::string> m_texts;
   std::vector<char*> m_argv;
   std::string m_shortOptions;

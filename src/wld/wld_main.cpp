@@ -83,17 +83,17 @@ enum OptionCode : int {
   toCode,
 };
 
-constexpr OptionSpec helpOption{"help", false, helpCode, 'h'};
-constexpr OptionSpec versionOption{"version", false, versionCode, 'V'};
-constexpr std::array<OptionSpec, 2> programOptions{{helpOption, versionOption}};
-constexpr std::array<OptionSpec, 3> checkOptions{
+constexpr KnownOption helpOption{"help", false, helpCode, 'h'};
+constexpr KnownOption versionOption{"version", false, versionCode, 'V'};
+constexpr std::array<KnownOption, 2> programOptions{{helpOption, versionOption}};
+constexpr std::array<KnownOption, 3> checkOptions{
     {{"json", false, jsonCode}, helpOption, versionOption}};
-constexpr std::array<OptionSpec, 6> convertOptions{{{"normals", false, normalsCode},
-                                                    {"binary", false, binaryCode},
-                                                    {"up", true, upCode},
-                                                    {"to", true, toCode},
-                                                    helpOption,
-                                                    versionOption}};
+constexpr std::array<KnownOption, 6> convertOptions{{{"normals", false, normalsCode},
+                                                     {"binary", false, binaryCode},
+                                                     {"up", true, upCode},
+                                                     {"to", true, toCode},
+                                                     helpOption,
+                                                     versionOption}};
 
 // One line on standard error, with every control character from a file or a name as '?'.
 void sayError(const std::string& line) {
@@ -123,9 +123,9 @@ struct CommandWords {
   std::optional<int> endedWith;  // the exit status of a help, a version or a usage error
 };
 
-CommandWords readCommand(std::span<const OptionSpec> specs, std::span<const std::string> words) {
+CommandWords readCommand(std::span<const KnownOption> known, std::span<const std::string> words) {
   CommandWords read;
-  OptionReader reader("wld", specs, words);
+  OptionReader reader("wld", known, words);
   for (;;) {
     OptionReader::Item item = reader.next();
     switch (item.kind) {
