@@ -20,6 +20,7 @@
 
 #include "system/file_error.h"
 #include "system/interrupts.h"
+#include "system/owned_descriptor.h"
 #include "system/writeback_pacer.h"
 
 namespace orbiform {
@@ -116,24 +117,6 @@ std::string sizeText(std::uint64_t bytes) {
                                    .ptr;
   return std::string(text.data(), end) + " " + std::string(units[unit]);
 }
-
-// Closes a descriptor on every path out of create until the file owns it.
-class DescriptorGuard {
- public:
-  explicit DescriptorGuard(int fd) : m_fd(fd) {}
-  ~DescriptorGuard() {
-    if (m_fd >= 0) {
-      ::close(m_fd);
-    }
-  }
-  DescriptorGuard(const DescriptorGuard&) = delete;
-  DescriptorGuard& operator=(const DescriptorGuard&) = delete;
-  int get() const { return m_fd; }
-  int release() { return std::exchange(m_fd, -1); }
-
- private:
-  int m_fd;
-};
 
 // The descriptor a path names by the system's own names for them: /dev/stdout, /dev/fd/N,
 // /proc/self/fd/N.
@@ -239,7 +222,7 @@ void OutputFile::check(const std::string& name) {
       }
       return;
     }
-    const DescriptorGuard device(
+    const OwnedDescriptor device(
         ::open(name.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (device.get() < 0) {
       throw FileError::fromErrno("Cannot create", shown, errno);
@@ -248,7 +231,7 @@ void OutputFile::check(const std::string& name) {
   }
   // Made or replaced: the folder must take a new name, and be opened for its sync.
   const std::string folder = directoryOf(name);
-  const DescriptorGuard directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const OwnedDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (directory.get() < 0) {
     throw FileError::fromErrno("Cannot create", shown, errno);
   }
@@ -314,7 +297,7 @@ std::unique_ptr<OutputFile> OutputFile::create(const std::string& name, Temporar
     if (S_ISREG(target.st_mode)) {
       replaced = target;
     } else {
-      DescriptorGuard held(openForWritingInto(name));
+      OwnedDescriptor held(openForWritingInto(name));
       if (held.get() < 0) {
         throw FileError::fromErrno("Cannot create", name, errno);
       }
@@ -329,7 +312,7 @@ std::unique_ptr<OutputFile> OutputFile::create(const std::string& name, Temporar
   }
   // The directory is opened now, as its sync after the rename will need it: a folder that
   // cannot be read is refused before anything is written, not after the file is replaced.
-  DescriptorGuard directory(::open(directoryOf(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  OwnedDescriptor directory(::open(directoryOf(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   const int directoryFd = directory.release();
   if (directoryFd < 0) {
     throw FileError::fromErrno("Cannot create", name, errno);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "system/file_error.h"
+#include "system/owned_descriptor.h"
 
 namespace orbiform {
 namespace {
@@ -61,29 +62,6 @@ std::string unsafeReason(const struct stat& status, const std::string& path, uid
   return path + " is writable by others";
 }
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : m_fd(fd) {}
-  ~Descriptor() {
-    if (m_fd >= 0) {
-      ::close(m_fd);
-    }
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return m_fd; }
-  int release() { return std::exchange(m_fd, -1); }
-  void reset(int fd) {
-    if (m_fd >= 0) {
-      ::close(m_fd);
-    }
-    m_fd = fd;
-  }
-
- private:
-  int m_fd;
-};
-
 }  // namespace
 
 TrustedFile TrustedFile::open(const std::string& path, uid_t user) {
@@ -104,7 +82,7 @@ TrustedFile TrustedFile::open(const std::string& path, uid_t user) {
   if (names.empty()) {
     return {-1, real + " is not a regular file"};
   }
-  Descriptor current(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  OwnedDescriptor current(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
   std::string walked = "/";
   for (std::size_t i = 0;; ++i) {
     struct stat status {};
