@@ -19,6 +19,7 @@ namespace orbiform {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::answering;
 using testing::ProgramOptions;
 using testing::ProgramRun;
 using testing::readFile;
@@ -29,13 +30,6 @@ using testing::writeFile;
 
 using testing::earlierMesh;
 constexpr std::string_view savedMessage = "    File saved as DAZAZOVO.WLD!\n";
-
-ProgramOptions answering(std::string input, std::function<void()> inChild = {}) {
-  ProgramOptions options;
-  options.input = std::move(input);
-  options.inChild = std::move(inChild);
-  return options;
-}
 
 // A directory holding an earlier world file, and what a run left in it.
 class Surroundings : public ::testing::Test {

@@ -10,17 +10,12 @@
 namespace orbiform {
 namespace {
 
+using testing::answering;
 using testing::ProgramOptions;
 using testing::readFile;
 using testing::runProgramIn;
 using testing::ScratchFolder;
 using testing::writeFile;
-
-ProgramOptions answering(std::string input) {
-  ProgramOptions options;
-  options.input = std::move(input);
-  return options;
-}
 
 ProgramOptions withFileSizeLimit(ProgramOptions options, long bytes) {
   options.fileSizeLimit = bytes;

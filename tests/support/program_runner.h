@@ -37,6 +37,14 @@ struct ProgramOptions {
   std::function<void()> inChild;
 };
 
+// Options that answer `input` on standard input, with `inChild` run in the child first.
+inline ProgramOptions answering(std::string input, std::function<void()> inChild = {}) {
+  ProgramOptions options;
+  options.input = std::move(input);
+  options.inChild = std::move(inChild);
+  return options;
+}
+
 // Runs the built program in `directory` with `input` on standard input and no display.
 ProgramRun runProgramIn(const std::filesystem::path& directory, const ProgramOptions& options);
 
