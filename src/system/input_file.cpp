@@ -101,7 +101,8 @@ InputFile::~InputFile() {
 std::size_t InputFile::read(std::span<char> bytes) {
   const int fd = m_readingCopy ? m_copyFd : m_fd;
   if (!m_seekable && !m_readingCopy) {
-    waitUntilReadable();
+    // A pipe, FIFO or device may wait long for bytes; an interrupt ends the wait.
+    waitForInput(m_fd);
   }
   for (;;) {
     const ssize_t got = ::read(fd, bytes.data(), bytes.size());
@@ -118,10 +119,6 @@ std::size_t InputFile::read(std::span<char> bytes) {
     }
     return size;
   }
-}
-
-void InputFile::waitUntilReadable() const {
-  waitForInput(m_fd);
 }
 
 std::optional<std::uint64_t> InputFile::knownSize() const {

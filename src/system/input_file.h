@@ -35,9 +35,6 @@ class InputFile final : public RereadableSource {
 
  private:
   InputFile(std::string name, int fd, bool owned);
-  // Waits for a pipe, FIFO or device to have bytes, or its end; Interrupted when an interrupt
-  // comes first, or has come.
-  void waitUntilReadable() const;
 
   std::string m_name;
   int m_fd = -1;
