@@ -20,12 +20,6 @@ constexpr std::uint32_t glbMagic = 0x46546C67;   // "glTF"
 constexpr std::uint32_t jsonChunk = 0x4E4F534A;  // "JSON"
 constexpr std::uint32_t binChunk = 0x004E4942;   // "BIN\0"
 
-void rotateToYUp(float* point) {
-  const float y = point[1];
-  point[1] = point[2];
-  point[2] = 0.0f - y;  // never -0, which the bounds would show
-}
-
 // A float's exact value as text: the validator compares the bounds with the data as doubles.
 std::string exactText(float value) {
   return shortestText(static_cast<double>(value));
@@ -160,7 +154,7 @@ void writeGlbOnce(RereadableSource& input, ByteSink& out, const ConvertOptions& 
         requireFloatRange(record, "what glTF holds");
         float point[3] = {static_cast<float>(record.vertex.x), static_cast<float>(record.vertex.y),
                           static_cast<float>(record.vertex.z)};
-        rotateToYUp(point);
+        orient(point, UpAxis::y);
         for (std::size_t axis = 0; axis < 3; ++axis) {
           low[axis] = std::min(low[axis], point[axis]);
           high[axis] = std::max(high[axis], point[axis]);
@@ -253,7 +247,7 @@ void writeGlb(RereadableSource& input, ByteSink& out, const ConvertOptions& opti
                   std::numeric_limits<float>::infinity()};
   float high[3] = {-low[0], -low[1], -low[2]};
   for (std::size_t i = 0; i < rotated.size(); i += 3) {
-    rotateToYUp(&rotated[i]);
+    orient(&rotated[i], UpAxis::y);
     for (std::size_t axis = 0; axis < 3; ++axis) {
       low[axis] = std::min(low[axis], rotated[i + axis]);
       high[axis] = std::max(high[axis], rotated[i + axis]);
@@ -284,7 +278,7 @@ void writeGlb(RereadableSource& input, ByteSink& out, const ConvertOptions& opti
   if (options.normals) {
     std::vector<float>& normals = summary.normals;
     for (std::size_t i = 0; i < normals.size(); i += 3) {
-      rotateToYUp(&normals[i]);
+      orient(&normals[i], UpAxis::y);
     }
     buffer.append({reinterpret_cast<const char*>(normals.data()), normals.size() * sizeof(float)});
   }
