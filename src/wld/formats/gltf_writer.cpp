@@ -85,6 +85,20 @@ std::array<std::string, 3> exactTexts(const float* values) {
 
 constexpr std::uint64_t mostIndices = 0xffffffffu;
 
+// The least and greatest of each coordinate over the points taken.
+struct Bounds {
+  float low[3] = {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+                  std::numeric_limits<float>::infinity()};
+  float high[3] = {-low[0], -low[1], -low[2]};
+
+  void take(const float* point) {
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+      low[axis] = std::min(low[axis], point[axis]);
+      high[axis] = std::max(high[axis], point[axis]);
+    }
+  }
+};
+
 [[noreturn]] void tooManyTriangles(std::uint64_t triangles) {
   throw ConvertError(std::to_string(triangles) +
                      " triangles are more than a glTF accessor can count");
@@ -123,9 +137,7 @@ void writeGlbOnce(RereadableSource& input, ByteSink& out, const ConvertOptions& 
   std::uint64_t triangles = 0;
   std::size_t jsonRoom = 0;
   WorldMeshSummary shortOnes;
-  float low[3] = {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
-                  std::numeric_limits<float>::infinity()};
-  float high[3] = {-low[0], -low[1], -low[2]};
+  Bounds bounds;
   std::vector<std::uint64_t> corners;
   const auto tick = [&](std::uint64_t line) {
     if (options.progress) {
@@ -155,10 +167,7 @@ void writeGlbOnce(RereadableSource& input, ByteSink& out, const ConvertOptions& 
         float point[3] = {static_cast<float>(record.vertex.x), static_cast<float>(record.vertex.y),
                           static_cast<float>(record.vertex.z)};
         orient(point, UpAxis::y);
-        for (std::size_t axis = 0; axis < 3; ++axis) {
-          low[axis] = std::min(low[axis], point[axis]);
-          high[axis] = std::max(high[axis], point[axis]);
-        }
+        bounds.take(point);
         buffer.appendRaw(point);
         break;
       }
@@ -204,7 +213,8 @@ void writeGlbOnce(RereadableSource& input, ByteSink& out, const ConvertOptions& 
   const std::uint64_t binBytes = vertices * 12 + triangles * 12;
   const std::uint64_t total = 12 + 8 + jsonRoom + 8 + binBytes;
   requireFourGigabytes(total);
-  std::string json = glbJson(vertices, triangles * 3, false, exactTexts(low), exactTexts(high));
+  std::string json =
+      glbJson(vertices, triangles * 3, false, exactTexts(bounds.low), exactTexts(bounds.high));
   json.resize(jsonRoom, ' ');
   std::string start(12 + 8, '\0');
   putRaw(&start[0], glbMagic);
@@ -243,18 +253,13 @@ void writeGlb(RereadableSource& input, ByteSink& out, const ConvertOptions& opti
   const std::uint64_t binBytes = vertices * 12 * (options.normals ? 2 : 1) + indexCount * 4;
 
   std::vector<float>& rotated = summary.positions;
-  float low[3] = {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
-                  std::numeric_limits<float>::infinity()};
-  float high[3] = {-low[0], -low[1], -low[2]};
+  Bounds bounds;
   for (std::size_t i = 0; i < rotated.size(); i += 3) {
     orient(&rotated[i], UpAxis::y);
-    for (std::size_t axis = 0; axis < 3; ++axis) {
-      low[axis] = std::min(low[axis], rotated[i + axis]);
-      high[axis] = std::max(high[axis], rotated[i + axis]);
-    }
+    bounds.take(&rotated[i]);
   }
-  std::string json =
-      glbJson(vertices, indexCount, options.normals, exactTexts(low), exactTexts(high));
+  std::string json = glbJson(vertices, indexCount, options.normals, exactTexts(bounds.low),
+                             exactTexts(bounds.high));
   json.append((4 - json.size() % 4) % 4, ' ');
 
   const bool hasBin = vertices > 0;
