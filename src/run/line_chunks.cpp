@@ -52,6 +52,11 @@ std::uint64_t chunkLines(std::size_t chunkBytes, std::size_t longest, std::size_
   return lines != 0 ? lines : (chunkBytes - longest) / bound + 1;
 }
 
+// A chunk's buffer: what was asked, but room for a count line and two of the longest lines.
+std::size_t chunkBytesOf(LineChunkShape shape) {
+  return std::max(shape.bytes, 3 * WorldFileLines::maxLineLength);
+}
+
 std::uint64_t chunksOf(std::uint64_t lines, std::uint64_t perChunk) {
   return lines / perChunk + (lines % perChunk != 0 ? 1 : 0);
 }
@@ -105,9 +110,7 @@ unsigned LineChunks::workersFor(unsigned usableCpus) {
 
 LineChunks::LinesPerChunk LineChunks::linesPerChunk(const SphereSettings& settings,
                                                     LineChunkShape shape) {
-  // Every buffer takes a count line and at least two of the longest lines.
-  const std::size_t bytes =
-      std::max(shape.bytes, 3 * WorldFileLines::maxLineLength) - WorldFileLines::maxCountLineLength;
+  const std::size_t bytes = chunkBytesOf(shape) - WorldFileLines::maxCountLineLength;
   return {chunkLines(bytes, WorldFileLines::maxVertexLineLength, vertexLineBound(settings),
                      shape.lines),
           chunkLines(bytes, WorldFileLines::maxPolygonLineLength,
@@ -119,7 +122,7 @@ LineChunks::LineChunks(const SphereSettings& settings, WorldFileWriter& writer, 
     : m_settings(settings),
       m_writer(writer),
       m_angles(settings),
-      m_chunkBytes(std::max(shape.bytes, 3 * WorldFileLines::maxLineLength)),
+      m_chunkBytes(chunkBytesOf(shape)),
       m_vertexLines(vertexLineCount(settings)),
       m_polygonLines(polygonLineCount(settings)),
       m_perChunk(linesPerChunk(settings, shape)),
