@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "system/interrupts.h"
+#include "worldfile/number_text.h"
 
 namespace orbiform {
 namespace {
@@ -23,14 +24,6 @@ std::size_t decimalDigits(double value) {
   return digits;
 }
 
-std::size_t decimalDigits(std::uint64_t value) {
-  std::size_t digits = 1;
-  for (; value >= 10; value /= 10) {
-    ++digits;
-  }
-  return digits;
-}
-
 // What a vertex line of these settings takes at most, give or take: no coordinate exceeds the
 // radius, and a whole one (output type 1) is at most one past it.
 std::size_t vertexLineBound(const SphereSettings& settings) {
@@ -41,7 +34,7 @@ std::size_t vertexLineBound(const SphereSettings& settings) {
 
 // What a polygon line takes at most: four corners, each below the vertex count.
 std::size_t polygonLineBound(std::uint64_t vertexLines) {
-  const std::size_t corner = 1 + decimalDigits(vertexLines) + 1;
+  const std::size_t corner = 1 + digitCount(vertexLines) + 1;
   return 2 + 4 * (corner + 1) + 4;
 }
 

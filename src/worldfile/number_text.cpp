@@ -36,6 +36,8 @@ constexpr char digitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+}  // namespace
+
 std::size_t digitCount(std::uint64_t value) {
   // value | 1 has the same digit count (10^k - 1 is odd) and is never 0.
   const std::uint64_t nonZero = value | 1;
@@ -43,6 +45,8 @@ std::size_t digitCount(std::uint64_t value) {
   const auto estimate = static_cast<std::size_t>((std::bit_width(nonZero) * 1233) >> 12);
   return estimate + (nonZero >= powersOfTen[estimate] ? 1 : 0);
 }
+
+namespace {
 
 // Writes exactly `count` digits of value (below 10^count) ending at end, zeros in front.
 void writeDigitsBackward(char* end, std::uint64_t value, std::size_t count) {

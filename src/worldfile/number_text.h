@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -32,5 +33,8 @@ char* appendListNumber(char* out, double value);
 char* appendListNumber(char* out, Index value);
 char* appendListNumber(char* out, const WholeCount& value);
 char* appendPlainNumber(char* out, double value);
+
+// How many decimal digits value has: 1 for 0.
+std::size_t digitCount(std::uint64_t value);
 
 }  // namespace orbiform
