@@ -3,10 +3,10 @@
 # (wld/check) is a folder of its own. cmake -P with SOURCE_DIR.
 cmake_minimum_required(VERSION 3.25)
 get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
-set(allowed_run mesh worldfile preview screen frontends system maths)
-set(allowed_wld wld/check wld/formats worldfile mesh frontends system maths)
-set(allowed_wld/check wld worldfile mesh frontends system maths)
-set(allowed_wld/formats wld worldfile mesh frontends system maths)
+set(allowed_run formats mesh worldfile preview screen frontends system maths)
+set(allowed_wld wld/check formats worldfile mesh frontends system maths)
+set(allowed_wld/check formats worldfile mesh frontends system maths)
+set(allowed_formats worldfile mesh frontends system maths)
 set(allowed_preview worldfile mesh screen maths)
 set(allowed_worldfile mesh system maths)
 set(allowed_mesh maths)
@@ -16,7 +16,7 @@ set(allowed_frontends/window frontends screen system)
 set(allowed_screen maths)
 set(allowed_system)
 set(allowed_maths)
-set(folders run wld wld/check wld/formats preview worldfile mesh frontends frontends/terminal
+set(folders run wld wld/check formats preview worldfile mesh frontends frontends/terminal
             frontends/window screen system maths)
 
 # The folder a path inside src/ belongs to: its deepest listed folder.

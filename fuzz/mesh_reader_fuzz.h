@@ -8,8 +8,8 @@
 #include <string>
 
 #include "fuzz_bytes.h"
-#include "wld/formats/mesh_reader.h"
-#include "wld/formats/world_writer.h"
+#include "formats/mesh_reader.h"
+#include "formats/world_writer.h"
 #include "worldfile/world_file_reader.h"
 
 namespace orbiform::fuzz {

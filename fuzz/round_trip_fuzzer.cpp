@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "formats/convert.h"
+#include "formats/mesh_reader.h"
+#include "formats/world_writer.h"
 #include "fuzz_bytes.h"
 #include "maths/whole_count.h"
-#include "wld/formats/convert.h"
-#include "wld/formats/mesh_reader.h"
-#include "wld/formats/world_writer.h"
 #include "worldfile/world_file_writer.h"
 
 using namespace orbiform;

@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
+#include "formats/convert.h"
+#include "formats/mesh_reader.h"
+#include "formats/world_writer.h"
 #include "fuzz_bytes.h"
-#include "wld/formats/convert.h"
-#include "wld/formats/mesh_reader.h"
-#include "wld/formats/world_writer.h"
 #include "worldfile/world_file_reader.h"
 
 using namespace orbiform;

@@ -12,6 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/convert.h"
+#include "formats/mesh_reader.h"
+#include "formats/world_writer.h"
 #include "frontends/progress_line.h"
 #include "system/build_commit.h"
 #include "system/file_error.h"
@@ -23,9 +26,6 @@
 #include "system/safe_text.h"
 #include "wld/check/check.h"
 #include "wld/check/check_report.h"
-#include "wld/formats/convert.h"
-#include "wld/formats/mesh_reader.h"
-#include "wld/formats/world_writer.h"
 #include "worldfile/world_file_reader.h"
 
 namespace {

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "formats/mean_centre.h"
+#include "formats/record_loop.h"
 #include "system/spill_file.h"
 #include "system/usable_cpus.h"
 #include "wld/check/edge_count.h"
 #include "wld/check/parsed_text.h"
 #include "wld/check/polygon_measures.h"
 #include "wld/check/spill_streams.h"
-#include "wld/mean_centre.h"
-#include "wld/record_loop.h"
 #include "worldfile/world_file_reader.h"
 
 namespace orbiform::wld {

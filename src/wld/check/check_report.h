@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "formats/shortest_text.h"
 #include "wld/check/check.h"
-#include "wld/shortest_text.h"
 
 namespace orbiform::wld {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <optional>
 
+#include "formats/hash_bits.h"
 #include "wld/check/edge_table.h"
 #include "wld/check/spill_streams.h"
-#include "wld/hash_bits.h"
 
 namespace orbiform::wld {
 namespace {

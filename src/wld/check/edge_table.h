@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "wld/hash_bits.h"
+#include "formats/hash_bits.h"
 
 namespace orbiform::wld {
 

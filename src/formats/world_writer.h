@@ -1,7 +1,7 @@
 #pragma once
 
+#include "formats/mesh_reader.h"
 #include "system/byte_sink.h"
-#include "wld/formats/mesh_reader.h"
 
 namespace orbiform::wld {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "formats/up_axis.h"
+#include "formats/world_reader.h"
 #include "system/byte_sink.h"
 #include "system/byte_source.h"
-#include "wld/formats/up_axis.h"
-#include "wld/formats/world_reader.h"
 
 namespace orbiform::wld {
 

@@ -1,4 +1,4 @@
-#include "wld/formats/convert.h"
+#include "formats/convert.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "wld/shortest_text.h"
+#include "formats/shortest_text.h"
 
 #include <charconv>
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "wld/formats/mesh_reader.h"
-#include "wld/formats/word_reader.h"
-#include "wld/hash_bits.h"
+#include "formats/hash_bits.h"
+#include "formats/mesh_reader.h"
+#include "formats/word_reader.h"
 #include "worldfile/decimal_number.h"
 
 namespace orbiform::wld {

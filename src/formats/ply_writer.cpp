@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "wld/formats/convert.h"
-#include "wld/formats/output_buffer.h"
-#include "wld/formats/text_numbers.h"
-#include "wld/record_loop.h"
+#include "formats/convert.h"
+#include "formats/output_buffer.h"
+#include "formats/record_loop.h"
+#include "formats/text_numbers.h"
 
 namespace orbiform::wld {
 

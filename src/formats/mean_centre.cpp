@@ -1,4 +1,4 @@
-#include "wld/mean_centre.h"
+#include "formats/mean_centre.h"
 
 #include <algorithm>
 #include <cmath>

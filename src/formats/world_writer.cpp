@@ -1,4 +1,4 @@
-#include "wld/formats/world_writer.h"
+#include "formats/world_writer.h"
 
 #include <array>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "wld/formats/world_reader.h"
+#include "formats/world_reader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "wld/mean_centre.h"
-#include "wld/record_loop.h"
+#include "formats/mean_centre.h"
+#include "formats/record_loop.h"
 
 namespace orbiform::wld {
 namespace {

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#include "wld/formats/convert.h"
-#include "wld/formats/output_buffer.h"
-#include "wld/formats/text_numbers.h"
-#include "wld/record_loop.h"
+#include "formats/convert.h"
+#include "formats/output_buffer.h"
+#include "formats/record_loop.h"
+#include "formats/text_numbers.h"
 
 namespace orbiform::wld {
 

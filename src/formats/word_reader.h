@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "formats/mesh_reader.h"
 #include "system/byte_source.h"
 #include "system/interrupts.h"
-#include "wld/formats/mesh_reader.h"
 
 namespace orbiform::wld {
 

@@ -1,5 +1,5 @@
 // The writers of each format and the readers of the way back, on small drawn meshes.
-#include "wld/formats/convert.h"
+#include "formats/convert.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +13,14 @@
 #include <utility>
 #include <vector>
 
+#include "formats/mesh_reader.h"
+#include "formats/world_writer.h"
 #include "support/error_message.h"
 #include "support/memory_source.h"
 #include "support/mesh_fixtures.h"
 #include "support/recording_sinks.h"
 #include "support/world_file_bytes.h"
 #include "wld/check/check.h"
-#include "wld/formats/mesh_reader.h"
-#include "wld/formats/world_writer.h"
 
 namespace orbiform::wld {
 namespace {

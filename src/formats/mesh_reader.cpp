@@ -1,4 +1,4 @@
-#include "wld/formats/mesh_reader.h"
+#include "formats/mesh_reader.h"
 
 namespace orbiform::wld {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "wld/formats/mesh_reader.h"
-#include "wld/formats/word_reader.h"
+#include "formats/mesh_reader.h"
+#include "formats/word_reader.h"
 #include "worldfile/decimal_number.h"
 
 namespace orbiform::wld {

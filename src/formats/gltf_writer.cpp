@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "wld/formats/convert.h"
-#include "wld/formats/output_buffer.h"
-#include "wld/record_loop.h"
-#include "wld/shortest_text.h"
+#include "formats/convert.h"
+#include "formats/output_buffer.h"
+#include "formats/record_loop.h"
+#include "formats/shortest_text.h"
 
 namespace orbiform::wld {
 namespace {

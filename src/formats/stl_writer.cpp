@@ -9,9 +9,9 @@
 #include <optional>
 #include <vector>
 
-#include "wld/formats/convert.h"
-#include "wld/formats/output_buffer.h"
-#include "wld/record_loop.h"
+#include "formats/convert.h"
+#include "formats/output_buffer.h"
+#include "formats/record_loop.h"
 
 namespace orbiform::wld {
 namespace {
