@@ -1,65 +1,39 @@
 #include "system/trusted_file.h"
 
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "system/access_list.h"
 #include "system/file_error.h"
 #include "system/owned_descriptor.h"
 
 namespace orbiform {
 namespace {
 
-// The group of the user's own name holding no one else: writable by it means by the user.
-bool isPrivateGroupOf(gid_t group, uid_t user) {
-  std::array<char, 16384> buffer{};
-  passwd account{};
-  passwd* foundAccount = nullptr;
-  if (::getpwuid_r(user, &account, buffer.data(), buffer.size(), &foundAccount) != 0 ||
-      foundAccount == nullptr || account.pw_gid != group) {
-    return false;
-  }
-  std::array<char, 16384> groupBuffer{};
-  struct group entry {};
-  struct group* foundGroup = nullptr;
-  if (::getgrgid_r(group, &entry, groupBuffer.data(), groupBuffer.size(), &foundGroup) != 0 ||
-      foundGroup == nullptr || std::string(entry.gr_name) != account.pw_name) {
-    return false;
-  }
-  for (char** member = entry.gr_mem; member != nullptr && *member != nullptr; ++member) {
-    if (std::string(*member) != account.pw_name) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // Why what a descriptor holds is not safe, or empty.
-std::string unsafeReason(const struct stat& status, const std::string& path, uid_t user) {
+std::string unsafeReason(int fd, const struct stat& status, const std::string& path, uid_t user) {
   if (status.st_uid != 0 && status.st_uid != user) {
     return path + " belongs to another user";
-  }
-  const bool othersWrite = (status.st_mode & S_IWOTH) != 0;
-  const bool groupWrites =
-      (status.st_mode & S_IWGRP) != 0 && !isPrivateGroupOf(status.st_gid, user);
-  if (!othersWrite && !groupWrites) {
-    return "";
   }
   // What others put in a sticky folder stays theirs: each entry is checked on its own.
   if (S_ISDIR(status.st_mode) && (status.st_mode & S_ISVTX) != 0) {
     return "";
   }
-  return path + " is writable by others";
+  const AccessListRead list = readAccessList(fd);
+  if (list.error != 0) {
+    return "cannot read the access list of " + path + ": " + FileError::reasonOf(list.error);
+  }
+  if (othersMayWrite(status, list.entries ? &*list.entries : nullptr)) {
+    return path + " is writable by others";
+  }
+  return "";
 }
 
 }  // namespace
@@ -89,7 +63,7 @@ TrustedFile TrustedFile::open(const std::string& path, uid_t user) {
     if (current.get() < 0 || ::fstat(current.get(), &status) != 0) {
       return {-1, "cannot open " + walked + ": " + FileError::reasonOf(errno)};
     }
-    if (std::string reason = unsafeReason(status, walked, user); !reason.empty()) {
+    if (std::string reason = unsafeReason(current.get(), status, walked, user); !reason.empty()) {
       return {-1, std::move(reason)};
     }
     if (i == names.size()) {

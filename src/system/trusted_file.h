@@ -8,10 +8,9 @@ namespace orbiform {
 
 // A file whose code the program may run, opened for reading only once the way to it has been
 // found safe: the file and every folder from the root down to it belong to root or to the
-// user, and no one else may write to them. A folder that others may write to counts as safe
-// when it is sticky (as /tmp is): no one else may then rename or remove what its owner put
-// there, and that is checked in turn. A folder or file writable by its group counts as
-// writable by no one else only when the group is the user's own private one.
+// user, and no one else may write to them: not its group, not others, and not anyone an access
+// ACL names. A folder that others may write to counts as safe when it is sticky (as /tmp is):
+// no one else may then rename or remove what its owner put there, and that is checked in turn.
 //
 // The way is walked one folder at a time from descriptors, never by name again, so what is
 // checked is what is opened; links are resolved first and the place they lead to is checked.

@@ -12,6 +12,7 @@
 #include "frontends/window_front_end.h"
 #include "support/module_planting.h"
 #include "support/scratch_folder.h"
+#include "support/tool_run.h"
 
 namespace orbiform {
 namespace {
@@ -43,6 +44,19 @@ fs::path ownedByAnother(fs::path path) {
   return path;
 }
 
+// Gives `path` the access ACL entries `entries` (setfacl -m's words) and returns it.
+fs::path withAcl(fs::path path, const std::string& entries) {
+  if (testing::runTool({"setfacl", "-m", entries, path.string()}).status != 0) {
+    throw std::runtime_error("setfacl -m " + entries + " " + path.string() +
+                             " failed (the acl package has it)");
+  }
+  return path;
+}
+
+std::string ownUserEntry() {
+  return "u:" + std::to_string(::geteuid()) + ":rw";
+}
+
 const Place places[] = {
     {"AFolderOfTheUser", [](const fs::path& s) { return plantIn(s / "lib", fs::perms(0755)); }, ""},
     {"AStickyFolderOthersWriteTo",
@@ -61,6 +75,36 @@ const Place places[] = {
        return plantIn(s / "lib", fs::perms(0755), PLANTED_MODULE, fs::perms(0666));
      },
      "is not trusted: {}/lib/orbiform-window.so is writable by others"},
+    {"AFileItsGroupMayWrite",
+     [](const fs::path& s) {
+       return plantIn(s / "lib", fs::perms(0755), PLANTED_MODULE, fs::perms(0664));
+     },
+     "is not trusted: {}/lib/orbiform-window.so is writable by others"},
+    {"AFolderItsGroupMayWrite",
+     [](const fs::path& s) { return plantIn(s / "team", fs::perms(0775)); },
+     "is not trusted: {}/team is writable by others"},
+    {"AFileAnAclLetsAnotherUserWrite",
+     [](const fs::path& s) {
+       return withAcl(plantIn(s / "lib", fs::perms(0755)),
+                      "u:" + std::to_string(otherUser) + ":rw");
+     },
+     "is not trusted: {}/lib/orbiform-window.so is writable by others"},
+    {"AFolderAnAclLetsAGroupWrite",
+     [](const fs::path& s) {
+       const fs::path path = plantIn(s / "lib", fs::perms(0755));
+       withAcl(s / "lib", "g:" + std::to_string(otherUser) + ":rwx");
+       return path;
+     },
+     "is not trusted: {}/lib is writable by others"},
+    {"AFileWhoseAclMaskStopsItsWriters",
+     [](const fs::path& s) {
+       return withAcl(plantIn(s / "lib", fs::perms(0755)),
+                      "u:" + std::to_string(otherUser) + ":rw,m::r");
+     },
+     ""},
+    {"AFileWhoseAclNamesOnlyItsOwnerAsAWriter",
+     [](const fs::path& s) { return withAcl(plantIn(s / "lib", fs::perms(0755)), ownUserEntry()); },
+     ""},
     {"ALinkIntoAFolderOthersWriteTo",
      [](const fs::path& s) {
        plantIn(s / "open", fs::perms(0777));
