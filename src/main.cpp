@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "front_end_choice.h"
 #include "frontends/progress_line.h"
 #include "frontends/terminal/terminal.h"
 #include "frontends/terminal/terminal_fit.h"
@@ -66,8 +67,8 @@ orbiform::WorldFileOpener openerOf(const std::string& outputPath, unsigned lineW
 }
 
 // The line after "Program aborted!" that says why.
-void sayRefusal(const orbiform::Refusal& refusal, int readError = 0) {
-  std::fprintf(stderr, "orbiform: %s\n", refusal.message(readError).c_str());
+void sayRefusal(const orbiform::Refusal& refusal) {
+  std::fprintf(stderr, "orbiform: %s\n", refusal.message().c_str());
 }
 
 bool toStandardOutput(const orbiform::RunRequest& request) {
@@ -105,7 +106,7 @@ orbiform::RunOutcome runOnTextStream(orbiform::Screen& screen,
   }();
   stream.flush();
   if (outcome == orbiform::RunOutcome::aborted) {
-    sayRefusal(refusal, stream.readError());
+    sayRefusal(refusal);
   }
   // The transcript is a side channel: its loss is noted, the outcome stays the file's.
   if (const int error = stream.outputError(); error != 0 && !transcriptOnErrors) {
@@ -167,14 +168,9 @@ orbiform::RunOutcome runOnTerminal(orbiform::Screen& screen, orbiform::TerminalS
                       : orbiform::Terminal::LastScreen::shown);
   // Once the terminal is back as it was, so that the line stays under the answers.
   if (outcome == orbiform::RunOutcome::aborted) {
-    sayRefusal(refusal, terminal.readError());
+    sayRefusal(refusal);
   }
   return outcome;
-}
-
-Outcome cannotStart(const char* frontEnd, const std::string& reason) {
-  std::fprintf(stderr, "orbiform: cannot use the %s: %s\n", frontEnd, reason.c_str());
-  return std::nullopt;
 }
 
 // The folder a desktop's launcher means: HOME, or the account's own when HOME is unset.
@@ -197,64 +193,70 @@ std::string documentPath(const std::string& fileName) {
   return error ? fileName : full.lexically_normal().string();
 }
 
-// The window when a display is there and the answers come from a terminal, else the terminal
-// when it can show the screen, else the text stream; or the one asked for, which says why
-// when it cannot start. A pipe or a file on standard input means the text stream.
-Outcome runOnFrontEnd(orbiform::FrontEndChoice choice, orbiform::Screen& screen,
-                      const orbiform::RunRequest& request) {
-  using orbiform::FrontEndChoice;
-  const bool automatic = choice == FrontEndChoice::automatic;
-  const bool inputIsTerminal = ::isatty(STDIN_FILENO) == 1;
-  const std::string display = namedDisplay();
-  // Why the front ends a person at a terminal could have expected were not used.
-  std::vector<std::string> reasons;
-  if (choice == FrontEndChoice::window || (automatic && inputIsTerminal)) {
-    std::string moduleRefusal;
-    if (!display.empty()) {
-      if (const auto module =
-              orbiform::WindowModule::open(documentPath(request.outputPath), moduleRefusal)) {
-        return runInWindow(screen, module->window(), request);
-      }
-      reasons.push_back(moduleRefusal.empty() ? "no window can be opened on the display " + display
-                                              : moduleRefusal);
-    }
-    if (choice == FrontEndChoice::window) {
-      return cannotStart("window",
-                         display.empty() ? "neither DISPLAY nor WAYLAND_DISPLAY names a display"
-                         : moduleRefusal.empty() ? "no window can be opened on the display"
-                                                 : moduleRefusal);
-    }
+// What the front end's choice depends on, as found now.
+orbiform::Surroundings probeSurroundings() {
+  orbiform::Surroundings found;
+  found.inputIsTerminal = ::isatty(STDIN_FILENO) == 1;
+  found.outputIsTerminal = ::isatty(STDOUT_FILENO) == 1;
+  found.inForeground = found.inputIsTerminal && ::tcgetpgrp(STDIN_FILENO) == ::getpgrp();
+  if (const char* term = std::getenv("TERM")) {
+    found.term = term;
   }
-  if (choice == FrontEndChoice::terminal || automatic) {
-    std::optional<std::string> unfit = orbiform::terminalUnfitReason(STDIN_FILENO, STDOUT_FILENO);
-    if (!unfit) {
-      const orbiform::ColourUse colours =
-          orbiform::coloursWanted() ? orbiform::ColourUse::colours : orbiform::ColourUse::none;
-      std::optional<orbiform::TerminalSession> session;
-      try {
-        session.emplace(STDIN_FILENO, STDOUT_FILENO, colours);
-      } catch (const std::runtime_error& error) {
-        unfit = error.what();
+  found.localeIsUtf8 = orbiform::localeIsUtf8();
+  found.size = orbiform::terminalSize(STDOUT_FILENO);
+  found.display = namedDisplay();
+  // Without a display the module is never wanted: it is not even looked for.
+  if (!found.display.empty()) {
+    found.moduleRefusal = orbiform::WindowModule::refusal();
+  }
+  return found;
+}
+
+// Runs on the front end chosen; one that cannot start after all (no window opens, the
+// terminal's settings cannot be read) is noted among what was found, and the choice is made
+// again without it, so each front end is tried once.
+Outcome runOnFrontEnd(const orbiform::FrontEndRequest& asked, orbiform::Screen& screen,
+                      const orbiform::RunRequest& request) {
+  orbiform::Surroundings found = probeSurroundings();
+  for (;;) {
+    const orbiform::FrontEndDecision decision = orbiform::chooseFrontEnd(asked, found);
+    if (!decision.use) {
+      std::fprintf(stderr, "orbiform: %s\n", decision.refusal.c_str());
+      return std::nullopt;
+    }
+    switch (*decision.use) {
+      case orbiform::FrontEnd::window: {
+        std::string whyNot;
+        if (const auto module =
+                orbiform::WindowModule::open(documentPath(request.outputPath), whyNot)) {
+          return runInWindow(screen, module->window(), request);
+        }
+        if (whyNot.empty()) {
+          found.windowFailed = true;
+        } else {
+          found.moduleRefusal = whyNot;
+        }
+        break;
       }
-      if (session) {
+      case orbiform::FrontEnd::terminal: {
+        const orbiform::ColourUse colours =
+            orbiform::coloursWanted() ? orbiform::ColourUse::colours : orbiform::ColourUse::none;
+        std::optional<orbiform::TerminalSession> session;
+        try {
+          session.emplace(STDIN_FILENO, STDOUT_FILENO, colours);
+        } catch (const std::runtime_error& error) {
+          found.terminalFailed = error.what();
+          break;
+        }
         return runOnTerminal(screen, *session, colours, request);
       }
-    }
-    if (choice == FrontEndChoice::terminal) {
-      return cannotStart("terminal", *unfit);
-    }
-    if (inputIsTerminal && ::isatty(STDOUT_FILENO) == 1) {
-      reasons.push_back(*unfit);
+      case orbiform::FrontEnd::textStream:
+        if (!decision.whyTextStream.empty()) {
+          orbiform::sayWhyTextStream(decision.whyTextStream);
+        }
+        return runOnTextStream(screen, request);
     }
   }
-  if (automatic && !reasons.empty()) {
-    std::string reason = reasons.front();
-    for (std::size_t i = 1; i < reasons.size(); ++i) {
-      reason += "; " + reasons[i];
-    }
-    orbiform::sayWhyTextStream(reason);
-  }
-  return runOnTextStream(screen, request);
 }
 
 // How the program ends: the outcome, and the interrupt that ended the run or 0.
@@ -263,10 +265,11 @@ struct Ending {
   int signalNumber = 0;
 };
 
-Ending runWithHandlers(orbiform::FrontEndChoice choice, const orbiform::RunRequest& request) {
+Ending runWithHandlers(const orbiform::FrontEndRequest& asked,
+                       const orbiform::RunRequest& request) {
   const orbiform::InterruptHandlers interrupts;
   orbiform::Screen screen;
-  const Outcome outcome = runOnFrontEnd(choice, screen, request);
+  const Outcome outcome = runOnFrontEnd(asked, screen, request);
   // Read while the handlers are alive: their end forgets the interrupt.
   const bool interrupted = outcome == orbiform::RunOutcome::interrupted;
   return {outcome, interrupted ? orbiform::pendingInterrupt() : 0};
@@ -285,16 +288,12 @@ orbiform::RunRequest requestOf(const orbiform::CommandLine& line) {
 }
 
 Ending run(const orbiform::CommandLine& line, const orbiform::RunRequest& request) {
-  orbiform::FrontEndChoice choice = line.frontEnd;
   if (line.fromDesktop) {
     const std::string home = homeFolder();
     if (home.empty() || ::chdir(home.c_str()) != 0) {
       std::fprintf(stderr, "orbiform: cannot enter the home folder %s: %s\n", home.c_str(),
                    home.empty() ? "HOME is not set" : std::strerror(errno));
       return {};
-    }
-    if (choice == orbiform::FrontEndChoice::automatic) {
-      choice = orbiform::FrontEndChoice::window;
     }
   }
   // A name given is refused now, before anything is shown or asked, where the file could
@@ -307,17 +306,7 @@ Ending run(const orbiform::CommandLine& line, const orbiform::RunRequest& reques
       return {};
     }
   }
-  // Standard output takes the world file: the screen's texts go to standard error.
-  if (toStandardOutput(request)) {
-    if (choice == orbiform::FrontEndChoice::terminal) {
-      return {cannotStart("terminal", "standard output takes the world file")};
-    }
-    if (choice == orbiform::FrontEndChoice::automatic) {
-      choice = orbiform::FrontEndChoice::text;
-    }
-  }
-
-  return runWithHandlers(choice, request);
+  return runWithHandlers({line.frontEnd, line.fromDesktop, toStandardOutput(request)}, request);
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ class TextStream final : public ScreenObserver, public Keyboard {
   void flush();
   // The errno value of the first failed read of the input, or 0: the input then ends, and
   // the caller says why.
-  int readError() const { return m_input.readError(); }
+  int readError() const override { return m_input.readError(); }
   // The errno value of the first failure to write the output, or 0. The output is only a
   // transcript: its failure changes nothing else.
   int outputError() const { return m_outputError; }

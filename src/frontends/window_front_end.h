@@ -30,6 +30,9 @@ class WindowModule {
   // module loaded but no window opened). Prints nothing. documentPath: where the world file
   // goes, for the title.
   static std::unique_ptr<WindowModule> open(const std::string& documentPath, std::string& whyNot);
+  // Why open() would find no module to load (missing, not trusted, of another build); empty
+  // when it would. Loads nothing and opens no window.
+  static std::string refusal();
   // Loads the module at `path` once it is found trusted (TrustedFile) and of this build by the
   // stamp in its bytes; until then none of its code runs. Null with the reason otherwise.
   static void* load(const std::string& path, std::string& whyNot);

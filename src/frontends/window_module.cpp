@@ -5,6 +5,7 @@
 #include <array>
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -56,21 +57,53 @@ bool holdsThisBuildsStamp(int fd) {
   return bytes.find(stamp) != std::string::npos;
 }
 
-}  // namespace
-
-void* WindowModule::load(const std::string& path, std::string& whyNot) {
-  const TrustedFile file = TrustedFile::open(path, ::geteuid());
+// The module opened once it is found trusted and of this build; none (and whyNot) otherwise.
+std::optional<TrustedFile> trustedModule(const std::string& path, std::string& whyNot) {
+  TrustedFile file = TrustedFile::open(path, ::geteuid());
   if (file.fd() < 0) {
     whyNot = "the window module " + path + " is not trusted: " + file.refusal();
-    return nullptr;
+    return std::nullopt;
   }
   if (!holdsThisBuildsStamp(file.fd())) {
     whyNot = "the window module " + path + " is not of this build";
+    return std::nullopt;
+  }
+  return file;
+}
+
+// Where the module is: where the install puts it, else beside the program; empty (and
+// whyNot) when neither holds one.
+std::string modulePath(std::string& whyNot) {
+  const std::string folder = programFolder();
+  if (folder.empty()) {
+    whyNot = "/proc is not mounted, so the window module cannot be found";
+    return "";
+  }
+  const std::filesystem::path installed =
+      (std::filesystem::path(folder) / ORBIFORM_MODULE_FROM_PROGRAM / moduleName)
+          .lexically_normal();
+  const std::filesystem::path built = std::filesystem::path(folder) / moduleName;
+  for (const auto& place : {installed, built}) {
+    struct stat status {};
+    if (::lstat(place.c_str(), &status) == 0) {
+      return place.string();
+    }
+  }
+  whyNot = "there is no window module in " + installed.parent_path().string() +
+           " nor beside the program";
+  return "";
+}
+
+}  // namespace
+
+void* WindowModule::load(const std::string& path, std::string& whyNot) {
+  const std::optional<TrustedFile> file = trustedModule(path, whyNot);
+  if (!file) {
     return nullptr;
   }
   // Loaded from the descriptor checked, so that no other file can take its name meanwhile.
   // Never unloaded: the desktop's libraries may leave handlers behind that outlive the window.
-  const std::string opened = "/proc/self/fd/" + std::to_string(file.fd());
+  const std::string opened = "/proc/self/fd/" + std::to_string(file->fd());
   void* handle = ::dlopen(opened.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (handle == nullptr) {
     const char* error = ::dlerror();
@@ -79,29 +112,20 @@ void* WindowModule::load(const std::string& path, std::string& whyNot) {
   return handle;
 }
 
+std::string WindowModule::refusal() {
+  std::string whyNot;
+  const std::string path = modulePath(whyNot);
+  if (!path.empty()) {
+    trustedModule(path, whyNot);
+  }
+  return whyNot;
+}
+
 std::unique_ptr<WindowModule> WindowModule::open(const std::string& documentPath,
                                                  std::string& whyNot) {
   whyNot.clear();
-  const std::string folder = programFolder();
-  if (folder.empty()) {
-    whyNot = "/proc is not mounted, so the window module cannot be found";
-    return nullptr;
-  }
-  const std::filesystem::path installed =
-      (std::filesystem::path(folder) / ORBIFORM_MODULE_FROM_PROGRAM / moduleName)
-          .lexically_normal();
-  const std::filesystem::path built = std::filesystem::path(folder) / moduleName;
-  std::string path;
-  for (const auto& place : {installed, built}) {
-    struct stat status {};
-    if (::lstat(place.c_str(), &status) == 0) {
-      path = place.string();
-      break;
-    }
-  }
+  const std::string path = modulePath(whyNot);
   if (path.empty()) {
-    whyNot = "there is no window module in " + installed.parent_path().string() +
-             " nor beside the program";
     return nullptr;
   }
   void* handle = load(path, whyNot);

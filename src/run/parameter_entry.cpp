@@ -54,6 +54,7 @@ struct Asked {
   std::optional<std::string> text;
   std::optional<float> value;
   bool tookDefault = false;
+  int readError = 0;  // of the keyboard, when no text could be read
 };
 
 Asked ask(Screen& screen, Keyboard& keyboard, const Prompt& prompt, float defaultValue,
@@ -74,6 +75,7 @@ Asked ask(Screen& screen, Keyboard& keyboard, const Prompt& prompt, float defaul
   asked.text = answerOf(screen, keyboard, given);
   if (!asked.text) {
     // End of input: finish the prompt's line so the message stands on a line of its own.
+    asked.readError = keyboard.readError();
     screen.write("", LineEnd::end);
   }
   screen.write("", LineEnd::end);
@@ -132,6 +134,7 @@ std::optional<SphereSettings> reject(Screen& screen, Refusal* refusal, std::stri
   if (refusal != nullptr) {
     refusal->value = value;
     refusal->rule.clear();
+    refusal->readError = asked.readError;
     if (asked.text) {
       refusal->rule = std::string(value) + " must be " + std::string(rule) + "; " +
                       shownAnswer(asked, defaultText) + " was given";
@@ -142,7 +145,7 @@ std::optional<SphereSettings> reject(Screen& screen, Refusal* refusal, std::stri
 
 }  // namespace
 
-std::string Refusal::message(int readError) const {
+std::string Refusal::message() const {
   if (!rule.empty()) {
     return rule;
   }

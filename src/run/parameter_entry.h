@@ -26,10 +26,12 @@ struct Refusal {
   // For a rejected answer: the rule and the answer, "lines of latitude must be a whole
   // number, 1 or more; 15.5 was given". Empty when no answer could be read.
   std::string rule;
+  // For an answer that could not be read: the errno value of the failed read, or 0 where the
+  // input ended.
+  int readError = 0;
 
-  // The line's text after the program's name; readError is the errno value of the failed
-  // read that ended the input, or 0 for its end.
-  std::string message(int readError = 0) const;
+  // The line's text after the program's name.
+  std::string message() const;
 };
 
 // Asks for the four values, each shown with its default and a hint, and checks each answer

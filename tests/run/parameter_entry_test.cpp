@@ -243,10 +243,10 @@ TEST(ParameterEntry, ARefusalSaysWhy) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     Screen screen;
-    ScriptedKeyboard keyboard(c.typed);
+    ScriptedKeyboard keyboard(c.typed, c.readError);
     Refusal refusal;
     EXPECT_FALSE(readSettings(screen, keyboard, {}, &refusal));
-    EXPECT_EQ(refusal.message(c.readError), c.message);
+    EXPECT_EQ(refusal.message(), c.message);
   }
 }
 

@@ -12,11 +12,11 @@
 namespace orbiform::testing {
 
 // Types the given answers, one line each, echoing them as a line reader does; after the
-// last one the input has ended.
+// last one the input has ended, by the failed read of readError when it is not 0.
 class ScriptedKeyboard final : public Keyboard {
  public:
-  explicit ScriptedKeyboard(std::vector<std::string> answers)
-      : m_answers(answers.begin(), answers.end()) {}
+  explicit ScriptedKeyboard(std::vector<std::string> answers, int readError = 0)
+      : m_answers(answers.begin(), answers.end()), m_readError(readError) {}
 
   std::optional<std::string> readLine(Screen& screen) override {
     if (m_answers.empty()) {
@@ -30,9 +30,11 @@ class ScriptedKeyboard final : public Keyboard {
   }
 
   int linesRead() const { return m_linesRead; }
+  int readError() const override { return m_answers.empty() ? m_readError : 0; }
 
  private:
   std::deque<std::string> m_answers;
+  int m_readError;
   int m_linesRead = 0;
 };
 

@@ -67,7 +67,7 @@ class Terminal final : public Keyboard, public Presenter, public ScreenObserver 
 
   // The errno value of the first failed read of the input, or 0: the input then ends, and
   // the caller says why.
-  int readError() const { return m_input.readError(); }
+  int readError() const override { return m_input.readError(); }
 
   // What the terminal shows now, as the last frame left it.
   const CellGrid& cells() const { return m_front; }

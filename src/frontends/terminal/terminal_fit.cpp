@@ -11,10 +11,6 @@
 
 namespace orbiform {
 
-namespace {
-
-// The character set of the locale the environment names, asked without changing the
-// program's own locale.
 bool localeIsUtf8() {
   const locale_t named = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
   if (named == static_cast<locale_t>(nullptr)) {
@@ -26,45 +22,12 @@ bool localeIsUtf8() {
   return utf8;
 }
 
-}  // namespace
-
 std::optional<TerminalSize> terminalSize(int fd) {
   winsize size{};
   if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
     return std::nullopt;
   }
   return TerminalSize{size.ws_col, size.ws_row};
-}
-
-std::optional<std::string> terminalUnfitReason(int inputFd, int outputFd) {
-  if (::isatty(inputFd) != 1) {
-    return "standard input is not a terminal";
-  }
-  if (::isatty(outputFd) != 1) {
-    return "standard output is not a terminal";
-  }
-  if (::tcgetpgrp(inputFd) != ::getpgrp()) {
-    return "the program is not in the terminal's foreground";
-  }
-  const char* term = std::getenv("TERM");
-  if (term == nullptr || *term == '\0') {
-    return "TERM is not set";
-  }
-  if (std::strcmp(term, "dumb") == 0) {
-    return "TERM is dumb";
-  }
-  if (!localeIsUtf8()) {
-    return "the locale is not UTF-8";
-  }
-  const std::optional<TerminalSize> size = terminalSize(outputFd);
-  if (!size) {
-    return "the terminal does not tell its size";
-  }
-  if (size->columns < smallestTerminal.columns || size->rows < smallestTerminal.rows) {
-    return "the terminal is " + std::to_string(size->columns) + "x" + std::to_string(size->rows) +
-           ", smaller than 80x24";
-  }
-  return std::nullopt;
 }
 
 DotStyle dotStyleForTerm() {

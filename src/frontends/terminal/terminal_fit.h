@@ -10,11 +10,9 @@ namespace orbiform {
 
 inline constexpr TerminalSize smallestTerminal{80, 24};
 
-// Why the terminal front end cannot be used with this input and output, in the words of an
-// error message ("standard output is not a terminal"); no value when it can: both are
-// terminals, the program is in the foreground, TERM names a terminal that can move its
-// cursor, the locale's characters are UTF-8 and the terminal has at least 80x24 cells.
-std::optional<std::string> terminalUnfitReason(int inputFd, int outputFd);
+// Whether the locale the environment names has UTF-8 characters, asked without changing the
+// program's own locale.
+bool localeIsUtf8();
 
 // The terminal's size as its driver knows it; no value when it does not say.
 std::optional<TerminalSize> terminalSize(int fd);
