@@ -279,6 +279,7 @@ Ending runWithHandlers(const orbiform::FrontEndRequest& asked,
 orbiform::RunRequest requestOf(const orbiform::CommandLine& line) {
   orbiform::RunRequest request;
   request.answers = line.answers;
+  request.triangles = line.triangles;
   request.lineWorkers = orbiform::LineChunks::workersFor(orbiform::usableCpuCount());
   if (!line.outputPath.empty()) {
     request.outputPath = line.outputPath;

@@ -45,7 +45,10 @@ inline std::uint64_t vertexLineCount(const SphereSettings& settings) {
 inline std::uint64_t polygonLineCount(const SphereSettings& settings) {
   const auto meridians = static_cast<std::uint64_t>(settings.longitudeLines);
   const auto lines = static_cast<std::uint64_t>(settings.latitudeLines);
-  return lines < 2 ? 0 : meridians * lines;
+  if (lines < 2) {
+    return 0;
+  }
+  return settings.triangles ? 2 * meridians * (lines - 1) : meridians * lines;
 }
 
 // The sine and cosine of every meridian's angle, worked out once where there are few enough
@@ -129,22 +132,45 @@ std::uint64_t generatePolygonLines(const SphereSettings& settings, std::uint64_t
   const std::uint64_t meridians = static_cast<std::uint64_t>(settings.longitudeLines);
   const std::uint64_t lines = static_cast<std::uint64_t>(settings.latitudeLines);
   const Index n = meridians;
-  // Section 0 the south cap, 1 ... L - 2 the bands, L - 1 the north cap.
-  std::uint64_t section = first / meridians;
-  std::uint64_t step = first % meridians;
+  // A band's lines: one a meridian, or its two triangles.
+  const std::uint64_t halves = settings.triangles ? 2 : 1;
+  const std::uint64_t bandLines = meridians * halves;
+  // Section 0 the south cap, 1 ... L - 2 the bands, L - 1 the north cap; within a section the
+  // step is a line number, a band's split into meridian and half.
+  std::uint64_t section = 0;
+  std::uint64_t step = first;
+  if (first >= meridians) {
+    const std::uint64_t inBands = first - meridians;
+    const std::uint64_t bands = lines - 2;
+    if (inBands / bandLines < bands) {
+      section = 1 + inBands / bandLines;
+      step = inBands % bandLines;
+    } else {
+      section = lines - 1;
+      step = inBands - bands * bandLines;
+    }
+  }
   for (std::uint64_t polygon = first; polygon < end; ++polygon) {
     bool more;
+    std::uint64_t sectionLines = meridians;
     if (section == 0) {
       more = sink.takePolygonLine(PolygonKind::southCap, southCapCorners(step + 1, n));
     } else if (section + 1 < lines) {
-      more = sink.takePolygonLine(PolygonKind::band, bandCorners(section - 1, step, n));
+      sectionLines = bandLines;
+      if (settings.triangles) {
+        more = sink.takePolygonLine(
+            PolygonKind::northCap,
+            bandTriangleCorners(section - 1, step / 2, n, static_cast<int>(step % 2)));
+      } else {
+        more = sink.takePolygonLine(PolygonKind::band, bandCorners(section - 1, step, n));
+      }
     } else {
       more = sink.takePolygonLine(PolygonKind::northCap, northCapCorners(step, n, lines));
     }
     if (!more) {
       return polygon + 1 - first;
     }
-    if (++step == meridians) {
+    if (++step == sectionLines) {
       step = 0;
       ++section;
     }

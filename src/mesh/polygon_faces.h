@@ -37,6 +37,19 @@ constexpr std::array<Index, 4> bandCorners(Index b, Index step, Index n) {
   return {lower, lowerNext, lowerNext + n, lower + n};
 }
 
+// The two triangles (half 0 and 1) of that band polygon (a, b, c, d), split along its diagonal
+// b-d and wound like it: (b, c, d), then (a, b, d). Turned counter-clockwise, as the formats
+// other than the world file hold faces, they are the fan of (d, c, b, a) around d.
+constexpr std::array<Index, 3> triangleOfBand(const std::array<Index, 4>& quad, int half) {
+  if (half == 0) {
+    return {quad[1], quad[2], quad[3]};
+  }
+  return {quad[0], quad[1], quad[3]};
+}
+constexpr std::array<Index, 3> bandTriangleCorners(Index b, Index step, Index n, int half) {
+  return triangleOfBand(bandCorners(b, step, n), half);
+}
+
 // Polygon step (0 ... n - 1) of the north cap around pole (L - 1) x n + 1: meridians
 // step + 1 and step + 2 of ring L - 1, then the pole.
 constexpr std::array<Index, 3> northCapCorners(Index step, Index n, Index lines) {
@@ -48,7 +61,8 @@ constexpr std::array<Index, 3> northCapCorners(Index step, Index n, Index lines)
 
 // Writes the polygon count line and every polygon: the south cap, the bands from south to
 // north, the north cap, each clockwise seen from outside. The corners come from index
-// arithmetic on the vertex numbering alone.
+// arithmetic on the vertex numbering alone. With triangles each band polygon is its two
+// triangles, in the caps' layout.
 //
 // n = 4, L = 3:        ring 2:  5  6  7  8      north pole 9
 //                      ring 1:  1  2  3  4      south pole 0
@@ -69,7 +83,12 @@ void generatePolygons(const SphereSettings& settings, Writer& writer) {
   }
   for (Index b = 0; b + 3 <= lines; ++b) {
     for (Index step = 0; step < n; ++step) {
-      writer.writePolygonLine(PolygonKind::band, bandCorners(b, step, n));
+      if (settings.triangles) {
+        writer.writePolygonLine(PolygonKind::northCap, bandTriangleCorners(b, step, n, 0));
+        writer.writePolygonLine(PolygonKind::northCap, bandTriangleCorners(b, step, n, 1));
+      } else {
+        writer.writePolygonLine(PolygonKind::band, bandCorners(b, step, n));
+      }
     }
   }
   for (Index step = 0; step < n; ++step) {

@@ -9,6 +9,8 @@ struct SphereSettings {
   float latitudeLines = 15.0f;   // bands from pole to pole, whole, at least 1
   float outputType = 1.0f;       // 1 whole numbers, 2 float, 3 double, 4 long double
   double halfBands = 7.5;        // latitudeLines / 2; ends in .5 when latitudeLines is odd
+  // Each band's quadrilateral as two triangles (bandTriangleCorners); the caps stay as they are.
+  bool triangles = false;
 
   friend bool operator==(const SphereSettings&, const SphereSettings&) = default;
 };

@@ -42,8 +42,12 @@ struct RingShape {
   double radius;
   double height;
 };
+// The latitude of ring i.
+inline double ringAngle(double i, double halfBands) {
+  return (i / (halfBands * 4.0)) * fullTurn;
+}
 inline RingShape ringShape(double i, double halfBands, double precision) {
-  const double theta = (i / (halfBands * 4.0)) * fullTurn;
+  const double theta = ringAngle(i, halfBands);
   return {precision * cosine(theta), precision * sine(theta)};
 }
 

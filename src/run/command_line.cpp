@@ -20,9 +20,10 @@ enum OptionCode : int {
   latitudeCode,
   typeCode,
   outputCode,
+  trianglesCode,
 };
 
-constexpr std::array<KnownOption, 11> options{{
+constexpr std::array<KnownOption, 12> options{{
     {"help", false, helpCode, 'h'},
     {"version", false, versionCode, 'V'},
     {"text", false, textCode},
@@ -34,6 +35,7 @@ constexpr std::array<KnownOption, 11> options{{
     {"latitude", true, latitudeCode},
     {"type", true, typeCode},
     {"output", true, outputCode},
+    {"triangles", false, trianglesCode},
 }};
 
 }  // namespace
@@ -90,6 +92,9 @@ CommandLine parseCommandLine(std::span<const std::string> arguments) {
         break;
       case outputCode:
         line.outputPath = item.value;
+        break;
+      case trianglesCode:
+        line.triangles = true;
         break;
       default:
         break;

@@ -23,6 +23,8 @@ struct CommandLine {
   GivenAnswers answers;
   // Empty: the world file's own name in the current directory.
   std::string outputPath;
+  // Each band's polygon as two triangles.
+  bool triangles = false;
   // For usageError: one line, without the program's name or a line end.
   std::string error;
 };

@@ -25,6 +25,8 @@ an empty one takes the default, as an empty typed answer does.
                            is replaced only by a complete new one; - is
                            standard output (the screen's texts then go to
                            standard error)
+      --triangles        each band's four-sided polygon as two triangles (the
+                           caps are triangles already)
 
 The front end: the window when standard input is a terminal, DISPLAY or
 WAYLAND_DISPLAY names a display and a window opens; else the terminal, when

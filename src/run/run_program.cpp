@@ -133,20 +133,21 @@ RunOutcome runProgram(Screen& screen, Keyboard& keyboard, const WorldFileOpener&
   // its unfinished file with it, and the screen stays as it was.
   try {
     showStartScreen(screen);
-    const std::optional<SphereSettings> settings =
+    std::optional<SphereSettings> settings =
         readSettings(screen, keyboard, request.answers, refusal);
     if (!settings) {
       return RunOutcome::aborted;
     }
+    settings->triangles = request.triangles;
 
     PreviewScreen preview(screen, *settings, frontEnd.presenter);
     preview.drawViewFrames();
     try {
       WorldFileWriter writer(openWorldFile);
       // A file that cannot fit is refused now, not after a long pass.
-      writer.expectAtLeast(
-          leastWorldFileSize(vertexCount(*settings), polygonTotal(*settings),
-                             WholeCount::fromWholeFloat(settings->longitudeLines)));
+      writer.expectAtLeast(leastWorldFileSize(vertexCount(*settings), polygonTotal(*settings),
+                                              WholeCount::fromWholeFloat(settings->longitudeLines),
+                                              settings->triangles));
       const SignedIndex vertexTotal =
           writeMesh(*settings, writer, preview, screen, frontEnd, request);
       // Saved before the end screen says so: a file that fails at its last step must not be

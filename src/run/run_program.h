@@ -34,6 +34,8 @@ struct RunRequest {
   LineChunkShape chunkShape;
   // What the program's opener opens: a path, or "-" for standard output.
   std::string outputPath{worldFileName};
+  // Each band's polygon as two triangles.
+  bool triangles = false;
 };
 
 // The whole run, phase after phase: start screen, entry, frames, vertex pass, polygons,

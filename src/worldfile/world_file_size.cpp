@@ -33,10 +33,26 @@ WholeCount digitSum(const WholeCount& last) {
   return sum;
 }
 
+// The bytes of the ring vertices' corners. A quadrilateral band joins each ring vertex to
+// four polygons, the caps' included; split into triangles, the two ring vertices on one of its
+// diagonals take a third, so the first and last rings' vertices are corners five times and the
+// others six.
+WholeCount ringCornerBytes(const WholeCount& ringVertices, const WholeCount& longitudeLines,
+                           bool triangles) {
+  const WholeCount once = WholeCount(3) * ringVertices + digitSum(ringVertices);
+  if (!triangles || !(ringVertices > longitudeLines)) {
+    return WholeCount(4) * once;
+  }
+  // The inner rings' vertices, n + 1 ... ringVertices - n.
+  const WholeCount inner = ringVertices - WholeCount(2) * longitudeLines;
+  return WholeCount(5) * once + WholeCount(3) * inner + digitSum(ringVertices - longitudeLines) -
+         digitSum(longitudeLines);
+}
+
 }  // namespace
 
 std::uint64_t leastWorldFileSize(const WholeCount& vertexCount, const WholeCount& polygonCount,
-                                 const WholeCount& longitudeLines) {
+                                 const WholeCount& longitudeLines, bool triangles) {
   constexpr auto largest = std::numeric_limits<std::uint64_t>::max();
   // Counts beyond 128 bits mean vertex lines alone far beyond any 64-bit size.
   if (!vertexCount.fitsInIndex() || !polygonCount.fitsInIndex()) {
@@ -47,11 +63,10 @@ std::uint64_t leastWorldFileSize(const WholeCount& vertexCount, const WholeCount
   WholeCount size = listFieldLength(vertexCount) + lineEnd + WholeCount(14) * vertexCount +
                     listFieldLength(polygonCount) + lineEnd;
   if (!polygonCount.isZero()) {
-    // Every ring vertex (1 .. vertexCount - 2) is a corner of four polygons, the north pole
-    // of each north cap triangle; the south pole is the fixed "3,0," of the south cap.
-    const WholeCount ringVertices = vertexCount - WholeCount(2);
+    // The north pole is a corner of each north cap triangle; the south pole is the fixed
+    // "3,0," of the south cap.
     const WholeCount ringCorners =
-        WholeCount(4) * (WholeCount(3) * ringVertices + digitSum(ringVertices));
+        ringCornerBytes(vertexCount - WholeCount(2), longitudeLines, triangles);
     const WholeCount northCorners = longitudeLines * listFieldLength(vertexCount - WholeCount(1));
     // "3,0," and "0,\r\n" for a south cap triangle, "4," or "3," and "0,\r\n" for the others.
     const WholeCount bands = polygonCount - WholeCount(2) * longitudeLines;

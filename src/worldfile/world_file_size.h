@@ -9,8 +9,9 @@ namespace orbiform {
 // A true lower bound of the world file's size in bytes, saturated at the largest 64-bit
 // value: every vertex line at its shortest (" 0 , 0 , 0 ,"), the count lines and the polygon
 // lines exactly, as their corners are the known indices. Never more than a run writes, so a
-// refusal on it never stops a run that would fit.
+// refusal on it never stops a run that would fit. With triangles, each band's polygons are
+// counted in polygonCount as two triangles each.
 std::uint64_t leastWorldFileSize(const WholeCount& vertexCount, const WholeCount& polygonCount,
-                                 const WholeCount& longitudeLines);
+                                 const WholeCount& longitudeLines, bool triangles = false);
 
 }  // namespace orbiform

@@ -114,7 +114,9 @@ void checkMesh(const SphereSettings& settings, bool checkWinding) {
   const auto n = static_cast<std::uint64_t>(settings.longitudeLines);
   const auto lines = static_cast<std::uint64_t>(settings.latitudeLines);
   ASSERT_EQ(file.vertices.size(), (lines - 1) * n + 2);
-  ASSERT_EQ(file.polygons.size(), lines < 2 ? 0 : n * lines);
+  ASSERT_EQ(file.polygons.size(),
+            lines < 2 ? 0 : (settings.triangles ? 2 * n * (lines - 1) : n * lines));
+  EXPECT_EQ(WholeCount(file.polygons.size()), polygonTotal(settings));
 
   std::vector<std::pair<std::uint64_t, std::uint64_t>> edges;
   for (const auto& polygon : file.polygons) {
@@ -156,6 +158,25 @@ TEST(ClosedMesh, EverySmallSphereIsClosedAndClockwise) {
           if (HasFailure()) {
             return;
           }
+        }
+      }
+    }
+  }
+}
+
+// Split into triangles, the bands still close up with the caps, each triangle clockwise.
+TEST(ClosedMesh, EverySmallSphereOfTrianglesIsClosedAndClockwise) {
+  for (const float precision : {127.0f, 0.5f}) {
+    for (int n = 3; n <= 12; ++n) {
+      for (int lines = 1; lines <= 12; ++lines) {
+        SCOPED_TRACE(::testing::Message()
+                     << "precision " << precision << " n " << n << " L " << lines);
+        SphereSettings settings =
+            sphereSettings(precision, static_cast<float>(n), static_cast<float>(lines), 2.0f);
+        settings.triangles = true;
+        checkMesh(settings, true);
+        if (HasFailure()) {
+          return;
         }
       }
     }

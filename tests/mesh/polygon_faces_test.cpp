@@ -12,8 +12,9 @@ namespace {
 using testing::RecordingMeshWriter;
 
 std::vector<std::vector<Index>> polygonsOf(float longitude, float latitude,
-                                           WholeCount* count = nullptr) {
-  const SphereSettings settings = sphereSettings(127, longitude, latitude, 1);
+                                           WholeCount* count = nullptr, bool triangles = false) {
+  SphereSettings settings = sphereSettings(127, longitude, latitude, 1);
+  settings.triangles = triangles;
   RecordingMeshWriter writer;
   generatePolygons(settings, writer);
   EXPECT_EQ(writer.counts.size(), 1u);
@@ -43,6 +44,20 @@ TEST(PolygonFaces, OneBandBetweenTwoRings) {
       {0, 2, 1},    {0, 3, 2},    {0, 4, 3}, {0, 1, 4}, {1, 2, 6, 5}, {2, 3, 7, 6},
       {3, 4, 8, 7}, {4, 1, 5, 8}, {5, 6, 9}, {6, 7, 9}, {7, 8, 9},    {8, 5, 9}};
   EXPECT_EQ(polygonsOf(4, 3), expected);
+}
+
+// Each band polygon (a, b, c, d) becomes (b, c, d) and (a, b, d): turned counter-clockwise,
+// (d, c, b) and (d, b, a), the fan around d that the other formats' writers make of (d, c, b, a).
+TEST(PolygonFaces, TrianglesSplitEachBandAlongTheWritersDiagonal) {
+  WholeCount count;
+  const std::vector<std::vector<Index>> expected{
+      {0, 2, 1}, {0, 3, 2}, {0, 4, 3}, {0, 1, 4}, {2, 6, 5}, {1, 2, 5}, {3, 7, 6}, {2, 3, 6},
+      {4, 8, 7}, {3, 4, 7}, {1, 5, 8}, {4, 1, 8}, {5, 6, 9}, {6, 7, 9}, {7, 8, 9}, {8, 5, 9}};
+  EXPECT_EQ(polygonsOf(4, 3, &count, true), expected);
+  EXPECT_EQ(count, WholeCount(16));
+  // Without a band there is nothing to split.
+  EXPECT_EQ(polygonsOf(3, 2, &count, true), polygonsOf(3, 2));
+  EXPECT_EQ(count, WholeCount(6));
 }
 
 TEST(PolygonFaces, DefaultSettingsLandmarks) {

@@ -6,6 +6,7 @@
 
 #include "support/mesh_fixtures.h"
 #include "support/program_runner.h"
+#include "support/world_file_bytes.h"
 
 namespace orbiform {
 namespace {
@@ -80,6 +81,34 @@ TEST(Program, AnswersReachTheFile) {
             " 5 ,\r\n 0 ,-1 ,-1 ,\r\n 0 ,-1 , 0 ,\r\n-1 ,-1 , 0 ,\r\n-1 , 1 , 0 ,\r\n"
             " 0 ,-1 , 1 ,\r\n 6 ,\r\n3,0, 2 , 1 ,0,\r\n3,0, 3 , 2 ,0,\r\n3,0, 1 , 3 ,0,\r\n"
             "3, 1 , 2 , 4 ,0,\r\n3, 2 , 3 , 4 ,0,\r\n3, 3 , 1 , 4 ,0,\r\n");
+}
+
+// With --triangles the file holds the passes' triangles, whether the lines are made ahead on
+// worker threads (the larger mesh) or not, and the totals count them: 2 x n x (L - 1).
+TEST(Program, TrianglesReachTheFileAndTheTotals) {
+  struct Case {
+    const char* answers;
+    SphereSettings settings;
+    const char* totals;
+  };
+  const Case cases[] = {
+      {"127\n3\n3\n1\n", testing::sphereSettings(127, 3, 3, 1),
+       "    Total vertices saved:          8        Total polygons saved:         12\n"},
+      {"100\n300\n250\n2\n", testing::sphereSettings(100, 300, 250, 2),
+       "    Total vertices saved:      74702        Total polygons saved:     149400\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers);
+    ScratchFolder directory;
+    ProgramOptions options = answering(c.answers);
+    options.arguments = {"--triangles"};
+    const auto run = runProgramIn(directory.path(), options);
+    EXPECT_EQ(run.exitStatus, 0) << run.errors;
+    EXPECT_NE(run.output.find(c.totals), std::string::npos) << run.output;
+    SphereSettings settings = c.settings;
+    settings.triangles = true;
+    EXPECT_EQ(readFile(directory.path() / "DAZAZOVO.WLD"), testing::worldFileBytes(settings));
+  }
 }
 
 struct FaultCase {

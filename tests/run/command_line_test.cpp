@@ -18,6 +18,7 @@ struct Case {
   GivenAnswers answers = {};
   std::string outputPath = {};
   bool fromDesktop = false;
+  bool triangles = false;
 };
 
 std::string shown(const std::vector<std::string>& arguments) {
@@ -71,6 +72,7 @@ TEST(CommandLine, ReadsWhatItIsGiven) {
       {{"--output=mesh/sphere.wld"}, Action::run, FrontEndChoice::automatic, {}, "mesh/sphere.wld"},
       {{"--out", "a.wld", "--output=b.wld"}, Action::run, FrontEndChoice::automatic, {}, "b.wld"},
       {{"--output="}, Action::run},
+      {{"--tr"}, Action::run, FrontEndChoice::automatic, {}, {}, false, true},
       {{"--"}, Action::run},
   };
   for (const Case& expected : cases) {
@@ -84,6 +86,7 @@ TEST(CommandLine, ReadsWhatItIsGiven) {
     EXPECT_EQ(line.answers.outputType, expected.answers.outputType);
     EXPECT_EQ(line.outputPath, expected.outputPath);
     EXPECT_EQ(line.fromDesktop, expected.fromDesktop);
+    EXPECT_EQ(line.triangles, expected.triangles);
   }
 }
 
@@ -91,7 +94,8 @@ TEST(CommandLine, SaysWhatItCannotRead) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"--bogus"}, "unrecognized option '--bogus'"},
       {{"--bogus=1"}, "unrecognized option '--bogus'"},
-      {{"--t"}, "option '--t' is ambiguous; possibilities: '--text' '--terminal' '--type'"},
+      {{"--t"},
+       "option '--t' is ambiguous; possibilities: '--text' '--terminal' '--type' '--triangles'"},
       {{"--l=3"}, "option '--l' is ambiguous; possibilities: '--longitude' '--latitude'"},
       {{"--precision"}, "option '--precision' requires an argument"},
       {{"--pre"}, "option '--precision' requires an argument"},

@@ -12,6 +12,11 @@
 namespace orbiform {
 namespace {
 
+SphereSettings trianglesOf(SphereSettings settings) {
+  settings.triangles = true;
+  return settings;
+}
+
 struct SizeCase {
   SphereSettings settings;
   Index vertices;
@@ -29,6 +34,10 @@ TEST(WorldFileSize, BoundIsTheFileWithShortestVertexLines) {
       {sphereSettings(127, 3, 2, 1), 5, 6, 3},                // caps only
       {sphereSettings(1000, 40, 40, 2), 1562, 1600, 40},      // indices of one to four digits
       {sphereSettings(127, 101, 100, 3), 10001, 10100, 101},  // and five
+      // Bands as triangles: caps only, one band (no inner ring), many rings.
+      {trianglesOf(sphereSettings(127, 3, 2, 1)), 5, 6, 3},
+      {trianglesOf(sphereSettings(127, 4, 3, 2)), 10, 16, 4},
+      {trianglesOf(sphereSettings(127, 101, 100, 3)), 10001, 19998, 101},
   };
   for (const SizeCase& c : cases) {
     SCOPED_TRACE(static_cast<std::uint64_t>(c.vertices));
@@ -41,8 +50,8 @@ TEST(WorldFileSize, BoundIsTheFileWithShortestVertexLines) {
       vertexBytes += end - start;
       start = end;
     }
-    const std::uint64_t bound =
-        leastWorldFileSize(WholeCount(c.vertices), WholeCount(c.polygons), WholeCount(c.longitude));
+    const std::uint64_t bound = leastWorldFileSize(WholeCount(c.vertices), WholeCount(c.polygons),
+                                                   WholeCount(c.longitude), c.settings.triangles);
     EXPECT_EQ(bound, file.size() - vertexBytes + 14 * static_cast<std::size_t>(c.vertices));
     EXPECT_LE(bound, file.size());
   }
