@@ -94,6 +94,7 @@ orbiform::RunOutcome runOnTextStream(orbiform::Screen& screen,
       orbiform::ProgressLine::onStandardError();
   orbiform::RunFrontEnd frontEnd;
   frontEnd.progress = progress.get();
+  frontEnd.canvasShown = false;
   // A file error also reaches standard error, unless that is where the transcript is read.
   if (!transcriptOnErrors && !sameFile(STDOUT_FILENO, STDERR_FILENO)) {
     frontEnd.fileErrors = stderr;

@@ -8,12 +8,14 @@
 
 namespace orbiform {
 
-PreviewScreen::PreviewScreen(Screen& screen, const SphereSettings& settings, Presenter* presenter)
+PreviewScreen::PreviewScreen(Screen& screen, const SphereSettings& settings, Presenter* presenter,
+                             bool canvasShown)
     : m_screen(screen),
       m_presenter(presenter),
       m_precision(static_cast<double>(settings.precision)),
-      m_polygonTotal(polygonTotal(settings)) {
-  if (settings.outputType == 1.0f) {
+      m_polygonTotal(polygonTotal(settings)),
+      m_canvasShown(canvasShown) {
+  if (settings.outputType == 1.0f && canvasShown) {
     m_wholeSpots = std::make_unique<WholeSpots>();
     for (std::size_t slot = 0; slot < wholeSlots; ++slot) {
       const double coordinate = scaled(static_cast<double>(slot) - wholeReach);

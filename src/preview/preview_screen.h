@@ -35,8 +35,10 @@ class PreviewScreen {
   static constexpr CanvasRect rightFrame{352, 112, 608, 368};
 
   // presenter, when given, is asked once a point whether to show a frame; it must outlive
-  // the preview.
-  PreviewScreen(Screen& screen, const SphereSettings& settings, Presenter* presenter = nullptr);
+  // the preview. Where nothing shows the canvas (canvasShown false), the points are not
+  // drawn: the frames and every text still are, so what a text front end sees is the same.
+  PreviewScreen(Screen& screen, const SphereSettings& settings, Presenter* presenter = nullptr,
+                bool canvasShown = true);
 
   void drawViewFrames();
   // random yields numbers r with 0 <= r < 1 through next().
@@ -54,7 +56,11 @@ class PreviewScreen {
       m_runningVertexCount = runningVertexCount;
       m_totalsPending = true;
     }
-    plotVertex(vertex);
+    if (m_canvasShown) {
+      plotVertex(vertex);
+    } else {
+      afterPoint();
+    }
   }
 
   void showVertexStatus(const Vertex& vertex) {
@@ -161,6 +167,7 @@ class PreviewScreen {
   double m_lastZ = std::nan("");
   int m_lastRightRow = -1;
   std::uint8_t m_previewColour = 0;
+  bool m_canvasShown;
   bool m_statusPending = false;
   bool m_totalsPending = false;
   bool m_totalsShown = false;

@@ -17,6 +17,9 @@ struct RunFrontEnd {
   // Also gets a file error's message, one line, where the screen would not reach the user
   // there (standard error beside a transcript).
   std::FILE* fileErrors = nullptr;
+  // Whether anything shows the canvas: a text stream does not, and the preview then leaves its
+  // pixels undrawn (the texts still go into the screen).
+  bool canvasShown = true;
 };
 
 }  // namespace orbiform

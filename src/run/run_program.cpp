@@ -140,7 +140,7 @@ RunOutcome runProgram(Screen& screen, Keyboard& keyboard, const WorldFileOpener&
     }
     settings->triangles = request.triangles;
 
-    PreviewScreen preview(screen, *settings, frontEnd.presenter);
+    PreviewScreen preview(screen, *settings, frontEnd.presenter, frontEnd.canvasShown);
     preview.drawViewFrames();
     try {
       WorldFileWriter writer(openWorldFile);

@@ -100,10 +100,10 @@ struct Pass {
 };
 
 std::unique_ptr<Pass> runPass(const SphereSettings& settings, double random,
-                              Presenter* presenter = nullptr) {
+                              Presenter* presenter = nullptr, bool canvasShown = true) {
   auto pass = std::make_unique<Pass>();
   pass->screen.setTextColour(11);
-  PreviewScreen preview(pass->screen, settings, presenter);
+  PreviewScreen preview(pass->screen, settings, presenter, canvasShown);
   preview.drawViewFrames();
   FixedRandom source{random};
   preview.choosePreviewColour(source);
@@ -185,6 +185,30 @@ TEST_F(DefaultRun, TotalsLineFirstShowsAtTheFiftyEighthPoint) {
   EXPECT_EQ(afterPoint(58).totalsRow,
             "    Total vertices saved:          0        Total polygons saved:        450");
   EXPECT_NE(afterPoint(57).statusRow, afterPoint(58).statusRow);
+}
+
+// Where nothing shows the canvas, the points are left undrawn and nothing else changes: every
+// row's text is the drawn pass's, and the canvas holds the frames and the two lines alone.
+TEST(PreviewUnshownCanvas, KeepsEveryTextAndOnlyTheFramesAndLines) {
+  const SphereSettings cases[] = {defaults, sphereSettings(2.5f, 7.0f, 4.0f, 2.0f),
+                                  sphereSettings(0.5f, 3.0f, 1.0f, 1.0f)};
+  for (const SphereSettings& settings : cases) {
+    SCOPED_TRACE(settings.precision);
+    const auto drawn = runPass(settings, 0.3);
+    const auto undrawn = runPass(settings, 0.3, nullptr, false);
+    for (int row = 1; row <= drawn->screen.rows(); ++row) {
+      EXPECT_EQ(undrawn->screen.rowText(row), drawn->screen.rowText(row)) << "row " << row;
+    }
+    Screen expected;
+    expected.setTextColour(11);
+    PreviewScreen(expected, settings).drawViewFrames();
+    expected.placeCursor(PreviewScreen::statusRow, 1);
+    expected.write(drawn->screen.rowText(PreviewScreen::statusRow), LineEnd::end);
+    expected.placeCursor(PreviewScreen::totalsRow, 1);
+    expected.write(drawn->screen.rowText(PreviewScreen::totalsRow), LineEnd::end);
+    EXPECT_TRUE(canvasesMatch(undrawn->screen.canvas(), expected.canvas()));
+    EXPECT_FALSE(canvasesMatch(drawn->screen.canvas(), expected.canvas()));
+  }
 }
 
 // The text stream prints both lines once, after the pass, however often frames were shown.
