@@ -289,7 +289,13 @@ orbiform::RunRequest requestOf(const orbiform::CommandLine& line) {
   return request;
 }
 
-Ending run(const orbiform::CommandLine& line, const orbiform::RunRequest& request) {
+Ending run(const orbiform::CommandLine& line, const orbiform::RunRequest& request,
+           const orbiform::ClosedAtStart& closed) {
+  // A descriptor found closed was opened on /dev/null: saving there would save nothing.
+  if (closed.output && toStandardOutput(request)) {
+    std::fprintf(stderr, "Cannot write standard output: %s\n", orbiform::closedOutputReason);
+    return {};
+  }
   if (line.fromDesktop) {
     const std::string home = homeFolder();
     if (home.empty() || ::chdir(home.c_str()) != 0) {
@@ -329,7 +335,8 @@ int main(int argc, char** argv) {
     case orbiform::CommandLine::Action::run:
       break;
   }
-  if (!orbiform::prepareProcess()) {
+  const std::optional<orbiform::ClosedAtStart> closed = orbiform::prepareProcess();
+  if (!closed) {
     return cannotStartStatus;
   }
   const orbiform::RunRequest request = requestOf(line);
@@ -338,7 +345,7 @@ int main(int argc, char** argv) {
   // Whatever else goes wrong ends with its cause named, and after the unwinding that takes
   // an unfinished file away with its owner.
   try {
-    ending = run(line, request);
+    ending = run(line, request, *closed);
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "Orbiform stopped: out of memory; %s was not saved\n", fileName.c_str());
     return stoppedStatus;

@@ -228,7 +228,7 @@ std::vector<std::string> spillFolders(const std::string& file) {
   return folders;
 }
 
-int runCheck(const std::vector<std::string>& arguments) {
+int runCheck(const std::vector<std::string>& arguments, const ClosedAtStart& closed) {
   const CommandWords words = readCommand(checkOptions, arguments);
   if (words.endedWith) {
     return *words.endedWith;
@@ -237,6 +237,11 @@ int runCheck(const std::vector<std::string>& arguments) {
   const std::vector<std::string>& files = words.operands;
   if (files.size() != 1) {
     return usageError(files.empty() ? "check needs a FILE" : "check takes one FILE");
+  }
+  // A closed standard output was opened on /dev/null: no report would reach anyone.
+  if (closed.output) {
+    sayError(std::string("wld: Cannot write the report to standard output: ") + closedOutputReason);
+    return statusUnreadable;
   }
   const std::string name = shownName(files[0]);
   Progress progress("checking " + name);
@@ -273,7 +278,7 @@ int runCheck(const std::vector<std::string>& arguments) {
   return statusUnreadable;
 }
 
-int runConvert(const std::vector<std::string>& arguments) {
+int runConvert(const std::vector<std::string>& arguments, const ClosedAtStart& closed) {
   const CommandWords words = readCommand(convertOptions, arguments);
   if (words.endedWith) {
     return *words.endedWith;
@@ -344,6 +349,10 @@ int runConvert(const std::vector<std::string>& arguments) {
     return usageError("--normals is for .obj, .ply and .glb output");
   }
 
+  if (closed.output && OutputFile::isStandardOutput(files[1])) {
+    sayError(std::string("wld: Cannot write standard output: ") + closedOutputReason);
+    return statusUnreadable;
+  }
   const std::string name = shownName(files[0]);
   Progress progress("converting " + name);
   options.progress = [&](std::uint64_t pass, std::uint64_t passes, std::uint64_t line,
@@ -407,7 +416,8 @@ int runConvert(const std::vector<std::string>& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!prepareProcess()) {
+  const std::optional<ClosedAtStart> closed = prepareProcess();
+  if (!closed) {
     return statusUnreadable;
   }
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -434,7 +444,7 @@ int main(int argc, char** argv) {
       // signal is raised again once the handlers found are back.
       const InterruptHandlers handlers;
       try {
-        status = *command == "check" ? runCheck(rest) : runConvert(rest);
+        status = *command == "check" ? runCheck(rest, *closed) : runConvert(rest, *closed);
       } catch (const Interrupted& interrupted) {
         signalNumber = interrupted.signalNumber();
       } catch (const std::bad_alloc&) {

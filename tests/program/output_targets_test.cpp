@@ -279,6 +279,49 @@ TEST(OutputToStandardOutput, AFailingStandardOutputIsAFailedSave) {
   EXPECT_EQ(result.errors.find("File saved"), std::string::npos);
 }
 
+// A standard output closed at start is opened on /dev/null so no file takes its number; what
+// was to go there is then a failed save, said before any work, never "File saved".
+TEST(OutputToStandardOutput, AClosedStandardOutputIsAFailedSave) {
+  struct Case {
+    const char* name;
+    std::string binary;
+    std::vector<std::string> arguments;
+    std::string errors;
+  };
+  const Case cases[] = {
+      {"orbiform --output=-",
+       ORBIFORM_BINARY,
+       {"--output=-"},
+       "Cannot write standard output: standard output is closed\n"},
+      {"wld convert to -",
+       WLD_BINARY,
+       {"convert", "--to=obj", "in.wld", "-"},
+       "wld: Cannot write standard output: standard output is closed\n"},
+      {"wld check",
+       WLD_BINARY,
+       {"check", "in.wld"},
+       "wld: Cannot write the report to standard output: standard output is closed\n"},
+      {"wld check --json",
+       WLD_BINARY,
+       {"check", "--json", "in.wld"},
+       "wld: Cannot write the report to standard output: standard output is closed\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder directory;
+    writeFile(directory.path() / "in.wld", readFile(testing::goldenPath("default.wld")));
+    ProgramOptions options;
+    options.program = c.binary;
+    options.arguments = c.arguments;
+    options.input = "\n\n\n\n";
+    options.inChild = [] { ::close(STDOUT_FILENO); };
+    const ProgramRun result = runProgramIn(directory.path(), options);
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.errors, c.errors);
+    EXPECT_EQ(directory.listing(), "in.wld\n");
+  }
+}
+
 TEST(OutputToStandardOutput, TheTerminalCannotShowTheRun) {
   ScratchFolder directory;
   ProgramOptions options;
