@@ -54,7 +54,7 @@ using Outcome = std::optional<orbiform::RunOutcome>;
 // A file's writes go to a second thread, which overlaps them with the passes: the sink's own,
 // or, when workers make the lines ahead, the one that writes their chunks. A device's or a
 // pipe's stay on the run's thread, where an interrupt breaks off a write that waits for a slow
-// reader.
+// reader (workers still make their lines ahead).
 orbiform::WorldFileOpener openerOf(const std::string& outputPath, unsigned lineWorkers) {
   return [outputPath, lineWorkers]() -> std::unique_ptr<orbiform::ByteSink> {
     std::unique_ptr<orbiform::OutputFile> file = orbiform::OutputFile::create(outputPath);

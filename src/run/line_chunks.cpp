@@ -111,7 +111,7 @@ LineChunks::LinesPerChunk LineChunks::linesPerChunk(const SphereSettings& settin
 }
 
 LineChunks::LineChunks(const SphereSettings& settings, WorldFileWriter& writer, unsigned workers,
-                       LineChunkShape shape)
+                       LineChunkShape shape, Writes writes)
     : m_settings(settings),
       m_writer(writer),
       m_angles(settings),
@@ -123,14 +123,17 @@ LineChunks::LineChunks(const SphereSettings& settings, WorldFileWriter& writer, 
       // The polygon pass has at least its count line.
       m_chunkCount(m_vertexChunks +
                    std::max<std::uint64_t>(1, chunksOf(m_polygonLines, m_perChunk.polygons))),
+      m_writes(writes),
       m_slots(workers + 2) {
   assert(linesCanBeRanged(settings));
   for (Slot& slot : m_slots) {
     slot.bytes = std::make_unique_for_overwrite<char[]>(m_chunkBytes);
   }
-  m_writing = WorkerThread::start([this] { writeInOrder(); }, workerStackSize);
-  if (!m_writing) {
-    return;
+  if (writes == Writes::onOwnThread) {
+    m_writing = WorkerThread::start([this] { writeInOrder(); }, workerStackSize);
+    if (!m_writing) {
+      return;
+    }
   }
   for (unsigned worker = 0; worker < workers; ++worker) {
     std::unique_ptr<WorkerThread> thread = WorkerThread::start([this] { work(); }, workerStackSize);
@@ -232,19 +235,7 @@ void LineChunks::writeInOrder() {
       return;
     }
     try {
-      m_writer.writeLines({slot.bytes.get(), slot.used});
-      const Range range = rangeOf(chunk);
-      const std::uint64_t rest = range.first + slot.linesMade;
-      if (rest < range.end) {
-        WriterLines lines(m_writer);
-        if (range.pass == Pass::vertices) {
-          generateVertexLines(m_settings, m_angles, rest, range.end, lines);
-        } else {
-          generatePolygonLines(m_settings, rest, range.end, lines);
-        }
-        // What the writer buffered goes before the next chunk.
-        m_writer.writeLines({});
-      }
+      write(chunk, slot);
     } catch (...) {
       const std::lock_guard lock(m_mutex);
       m_failure = std::current_exception();
@@ -265,6 +256,22 @@ void LineChunks::writeInOrder() {
   }
 }
 
+void LineChunks::write(std::uint64_t chunk, const Slot& slot) {
+  m_writer.writeLines({slot.bytes.get(), slot.used});
+  const Range range = rangeOf(chunk);
+  const std::uint64_t rest = range.first + slot.linesMade;
+  if (rest < range.end) {
+    WriterLines lines(m_writer);
+    if (range.pass == Pass::vertices) {
+      generateVertexLines(m_settings, m_angles, rest, range.end, lines);
+    } else {
+      generatePolygonLines(m_settings, rest, range.end, lines);
+    }
+    // What the writer buffered goes before the next chunk.
+    m_writer.writeLines({});
+  }
+}
+
 void LineChunks::rethrowFailure() const {
   if (m_failure) {
     std::rethrow_exception(m_failure);
@@ -282,6 +289,15 @@ LineChunks::Chunk LineChunks::showNext() {
     std::unique_lock lock(m_mutex);
     m_made.wait(lock, [&] { return m_failure || m_interrupted || slot.madeUpTo > chunk; });
     rethrowFailure();
+  }
+  if (m_writes == Writes::onRunThread) {
+    // A failure leaves the writer to be destroyed; the workers stop with this object.
+    write(chunk, slot);
+    {
+      const std::lock_guard lock(m_mutex);
+      m_nextToWrite = chunk + 1;
+    }
+    m_freed.notify_one();
   }
   ++m_nextToShow;
   const Range range = rangeOf(chunk);

@@ -29,11 +29,13 @@ struct LineChunkShape {
 // to the file strictly in order, straight from the buffers: the file is byte for byte the one
 // a single thread makes. A chunk holds as many lines as its buffer surely takes, whatever
 // rings they belong to; the first chunk of each pass starts with the pass's count line. A
-// chunk whose lines run longer than that is finished by the writing thread.
+// chunk whose lines run longer than that is finished by the thread that writes it.
 //
 // The run's thread meanwhile walks the passes for the screen, a chunk at a time, each once it
 // has been made (showNext), then waits for the file (finish). Errors of the file are raised
-// on the run's thread by the next call.
+// on the run's thread by the next call. A sink that must be written from the run's thread
+// (one that writes in place, where an interrupt breaks off a write that waits for a slow
+// reader) gets each chunk from showNext itself, and no writing thread is started.
 //
 // Memory is fixed: (workers + 2) x the chunk's bytes, whatever the mesh.
 //
@@ -61,19 +63,26 @@ class alignas(64) LineChunks {
   };
   static LinesPerChunk linesPerChunk(const SphereSettings& settings, LineChunkShape shape);
 
+  // Who hands the chunks to the writer: a writing thread of its own, or the run's thread in
+  // showNext.
+  enum class Writes { onOwnThread, onRunThread };
+
   // settings must pass linesCanBeRanged, and nothing may have been written to the writer but
   // the expected size. Starts up to `workers` threads and the writing thread, which alone uses
   // the writer until finish() returns; started() says whether they could.
   LineChunks(const SphereSettings& settings, WorldFileWriter& writer, unsigned workers,
-             LineChunkShape shape = {});
+             LineChunkShape shape = {}, Writes writes = Writes::onOwnThread);
   // Stops every thread (each ends the chunk it is on) and waits for them.
   ~LineChunks();
   LineChunks(const LineChunks&) = delete;
   LineChunks& operator=(const LineChunks&) = delete;
 
-  bool started() const { return m_writing != nullptr && !m_workers.empty(); }
+  bool started() const {
+    return (m_writing != nullptr || m_writes == Writes::onRunThread) && !m_workers.empty();
+  }
 
-  // Waits until the next chunk in file order has been made.
+  // Waits until the next chunk in file order has been made (and, on the run's thread, writes
+  // it).
   Chunk showNext();
   // Whether showNext has shown every chunk.
   bool shownAll() const { return m_nextToShow == m_chunkCount; }
@@ -100,6 +109,8 @@ class alignas(64) LineChunks {
             const MeridianAngles& angles) const;
   void work();
   void writeInOrder();
+  // The chunk's buffer into the writer, and the lines it could not hold after it.
+  void write(std::uint64_t chunk, const Slot& slot);
   void stop();
   // Raises the writing thread's error, or Interrupted where it stopped for one; m_mutex held.
   void rethrowFailure() const;
@@ -113,6 +124,7 @@ class alignas(64) LineChunks {
   LinesPerChunk m_perChunk;
   std::uint64_t m_vertexChunks;
   std::uint64_t m_chunkCount;
+  Writes m_writes;
   std::vector<Slot> m_slots;
 
   std::mutex m_mutex;

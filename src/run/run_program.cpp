@@ -63,14 +63,16 @@ void announcePass(const SphereSettings& settings, const RunFrontEnd& frontEnd) {
 
 // The file's sections in order, the preview drawn along with the vertices; returns the final
 // running vertex count. With workers, the whole file is made ahead on their threads where the
-// settings allow it, and written in order from a thread of its own unless the sink must be
-// written from the run's thread.
+// settings allow it, and written in order from a thread of its own, or from the run's thread
+// where the sink must be written from there.
 SignedIndex writeMesh(const SphereSettings& settings, WorldFileWriter& writer,
                       PreviewScreen& preview, const Screen& screen, const RunFrontEnd& frontEnd,
                       const RunRequest& request) {
   std::optional<LineChunks> chunks;
-  if (request.lineWorkers > 0 && linesCanBeRanged(settings) && !writer.writesInPlace()) {
-    chunks.emplace(settings, writer, request.lineWorkers, request.chunkShape);
+  if (request.lineWorkers > 0 && linesCanBeRanged(settings)) {
+    chunks.emplace(
+        settings, writer, request.lineWorkers, request.chunkShape,
+        writer.writesInPlace() ? LineChunks::Writes::onRunThread : LineChunks::Writes::onOwnThread);
     if (!chunks->started()) {
       chunks.reset();
     }

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "mesh/line_ranges.h"
@@ -35,12 +37,18 @@ struct Run {
   Screen screen;
 };
 
+// Where the file goes: a file that the chunks' own thread writes, or a device or pipe that
+// the run's thread writes.
+enum class Output { file, inPlace };
+
 std::unique_ptr<Run> run(const Answers& answers, unsigned workers, LineChunkShape shape,
+                         Output output = Output::file,
                          std::size_t failAfter = testing::SinkRecord::never,
                          std::size_t interruptAfter = testing::SinkRecord::never) {
   auto result = std::make_unique<Run>();
   result->file.failAfter = failAfter;
   result->file.interruptAfter = interruptAfter;
+  result->file.inPlace = output == Output::inPlace;
   testing::Transcript transcript;
   result->screen.setObserver(&transcript);
   testing::ScriptedKeyboard keyboard(
@@ -138,9 +146,12 @@ TEST(LineChunks, FileTranscriptAndScreenAreTheSingleThreadOnes) {
     SCOPED_TRACE(c.what);
     const auto alone = run(c.answers, 0, c.shape);
     ASSERT_EQ(alone->outcome, RunOutcome::saved);
-    for (const unsigned workers : {1u, 2u, 5u}) {
-      SCOPED_TRACE(::testing::Message() << workers << " workers");
-      const auto ahead = run(c.answers, workers, c.shape);
+    for (const auto& [workers, output] :
+         {std::pair{1u, Output::file}, std::pair{2u, Output::file}, std::pair{5u, Output::file},
+          std::pair{1u, Output::inPlace}, std::pair{2u, Output::inPlace}}) {
+      SCOPED_TRACE(::testing::Message()
+                   << workers << " workers" << (output == Output::inPlace ? ", in place" : ""));
+      const auto ahead = run(c.answers, workers, c.shape, output);
       EXPECT_EQ(ahead->outcome, RunOutcome::saved);
       EXPECT_TRUE(ahead->file.committed);
       // EXPECT_EQ on megabytes of text would print them all.
@@ -162,20 +173,36 @@ TEST(LineChunks, AFailureOrAnInterruptEndsTheRunAtOnce) {
   const Answers mesh{"", "300", "200", "2"};
   for (const std::size_t at : {std::size_t{1}, std::size_t{100'000}, std::size_t{3'000'000}}) {
     SCOPED_TRACE(::testing::Message() << "after " << at << " bytes");
-    const auto failed = run(mesh, 3, small, at);
-    EXPECT_EQ(failed->outcome, RunOutcome::fileError);
-    EXPECT_FALSE(failed->file.committed);
-    EXPECT_EQ(failed->file.bytes.size(), at);
-    EXPECT_NE(failed->transcript.find("Cannot write DAZAZOVO.WLD: No space left on device\n"),
-              std::string::npos);
+    for (const Output output : {Output::file, Output::inPlace}) {
+      SCOPED_TRACE(output == Output::inPlace ? "in place" : "a file");
+      const auto failed = run(mesh, 3, small, output, at);
+      EXPECT_EQ(failed->outcome, RunOutcome::fileError);
+      EXPECT_FALSE(failed->file.committed);
+      EXPECT_EQ(failed->file.bytes.size(), at);
+      EXPECT_NE(failed->transcript.find("Cannot write DAZAZOVO.WLD: No space left on device\n"),
+                std::string::npos);
 
-    const InterruptHandlers handlers;
-    const auto interrupted = run(mesh, 3, small, testing::SinkRecord::never, at);
-    EXPECT_EQ(interrupted->outcome, RunOutcome::interrupted);
-    EXPECT_FALSE(interrupted->file.committed);
-    EXPECT_LE(interrupted->file.bytes.size(), at + small.bytes);
-    EXPECT_EQ(interrupted->transcript.find("File saved"), std::string::npos);
+      const InterruptHandlers handlers;
+      const auto interrupted = run(mesh, 3, small, output, testing::SinkRecord::never, at);
+      EXPECT_EQ(interrupted->outcome, RunOutcome::interrupted);
+      EXPECT_FALSE(interrupted->file.committed);
+      EXPECT_LE(interrupted->file.bytes.size(), at + small.bytes);
+      EXPECT_EQ(interrupted->transcript.find("File saved"), std::string::npos);
+    }
   }
+}
+
+// A device or a pipe is written from the run's thread alone, where an interrupt breaks off a
+// write that waits for its reader; a file from the chunks' writing thread, never the run's.
+TEST(LineChunks, ADeviceIsWrittenFromTheRunsThreadAFileFromAnother) {
+  const Answers mesh{"", "300", "20", "2"};
+  const auto device = run(mesh, 2, small, Output::inPlace);
+  ASSERT_EQ(device->outcome, RunOutcome::saved);
+  EXPECT_EQ(device->file.writingThreads, std::vector{std::this_thread::get_id()});
+  const auto file = run(mesh, 2, small, Output::file);
+  ASSERT_EQ(file->outcome, RunOutcome::saved);
+  ASSERT_EQ(file->file.writingThreads.size(), 1u);
+  EXPECT_NE(file->file.writingThreads.front(), std::this_thread::get_id());
 }
 
 TEST(LineChunks, DefaultRunWritesTheGoldenFile) {

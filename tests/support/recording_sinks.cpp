@@ -23,6 +23,10 @@ void RecordingSink::rewrite(std::uint64_t offset, std::span<const char> bytes) {
 }
 
 void RecordingSink::write(std::span<const char> bytes) {
+  if (std::find(m_record.writingThreads.begin(), m_record.writingThreads.end(),
+                std::this_thread::get_id()) == m_record.writingThreads.end()) {
+    m_record.writingThreads.push_back(std::this_thread::get_id());
+  }
   const std::size_t room = m_record.failAfter - std::min(m_record.failAfter, m_record.bytes.size());
   const std::size_t accepted = std::min(room, bytes.size());
   m_record.bytes.append(bytes.data(), accepted);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "system/byte_sink.h"
@@ -22,12 +23,15 @@ struct SinkRecord {
   std::size_t interruptAfter = never;
   // A file being made, whose bytes can be written again (canRewrite), rather than a pipe.
   bool rewritable = false;
+  // A device or a pipe, written from the run's thread only (writesInPlace).
+  bool inPlace = false;
 
   std::string bytes;                // everything accepted, in order
   std::vector<std::string> writes;  // each write call's bytes, as the sink got them
   bool created = false;
   bool committed = false;
   bool destroyed = false;
+  std::vector<std::thread::id> writingThreads;  // each thread that wrote, once, in order
 };
 
 // Collects the bytes in memory and records the commit, failing and interrupting as told.
@@ -40,6 +44,7 @@ class RecordingSink final : public ByteSink {
 
   void write(std::span<const char> bytes) override;
   bool canRewrite() const override { return m_record.rewritable; }
+  bool writesInPlace() const override { return m_record.inPlace; }
   void rewrite(std::uint64_t offset, std::span<const char> bytes) override;
   void commit() override;
 
