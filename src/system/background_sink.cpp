@@ -3,43 +3,11 @@
 #include <cstring>
 #include <utility>
 
-#include "system/blocked_signals.h"
-
 namespace orbiform {
 namespace {
 
-// The thread only calls write and its writeback hints: a small stack is plenty. The address
-// sanitizer's checks take more of it.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr std::size_t threadStackSize = std::size_t{1} << 20;
-#else
+// The thread only calls write and its writeback hints: a small stack is plenty.
 constexpr std::size_t threadStackSize = std::size_t{64} << 10;
-#endif
-
-class ThreadAttributes {
- public:
-  ThreadAttributes() { m_ready = ::pthread_attr_init(&m_attributes) == 0; }
-  ~ThreadAttributes() {
-    if (m_ready) {
-      ::pthread_attr_destroy(&m_attributes);
-    }
-  }
-  ThreadAttributes(const ThreadAttributes&) = delete;
-  ThreadAttributes& operator=(const ThreadAttributes&) = delete;
-
-  // Null where the attributes could not be made: the thread then gets the default stack.
-  const pthread_attr_t* withStack(std::size_t size) {
-    if (!m_ready) {
-      return nullptr;
-    }
-    ::pthread_attr_setstacksize(&m_attributes, size);
-    return &m_attributes;
-  }
-
- private:
-  pthread_attr_t m_attributes{};
-  bool m_ready = false;
-};
 
 }  // namespace
 
@@ -48,13 +16,9 @@ BackgroundSink::BackgroundSink() = default;
 std::unique_ptr<ByteSink> BackgroundSink::open(const SinkOpener& openInner,
                                                ThreadStarter startThread) {
   std::unique_ptr<BackgroundSink> sink(new BackgroundSink());
-  {
-    ThreadAttributes attributes;
-    const AllSignalsBlocked blocked;
-    sink->m_threadRunning = startThread(&sink->m_thread, attributes.withStack(threadStackSize),
-                                        &BackgroundSink::threadMain, sink.get()) == 0;
-  }
-  if (!sink->m_threadRunning) {
+  BackgroundSink* self = sink.get();
+  sink->m_thread = WorkerThread::start([self] { self->passOn(); }, threadStackSize, startThread);
+  if (!sink->m_thread) {
     return openInner();
   }
   sink->m_inner = openInner();
@@ -63,11 +27,6 @@ std::unique_ptr<ByteSink> BackgroundSink::open(const SinkOpener& openInner,
 
 BackgroundSink::~BackgroundSink() {
   stopThread();
-}
-
-void* BackgroundSink::threadMain(void* self) {
-  static_cast<BackgroundSink*>(self)->passOn();
-  return nullptr;
 }
 
 void BackgroundSink::passOn() {
@@ -134,7 +93,7 @@ void BackgroundSink::drain() {
 }
 
 void BackgroundSink::stopThread() noexcept {
-  if (!m_threadRunning) {
+  if (!m_thread) {
     return;
   }
   {
@@ -143,8 +102,7 @@ void BackgroundSink::stopThread() noexcept {
     m_queued = 0;
   }
   m_changed.notify_all();
-  ::pthread_join(m_thread, nullptr);
-  m_threadRunning = false;
+  m_thread.reset();
 }
 
 void BackgroundSink::rethrowFailure() {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <pthread.h>
-
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +10,7 @@
 #include <span>
 
 #include "system/byte_sink.h"
+#include "system/worker_thread.h"
 
 namespace orbiform {
 
@@ -30,7 +29,7 @@ class BackgroundSink final : public ByteSink {
   static constexpr std::size_t slotCount = 4;
 
   using SinkOpener = std::function<std::unique_ptr<ByteSink>()>;
-  using ThreadStarter = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+  using ThreadStarter = WorkerThread::ThreadStarter;
 
   // Starts the thread, then opens the inner sink, so that a thread that cannot start costs no
   // file. Where it cannot start, the inner sink is returned itself and used from one thread.
@@ -55,7 +54,6 @@ class BackgroundSink final : public ByteSink {
     std::size_t size = 0;
   };
 
-  static void* threadMain(void* self);
   void passOn();
   // Ends the thread, dropping whatever is still queued.
   void stopThread() noexcept;
@@ -72,8 +70,7 @@ class BackgroundSink final : public ByteSink {
   std::size_t m_queued = 0;
   bool m_stopping = false;
   std::exception_ptr m_failure;
-  pthread_t m_thread{};
-  bool m_threadRunning = false;
+  std::unique_ptr<WorkerThread> m_thread;
 };
 
 }  // namespace orbiform

@@ -11,49 +11,28 @@
 
 #include "system/file_error.h"
 #include "system/interrupts.h"
+#include "system/private_temporary.h"
 
 namespace orbiform {
 namespace {
 
 constexpr std::string_view standardInputName = "standard input";
 
-// A file in the temporary folder that no other process can open: unnamed where the file
-// system allows, otherwise named and removed at once.
-int makePrivateTemporary(std::string_view name) {
+// The copy goes to the temporary folder.
+Descriptor makeCopy(std::string_view name) {
   const char* folder = std::getenv("TMPDIR");
-  std::string directory = folder != nullptr && *folder != '\0' ? folder : "/tmp";
-  int fd = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0) {
-    return fd;
-  }
-  std::string pattern = directory + "/wld-XXXXXX";
-  fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) {
+  Descriptor copy =
+      makePrivateTemporary(folder != nullptr && *folder != '\0' ? folder : "/tmp", "wld-");
+  if (!copy.isOpen()) {
     throw FileError::fromErrno("Cannot make a copy of", name, errno);
   }
-  ::unlink(pattern.c_str());
-  return fd;
-}
-
-void writeAll(int fd, const char* bytes, std::size_t size, std::string_view name) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, bytes, size);
-    if (written < 0) {
-      if (errno == EINTR) {
-        throwIfInterrupted();
-        continue;
-      }
-      throw FileError::fromErrno("Cannot make a copy of", name, errno);
-    }
-    bytes += written;
-    size -= static_cast<std::size_t>(written);
-  }
+  return copy;
 }
 
 }  // namespace
 
-InputFile::InputFile(std::string name, int fd, bool owned)
-    : m_name(std::move(name)), m_fd(fd), m_owned(owned) {
+InputFile::InputFile(std::string name, Descriptor owned, int fd)
+    : m_name(std::move(name)), m_owned(std::move(owned)), m_fd(fd) {
   struct stat status {};
   m_seekable = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
   if (m_seekable) {
@@ -65,60 +44,49 @@ InputFile::InputFile(std::string name, int fd, bool owned)
 std::unique_ptr<InputFile> InputFile::open(const std::string& name, Rereading rereading) {
   std::unique_ptr<InputFile> file;
   if (name == "-") {
-    file.reset(new InputFile(std::string(standardInputName), 0, false));
+    file.reset(new InputFile(std::string(standardInputName), Descriptor(), STDIN_FILENO));
   } else {
-    int fd = -1;
     // A FIFO waits here for its writer; an interrupt ends the wait.
-    while ((fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC)) < 0 && errno == EINTR) {
-      throwIfInterrupted();
-    }
-    if (fd < 0) {
+    Descriptor opened(retryInterrupted([&] { return ::open(name.c_str(), O_RDONLY | O_CLOEXEC); },
+                                       OnInterrupt::endRun));
+    if (!opened.isOpen()) {
       throw FileError::fromErrno("Cannot open", name, errno);
     }
     struct stat status {};
-    if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
-      ::close(fd);
+    if (::fstat(opened.get(), &status) == 0 && S_ISDIR(status.st_mode)) {
       throw FileError::fromErrno("Cannot open", name, EISDIR);
     }
-    file.reset(new InputFile(name, fd, true));
+    const int fd = opened.get();
+    file.reset(new InputFile(name, std::move(opened), fd));
   }
   // A pipe, a FIFO or a device is read once: a second pass reads the copy made meanwhile.
   if (!file->m_seekable && rereading == Rereading::needed) {
-    file->m_copyFd = makePrivateTemporary(file->m_name);
+    file->m_copy = makeCopy(file->m_name);
   }
   return file;
 }
 
-InputFile::~InputFile() {
-  if (m_owned) {
-    ::close(m_fd);
-  }
-  if (m_copyFd >= 0) {
-    ::close(m_copyFd);
-  }
-}
+InputFile::~InputFile() = default;
 
 std::size_t InputFile::read(std::span<char> bytes) {
-  const int fd = m_readingCopy ? m_copyFd : m_fd;
+  const int fd = m_readingCopy ? m_copy.get() : m_fd;
   if (!m_seekable && !m_readingCopy) {
     // A pipe, FIFO or device may wait long for bytes; an interrupt ends the wait.
     waitForInput(m_fd);
   }
-  for (;;) {
-    const ssize_t got = ::read(fd, bytes.data(), bytes.size());
-    if (got < 0) {
-      if (errno == EINTR) {
-        throwIfInterrupted();
-        continue;
-      }
-      throw FileError::fromErrno("Cannot read", m_name, errno);
-    }
-    const auto size = static_cast<std::size_t>(got);
-    if (m_copyFd >= 0 && !m_readingCopy) {
-      writeAll(m_copyFd, bytes.data(), size, m_name);
-    }
-    return size;
+  const ssize_t got =
+      retryInterrupted([&] { return ::read(fd, bytes.data(), bytes.size()); }, OnInterrupt::endRun);
+  if (got < 0) {
+    throw FileError::fromErrno("Cannot read", m_name, errno);
   }
+  const auto size = static_cast<std::size_t>(got);
+  if (m_copy.isOpen() && !m_readingCopy) {
+    if (const int error = writeAll(m_copy.get(), bytes.first(size), OnInterrupt::endRun);
+        error != 0) {
+      throw FileError::fromErrno("Cannot make a copy of", m_name, error);
+    }
+  }
+  return size;
 }
 
 std::optional<std::uint64_t> InputFile::knownSize() const {
@@ -126,7 +94,7 @@ std::optional<std::uint64_t> InputFile::knownSize() const {
   if (m_seekable && ::fstat(m_fd, &status) == 0 && status.st_size >= m_start) {
     return static_cast<std::uint64_t>(status.st_size - m_start);
   }
-  if (m_readingCopy && ::fstat(m_copyFd, &status) == 0 && status.st_size >= 0) {
+  if (m_readingCopy && ::fstat(m_copy.get(), &status) == 0 && status.st_size >= 0) {
     return static_cast<std::uint64_t>(status.st_size);
   }
   return std::nullopt;
@@ -139,7 +107,7 @@ void InputFile::rewind() {
     }
     return;
   }
-  if (m_copyFd < 0) {
+  if (!m_copy.isOpen()) {
     throw FileError::fromErrno("Cannot read again", m_name, ESPIPE);
   }
   if (!m_readingCopy) {
@@ -149,7 +117,7 @@ void InputFile::rewind() {
     }
     m_readingCopy = true;
   }
-  if (::lseek(m_copyFd, 0, SEEK_SET) < 0) {
+  if (::lseek(m_copy.get(), 0, SEEK_SET) < 0) {
     throw FileError::fromErrno("Cannot read again", m_name, errno);
   }
 }

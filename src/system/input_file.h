@@ -6,6 +6,7 @@
 #include <string>
 
 #include "system/byte_source.h"
+#include "system/descriptor.h"
 
 namespace orbiform {
 
@@ -28,20 +29,21 @@ class InputFile final : public RereadableSource {
   // Starts again at the first byte. Throws FileError when the file cannot be read again.
   void rewind() override;
   // False for a pipe or terminal without a copy: such input can be read only once.
-  bool canRewind() const override { return m_seekable || m_copyFd >= 0; }
+  bool canRewind() const override { return m_seekable || m_copy.isOpen(); }
   // A regular file's size from where reading began, or a finished copy's.
   std::optional<std::uint64_t> knownSize() const override;
   const std::string& name() const { return m_name; }
 
  private:
-  InputFile(std::string name, int fd, bool owned);
+  // Reads fd, which `owned` holds unless it is standard input.
+  InputFile(std::string name, Descriptor owned, int fd);
 
   std::string m_name;
+  Descriptor m_owned;
   int m_fd = -1;
-  bool m_owned = false;
   bool m_seekable = false;
   long long m_start = 0;  // where a seekable standard input began
-  int m_copyFd = -1;      // the copy of standard input, while it is being made or read
+  Descriptor m_copy;      // the copy of standard input, while it is being made or read
   bool m_readingCopy = false;
 };
 

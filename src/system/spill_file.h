@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "system/descriptor.h"
+
 namespace orbiform {
 
 // A private temporary file for work that does not fit in memory: unnamed where the file
@@ -16,11 +18,6 @@ class SpillFile {
   // In the first of `folders` where one can be made. Throws FileError naming the last folder
   // tried.
   static SpillFile create(const std::vector<std::string>& folders);
-  ~SpillFile();
-  SpillFile(SpillFile&& other) noexcept;
-  SpillFile& operator=(SpillFile&& other) noexcept;
-  SpillFile(const SpillFile&) = delete;
-  SpillFile& operator=(const SpillFile&) = delete;
 
   // Throws FileError ("Cannot write the temporary file in FOLDER: reason").
   void append(std::span<const char> bytes);
@@ -29,9 +26,10 @@ class SpillFile {
   std::uint64_t size() const { return m_size; }
 
  private:
-  SpillFile(int fd, std::string folder) : m_fd(fd), m_folder(std::move(folder)) {}
+  SpillFile(Descriptor file, std::string folder)
+      : m_file(std::move(file)), m_folder(std::move(folder)) {}
 
-  int m_fd = -1;
+  Descriptor m_file;
   std::string m_folder;
   std::uint64_t m_size = 0;
 };

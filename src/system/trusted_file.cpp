@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "system/access_list.h"
+#include "system/descriptor.h"
 #include "system/file_error.h"
-#include "system/owned_descriptor.h"
 
 namespace orbiform {
 namespace {
@@ -42,7 +42,7 @@ TrustedFile TrustedFile::open(const std::string& path, uid_t user) {
   const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
                                                              &std::free);
   if (!resolved) {
-    return {-1, "cannot open " + path + ": " + FileError::reasonOf(errno)};
+    return {Descriptor(), "cannot open " + path + ": " + FileError::reasonOf(errno)};
   }
   const std::string real = resolved.get();
   // The folders from the root down, then the file itself.
@@ -54,23 +54,23 @@ TrustedFile TrustedFile::open(const std::string& path, uid_t user) {
     start = end + 1;
   }
   if (names.empty()) {
-    return {-1, real + " is not a regular file"};
+    return {Descriptor(), real + " is not a regular file"};
   }
-  OwnedDescriptor current(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  Descriptor current(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
   std::string walked = "/";
   for (std::size_t i = 0;; ++i) {
     struct stat status {};
     if (current.get() < 0 || ::fstat(current.get(), &status) != 0) {
-      return {-1, "cannot open " + walked + ": " + FileError::reasonOf(errno)};
+      return {Descriptor(), "cannot open " + walked + ": " + FileError::reasonOf(errno)};
     }
     if (std::string reason = unsafeReason(current.get(), status, walked, user); !reason.empty()) {
-      return {-1, std::move(reason)};
+      return {Descriptor(), std::move(reason)};
     }
     if (i == names.size()) {
       if (!S_ISREG(status.st_mode)) {
-        return {-1, walked + " is not a regular file"};
+        return {Descriptor(), walked + " is not a regular file"};
       }
-      return {current.release(), ""};
+      return {std::move(current), ""};
     }
     walked = (walked == "/" ? "/" : walked + "/") + names[i];
     const bool last = i + 1 == names.size();
@@ -81,26 +81,6 @@ TrustedFile TrustedFile::open(const std::string& path, uid_t user) {
     current.reset(next);
     errno = error;
   }
-}
-
-TrustedFile::~TrustedFile() {
-  if (m_fd >= 0) {
-    ::close(m_fd);
-  }
-}
-
-TrustedFile::TrustedFile(TrustedFile&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_refusal(std::move(other.m_refusal)) {}
-
-TrustedFile& TrustedFile::operator=(TrustedFile&& other) noexcept {
-  if (this != &other) {
-    if (m_fd >= 0) {
-      ::close(m_fd);
-    }
-    m_fd = std::exchange(other.m_fd, -1);
-    m_refusal = std::move(other.m_refusal);
-  }
-  return *this;
 }
 
 }  // namespace orbiform

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "system/descriptor.h"
+
 namespace orbiform {
 
 // A file whose code the program may run, opened for reading only once the way to it has been
@@ -18,21 +20,17 @@ class TrustedFile {
  public:
   // Never throws: a file that is missing or not safe gives a refusal.
   static TrustedFile open(const std::string& path, uid_t user);
-  ~TrustedFile();
-  TrustedFile(TrustedFile&& other) noexcept;
-  TrustedFile& operator=(TrustedFile&& other) noexcept;
-  TrustedFile(const TrustedFile&) = delete;
-  TrustedFile& operator=(const TrustedFile&) = delete;
 
   // The file opened for reading, or -1 when refused.
-  int fd() const { return m_fd; }
+  int fd() const { return m_file.get(); }
   // Why the file may not be trusted, as "/tmp/x is writable by others"; empty when it may.
   const std::string& refusal() const { return m_refusal; }
 
  private:
-  TrustedFile(int fd, std::string refusal) : m_fd(fd), m_refusal(std::move(refusal)) {}
+  TrustedFile(Descriptor file, std::string refusal)
+      : m_file(std::move(file)), m_refusal(std::move(refusal)) {}
 
-  int m_fd = -1;
+  Descriptor m_file;
   std::string m_refusal;
 };
 

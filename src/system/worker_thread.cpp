@@ -18,7 +18,8 @@ constexpr std::size_t sanitizerStackFactor = 1;
 
 WorkerThread::WorkerThread(Job job) : m_job(std::move(job)) {}
 
-std::unique_ptr<WorkerThread> WorkerThread::start(Job job, std::size_t stackSize) {
+std::unique_ptr<WorkerThread> WorkerThread::start(Job job, std::size_t stackSize,
+                                                  ThreadStarter startThread) {
   std::unique_ptr<WorkerThread> thread(new WorkerThread(std::move(job)));
   pthread_attr_t attributes;
   if (::pthread_attr_init(&attributes) != 0) {
@@ -28,18 +29,20 @@ std::unique_ptr<WorkerThread> WorkerThread::start(Job job, std::size_t stackSize
   int started;
   {
     const AllSignalsBlocked blocked;
-    started =
-        ::pthread_create(&thread->m_thread, &attributes, &WorkerThread::threadMain, thread.get());
+    started = startThread(&thread->m_thread, &attributes, &WorkerThread::threadMain, thread.get());
   }
   ::pthread_attr_destroy(&attributes);
   if (started != 0) {
     return nullptr;
   }
+  thread->m_started = true;
   return thread;
 }
 
 WorkerThread::~WorkerThread() {
-  ::pthread_join(m_thread, nullptr);
+  if (m_started) {
+    ::pthread_join(m_thread, nullptr);
+  }
 }
 
 void* WorkerThread::threadMain(void* self) {

@@ -14,9 +14,12 @@ namespace orbiform {
 class WorkerThread {
  public:
   using Job = std::function<void()>;
+  using ThreadStarter = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
 
   // Null where the thread cannot start (no memory for its stack, a limit on threads).
-  static std::unique_ptr<WorkerThread> start(Job job, std::size_t stackSize);
+  // startThread is pthread_create but for tests.
+  static std::unique_ptr<WorkerThread> start(Job job, std::size_t stackSize,
+                                             ThreadStarter startThread = ::pthread_create);
 
   ~WorkerThread();
   WorkerThread(const WorkerThread&) = delete;
@@ -28,6 +31,7 @@ class WorkerThread {
 
   Job m_job;
   pthread_t m_thread{};
+  bool m_started = false;  // a thread that never started is not waited for
 };
 
 }  // namespace orbiform

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "system/descriptor.h"
+
 namespace orbiform {
 namespace {
 
@@ -11,13 +13,11 @@ constexpr std::size_t pacerStackSize = std::size_t{64} << 10;
 
 }  // namespace
 
-std::unique_ptr<WritebackPacer> WritebackPacer::start(int fd) {
+std::unique_ptr<WritebackPacer> WritebackPacer::start(int fd,
+                                                      WorkerThread::ThreadStarter startThread) {
   std::unique_ptr<WritebackPacer> pacer(new WritebackPacer(fd));
   WritebackPacer* self = pacer.get();
-  pacer->m_thread = WorkerThread::start([self] { self->run(); }, pacerStackSize);
-  if (!pacer->m_thread) {
-    return nullptr;
-  }
+  pacer->m_thread = WorkerThread::start([self] { self->run(); }, pacerStackSize, startThread);
   return pacer;
 }
 
@@ -33,6 +33,10 @@ WritebackPacer::~WritebackPacer() {
 int WritebackPacer::advance(off_t written) {
   std::unique_lock lock(m_mutex);
   m_written = written;
+  if (!m_thread) {
+    makeDueCalls(lock);
+    return m_error;
+  }
   if (m_idle && callDue()) {
     m_due.notify_one();
   }
@@ -51,7 +55,8 @@ int WritebackPacer::finish() {
   }
   m_due.notify_one();
   m_thread.reset();
-  const std::lock_guard lock(m_mutex);
+  std::unique_lock lock(m_mutex);
+  makeDueCalls(lock);  // none are left where the thread ran
   return m_error;
 }
 
@@ -64,39 +69,46 @@ void WritebackPacer::run() {
     if (m_stopping || !callDue()) {
       return;  // stopped, or drained
     }
-    // Starting what was written comes first: the wait then finds the disk already on it.
-    const bool starting = startDue();
-    const off_t from = starting ? m_started : m_waited;
-    const off_t until = starting ? m_written : m_started - waitDistance;
-    lock.unlock();
-    const int error = syncRange(from, until,
-                                starting ? SYNC_FILE_RANGE_WRITE
-                                         : SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
-                                               SYNC_FILE_RANGE_WAIT_AFTER);
-    lock.lock();
-    if (error == 0) {
-      (starting ? m_started : m_waited) = until;
-    } else {
-      // The hints are only hints where the file system cannot take them. Any other error is
-      // the kernel's one report of lost data, which the writer must hear.
-      const bool refused =
-          error == ENOSYS || error == EINVAL || error == ESPIPE || error == EOPNOTSUPP;
-      m_error = refused ? 0 : error;
-      m_ended = true;
-    }
+    makeCall(lock);
     if (m_holding) {
       m_progress.notify_one();
     }
   }
 }
 
+void WritebackPacer::makeDueCalls(std::unique_lock<std::mutex>& lock) {
+  while (callDue()) {
+    makeCall(lock);
+  }
+}
+
+void WritebackPacer::makeCall(std::unique_lock<std::mutex>& lock) {
+  // Starting what was written comes first: the wait then finds the disk already on it.
+  const bool starting = startDue();
+  const off_t from = starting ? m_started : m_waited;
+  const off_t until = starting ? m_written : m_started - waitDistance;
+  lock.unlock();
+  const int error = syncRange(
+      from, until,
+      starting ? SYNC_FILE_RANGE_WRITE
+               : SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+  lock.lock();
+  if (error == 0) {
+    (starting ? m_started : m_waited) = until;
+    return;
+  }
+  // The hints are only hints where the file system cannot take them. Any other error is the
+  // kernel's one report of lost data, which the writer must hear.
+  const bool refused = error == ENOSYS || error == EINVAL || error == ESPIPE || error == EOPNOTSUPP;
+  m_error = refused ? 0 : error;
+  m_ended = true;
+}
+
 int WritebackPacer::syncRange(off_t from, off_t until, unsigned int flags) const {
-  // Every signal is blocked here, but a call broken off all the same is made again.
-  int result;
-  do {
-    result = ::sync_file_range(m_fd, from, until - from, flags);
-  } while (result != 0 && errno == EINTR);
-  return result == 0 ? 0 : errno;
+  // Every signal is blocked on the thread, but a call broken off all the same is made again.
+  return retryInterrupted([&] { return ::sync_file_range(m_fd, from, until - from, flags); }) == 0
+             ? 0
+             : errno;
 }
 
 }  // namespace orbiform

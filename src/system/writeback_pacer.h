@@ -15,7 +15,8 @@ namespace orbiform {
 // pages. The writer is held back only when the disk falls behind by more than a bound, so
 // dirty pages stay few and the commit's sync has little left.
 //
-// The first error the writeback reports is kept and returned by the writer's next call; after
+// Where the thread cannot start, the same calls are made on the writer's thread, as they fall
+// due. The first error the writeback reports is kept and returned by the writer's next call; after
 // it nothing more is asked of the disk. A file system that refuses the hints ends them
 // quietly: the commit's sync does it all.
 class WritebackPacer {
@@ -27,8 +28,10 @@ class WritebackPacer {
   // The writer waits once this much is written and not yet on the disk.
   static constexpr off_t aheadLimit = waitDistance + 4 * startStep;
 
-  // Null where the thread cannot start; fd stays the caller's and open until destruction.
-  static std::unique_ptr<WritebackPacer> start(int fd);
+  // fd stays the caller's and open until destruction. startThread is pthread_create but for
+  // tests.
+  static std::unique_ptr<WritebackPacer> start(
+      int fd, WorkerThread::ThreadStarter startThread = ::pthread_create);
   // Stops the thread after the call it is in, asking nothing more of the disk.
   ~WritebackPacer();
   WritebackPacer(const WritebackPacer&) = delete;
@@ -47,6 +50,10 @@ class WritebackPacer {
   bool waitDue() const { return m_started - m_waited >= waitDistance + startStep; }
   bool callDue() const { return !m_ended && (startDue() || waitDue()); }
   void run();
+  // Makes the call that is due, m_mutex held by `lock` but for the call itself.
+  void makeCall(std::unique_lock<std::mutex>& lock);
+  // Makes every call that is due: the writer's own where there is no thread.
+  void makeDueCalls(std::unique_lock<std::mutex>& lock);
   // The thread's own: one call to the disk; 0, or the errno value it failed with.
   int syncRange(off_t from, off_t until, unsigned int flags) const;
 
@@ -63,7 +70,7 @@ class WritebackPacer {
   bool m_holding = false;   // the writer waits for m_progress
   bool m_draining = false;  // finish: make what is due, then stop
   bool m_stopping = false;
-  std::unique_ptr<WorkerThread> m_thread;
+  std::unique_ptr<WorkerThread> m_thread;  // null: the calls are the writer's
 };
 
 }  // namespace orbiform

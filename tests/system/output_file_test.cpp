@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
@@ -128,6 +129,93 @@ TEST_P(OutputFileTest, ReplacedFileKeepsItsOwnerAndGroupWhereTheyMayBeGiven) {
   EXPECT_EQ(status.st_uid, otherUser);
   EXPECT_EQ(status.st_gid, otherGroup);
   EXPECT_EQ(status.st_mode & 07777, 0640);
+}
+
+// In a folder others may write, what another user put under the name (a file, or a link to
+// anything) could be their bait: it is never written through and lends the new file nothing,
+// which is the user's own with the mode of a new file. The user's own file there still lends.
+TEST_P(OutputFileTest, InAFolderOthersMayWriteAnotherUsersFileOrLinkLendsNothing) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "only root may plant a file of another user";
+  }
+  constexpr uid_t otherUser = 65534;
+  const std::string name = "shared/" + fileName;
+  const auto theirs = [](const std::string& path) {
+    ASSERT_EQ(::lchown(path.c_str(), otherUser, otherUser), 0);
+  };
+  const struct {
+    const char* what;
+    mode_t folderMode;
+    std::function<void(const std::string&)> plant;
+    mode_t mode;  // the saved file's
+  } cases[] = {
+      {"their file in a sticky folder", 01777,
+       [&](const std::string& at) {
+         writeFile(at, m_olderBytes);
+         ::chmod(at.c_str(), 0666);
+         theirs(at);
+       },
+       0644},
+      {"their file in a folder all may write", 0777,
+       [&](const std::string& at) {
+         writeFile(at, m_olderBytes);
+         ::chmod(at.c_str(), 0666);
+         theirs(at);
+       },
+       0644},
+      {"their file in a folder its group may write", 0775,
+       [&](const std::string& at) {
+         writeFile(at, m_olderBytes);
+         ::chmod(at.c_str(), 0606);
+         theirs(at);
+       },
+       0644},
+      {"their link to a device", 01777,
+       [&](const std::string& at) {
+         std::filesystem::create_symlink("/dev/null", at);
+         theirs(at);
+       },
+       0644},
+      {"their link to their file elsewhere", 01777,
+       [&](const std::string& at) {
+         writeFile("elsewhere", m_olderBytes);
+         ::chmod("elsewhere", 0666);
+         theirs("elsewhere");
+         std::filesystem::create_symlink(std::filesystem::absolute("elsewhere"), at);
+         theirs(at);
+       },
+       0644},
+      {"the user's own file", 01777,
+       [&](const std::string& at) {
+         writeFile(at, m_olderBytes);
+         ::chmod(at.c_str(), 0600);
+       },
+       0600},
+  };
+  const mode_t previous = ::umask(022);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all("shared");
+    std::filesystem::remove("elsewhere");
+    std::filesystem::create_directory("shared");
+    ASSERT_EQ(::chmod("shared", c.folderMode), 0);
+    c.plant(name);
+    auto file = OutputFile::create(name, GetParam());
+    EXPECT_FALSE(file->writesInPlace());
+    write(*file, "new\r\n");
+    file->commit();
+    struct stat status {};
+    ASSERT_EQ(::lstat(name.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_EQ(status.st_uid, ::geteuid());
+    EXPECT_EQ(status.st_gid, ::getegid());
+    EXPECT_EQ(status.st_mode & 07777, c.mode);
+    EXPECT_EQ(readFile(name), "new\r\n");
+    if (std::filesystem::exists("elsewhere")) {
+      EXPECT_EQ(readFile("elsewhere"), m_olderBytes);
+    }
+  }
+  ::umask(previous);
 }
 
 TEST_P(OutputFileTest, ALinkToAFileIsReplacedNeverWrittenThrough) {

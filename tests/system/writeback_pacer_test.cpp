@@ -25,16 +25,24 @@ std::string pieceBytes(int number) {
   return std::string(static_cast<std::size_t>(piece), static_cast<char>('a' + number % 26));
 }
 
+int noThread(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) {
+  return EAGAIN;
+}
+
+// Each case runs with the pacer's thread and, where none can start, with the calls made on
+// the writer's own thread by the same schedule.
+class WritebackPacerTest : public ::testing::TestWithParam<WorkerThread::ThreadStarter> {};
+
 // A file written in pieces with the pacer behind it: every call it makes succeeds, the
 // writer is never held for good, and the bytes are the file's.
-TEST(WritebackPacer, PacesAFileFarLongerThanItsLimitAndLeavesItsBytes) {
+TEST_P(WritebackPacerTest, PacesAFileFarLongerThanItsLimitAndLeavesItsBytes) {
   ScratchFolder folder;
   const std::string name = (folder.path() / "paced").string();
   const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   ASSERT_GE(fd, 0);
   std::string expected;
   {
-    const std::unique_ptr<WritebackPacer> pacer = WritebackPacer::start(fd);
+    const std::unique_ptr<WritebackPacer> pacer = WritebackPacer::start(fd, GetParam());
     ASSERT_TRUE(pacer);
     off_t written = 0;
     for (int number = 0; written < farPastTheLimit; ++number) {
@@ -58,7 +66,7 @@ struct RefusalCase {
 
 // A descriptor that takes no hints ends them quietly; one whose calls fail is reported. In
 // both, the writer is let go however far it runs ahead.
-TEST(WritebackPacer, ARefusalOrAnErrorEndsTheCallsAndLetsTheWriterGo) {
+TEST_P(WritebackPacerTest, ARefusalOrAnErrorEndsTheCallsAndLetsTheWriterGo) {
   const RefusalCase cases[] = {
       {"a pipe refuses the hints", true, 0},
       {"a closed descriptor fails them", false, EBADF},
@@ -70,7 +78,7 @@ TEST(WritebackPacer, ARefusalOrAnErrorEndsTheCallsAndLetsTheWriterGo) {
       ASSERT_EQ(::pipe(ends), 0);
     }
     {
-      const std::unique_ptr<WritebackPacer> pacer = WritebackPacer::start(ends[1]);
+      const std::unique_ptr<WritebackPacer> pacer = WritebackPacer::start(ends[1], GetParam());
       ASSERT_TRUE(pacer);
       int heard = 0;
       for (off_t written = piece; written <= farPastTheLimit && heard == 0; written += piece) {
@@ -86,6 +94,12 @@ TEST(WritebackPacer, ARefusalOrAnErrorEndsTheCallsAndLetsTheWriterGo) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(ThreadOrNot, WritebackPacerTest,
+                         ::testing::Values(&::pthread_create, &noThread), [](const auto& instance) {
+                           return std::string(instance.param == &noThread ? "WithoutAThread"
+                                                                          : "OnItsThread");
+                         });
 
 // An interrupted run destroys the pacer with calls still due: it stops without them.
 TEST(WritebackPacer, DestroyedWithCallsDueItStops) {

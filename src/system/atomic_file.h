@@ -1,0 +1,64 @@
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "system/descriptor.h"
+#include "system/output_file.h"
+
+namespace orbiform {
+
+class WritebackPacer;
+
+// A file that appears under its name only when committed: the bytes go to an unnamed (or
+// uniquely named) temporary file in the same folder, which commit flushes, syncs and renames
+// over the name, then syncs the folder. Destroyed uncommitted, it leaves the folder exactly
+// as it was. It takes the permission bits of the file it replaces, and its owner and group
+// where the process may give them, when that file lends them (OutputTarget::lends).
+class AtomicFile final : public OutputFile {
+ public:
+  // Throws FileError ("Cannot create NAME: reason").
+  static std::unique_ptr<AtomicFile> create(const std::string& name,
+                                            const std::optional<struct stat>& lends,
+                                            TemporaryKind kind);
+  ~AtomicFile() override;
+
+  // "Cannot write NAME: No space left on device (needs at least 61.2 GB, 20.4 GB free)"
+  // where the file system's sizes bound what a file takes.
+  void expectAtLeast(std::uint64_t bytes) override;
+  void write(std::span<const char> bytes) override;  // "Cannot write NAME: reason"
+  bool canRewrite() const override { return true; }
+  void rewrite(std::uint64_t offset, std::span<const char> bytes) override;
+  // Nothing may be written afterwards, whether it succeeds or throws. "Cannot save NAME:
+  // reason" before the rename; once renamed, a failed folder sync says "NAME is in place but
+  // may not survive a power cut: reason".
+  void commit() override;
+
+ private:
+  AtomicFile(std::string name, Descriptor folder);
+
+  // Gives the temporary file the permission bits, owner and group of the one it replaces.
+  void keepAttributesOf(const struct stat& replaced) const;
+  // Gives the unnamed temporary file a unique hidden name beside the target.
+  void linkUnnamed();
+  // Closes the descriptor and removes the temporary name, if still there.
+  void discard() noexcept;
+  [[noreturn]] void failSave(int error);
+
+  std::string m_name;
+  Descriptor m_folder;  // opened first: the rename is made durable through it
+  Descriptor m_file;
+  std::string m_tempName;  // empty while the temporary file has no name
+  bool m_committed = false;
+  off_t m_written = 0;  // bytes written so far
+  // Starts the disk on the bytes and waits for what lies far behind, once the file is large
+  // enough to need it; any error it reports fails the file.
+  std::unique_ptr<WritebackPacer> m_pacer;
+};
+
+}  // namespace orbiform
