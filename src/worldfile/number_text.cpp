@@ -1,5 +1,8 @@
 #include "worldfile/number_text.h"
 
+// The full table of powers (about 10 KB) rather than the compressed one: a lookup, not a
+// few multiplications, for every number.
+#define FMT_USE_FULL_CACHE_DRAGONBOX 1
 #include <fmt/format.h>
 
 #include <algorithm>
