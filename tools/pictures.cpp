@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "frontends/png_file.h"
 #include "icon.h"
 #include "run/run_program.h"
 #include "screen/keyboard.h"
 #include "screen/palette.h"
-#include "screen/png_image.h"
 #include "screen/presenter.h"
 #include "screen/screen.h"
 

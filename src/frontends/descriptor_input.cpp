@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "screen/keyboard.h"
+#include "system/descriptor.h"
 #include "system/interrupts.h"
 
 namespace orbiform {
@@ -14,12 +15,10 @@ DescriptorInput::Next DescriptorInput::next() {
     if (waitForInput(m_fd, m_wakeFd) == InputWait::woken) {
       return {Event::woken};
     }
-    ssize_t count = 0;
-    do {
-      count = ::read(m_fd, m_buffer.data(), m_buffer.size());
-      // An interrupt that broke off the read, or came while it returned, ends the run here.
-      throwIfInterrupted();
-    } while (count < 0 && errno == EINTR);
+    const ssize_t count = retryInterrupted(
+        [&] { return ::read(m_fd, m_buffer.data(), m_buffer.size()); }, OnInterrupt::endRun);
+    // An interrupt that came while the read returned ends the run here too.
+    throwIfInterrupted();
     if (count < 0 && m_readError == 0) {
       m_readError = errno;
     }

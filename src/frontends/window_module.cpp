@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "frontends/window_front_end.h"
+#include "system/descriptor.h"
 #include "system/file_error.h"
 #include "system/trusted_file.h"
 
@@ -40,17 +41,8 @@ bool holdsThisBuildsStamp(int fd) {
     return false;
   }
   std::string bytes(static_cast<std::size_t>(status.st_size), '\0');
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t read =
-        ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
-    if (read < 0 && errno == EINTR) {
-      continue;
-    }
-    if (read <= 0) {
-      return false;
-    }
-    got += static_cast<std::size_t>(read);
+  if (readAllAt(fd, bytes, 0) != 0) {
+    return false;
   }
   // The terminating null included: a longer stamp that starts the same is another build's.
   constexpr std::string_view stamp(ORBIFORM_MODULE_STAMP_TEXT, sizeof ORBIFORM_MODULE_STAMP_TEXT);

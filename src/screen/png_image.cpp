@@ -1,16 +1,14 @@
 #include "screen/png_image.h"
 
-#include <fcntl.h>
 #include <png.h>
-#include <unistd.h>
 
 #include <array>
 #include <cassert>
-#include <cerrno>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,11 +25,11 @@ constexpr auto imageHeight = static_cast<std::size_t>(Canvas::height);
 constexpr auto pixelCount = imageWidth * imageHeight;
 constexpr std::uint8_t maxColour = paletteSize - 1;
 
-// Shared with libpng's callbacks: the descriptor and what went wrong, if anything.
+// Shared with libpng's callbacks: the bytes made or read, and libpng's reason for a failure.
 struct PngSession {
-  int fd = -1;
-  int error = 0;                       // errno of a failed read or write
-  std::array<char, 200> message = {};  // libpng's own reason otherwise
+  std::string bytes;        // what is written
+  std::string_view unread;  // what is read
+  std::array<char, 200> message = {};
 };
 
 [[noreturn]] void onPngError(png_structp png, png_const_charp message) {
@@ -44,72 +42,23 @@ void onPngWarning(png_structp, png_const_charp) {}
 
 void writeBytes(png_structp png, png_bytep data, std::size_t length) {
   auto* session = static_cast<PngSession*>(png_get_io_ptr(png));
-  while (length > 0) {
-    const ssize_t written = ::write(session->fd, data, length);
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    if (written <= 0) {
-      session->error = written < 0 ? errno : EIO;
-      png_error(png, "write failed");
-    }
-    data += written;
-    length -= static_cast<std::size_t>(written);
-  }
+  session->bytes.append(reinterpret_cast<const char*>(data), length);
 }
 
-// Every byte went straight to the descriptor.
 void flushBytes(png_structp) {}
 
 void readBytes(png_structp png, png_bytep data, std::size_t length) {
   auto* session = static_cast<PngSession*>(png_get_io_ptr(png));
-  while (length > 0) {
-    const ssize_t got = ::read(session->fd, data, length);
-    if (got < 0 && errno == EINTR) {
-      continue;
-    }
-    if (got < 0) {
-      session->error = errno;
-      png_error(png, "read failed");
-    }
-    if (got == 0) {
-      png_error(png, "the file ends too early");
-    }
-    data += got;
-    length -= static_cast<std::size_t>(got);
+  if (length > session->unread.size()) {
+    png_error(png, "the file ends too early");
   }
+  std::memcpy(data, session->unread.data(), length);
+  session->unread.remove_prefix(length);
 }
 
-ImageError errnoError(std::string_view action, std::string_view path, int error) {
-  return ImageError{std::string{action} + ' ' + std::string{path} + ": " + std::strerror(error)};
+ImageError sessionError(const char* action, std::string_view name, const PngSession& session) {
+  return ImageError{std::string{action} + ' ' + std::string{name} + ": " + session.message.data()};
 }
-
-ImageError sessionError(const char* action, std::string_view path, const PngSession& session) {
-  if (session.error != 0) {
-    return errnoError(action, path, session.error);
-  }
-  return ImageError{std::string{action} + ' ' + std::string{path} + ": " + session.message.data()};
-}
-
-// An open descriptor, closed when it goes.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : m_fd(fd) {}
-  ~Descriptor() {
-    if (m_fd >= 0) {
-      ::close(m_fd);
-    }
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-
-  int get() const { return m_fd; }
-  // Closes now; the error of the close, or 0. A close is never retried.
-  int close() { return ::close(std::exchange(m_fd, -1)) == 0 ? 0 : errno; }
-
- private:
-  int m_fd;
-};
 
 void destroyWriteStructs(png_structpp png, png_infopp info) {
   png_destroy_write_struct(png, info);
@@ -143,7 +92,7 @@ using PngReadStructs = PngStructs<png_create_read_struct, destroyReadStructs>;
 
 // libpng reports an error by a long jump back into the setjmp of these two functions, so they
 // hold nothing that has a destructor, and nothing they set is read after the jump.
-bool encodePng(png_structp png, png_infop info, const png_color* palette, png_bytepp rows) {
+bool writeImage(png_structp png, png_infop info, const png_color* palette, png_bytepp rows) {
   if (setjmp(png_jmpbuf(png)) != 0) {
     return false;
   }
@@ -157,7 +106,7 @@ bool encodePng(png_structp png, png_infop info, const png_color* palette, png_by
 }
 
 // Reads a 640x480 palette image of bit depth 4 or 8 as one byte per pixel.
-bool decodePng(png_structp png, png_infop info, png_bytepp rows) {
+bool readImage(png_structp png, png_infop info, png_bytepp rows) {
   if (setjmp(png_jmpbuf(png)) != 0) {
     return false;
   }
@@ -181,7 +130,7 @@ bool decodePng(png_structp png, png_infop info, png_bytepp rows) {
 
 }  // namespace
 
-void savePng(const Canvas& canvas, int fd, std::string_view name) {
+std::string encodePng(const Canvas& canvas) {
   // Two pixels a byte, the left one in the high nibble.
   constexpr std::size_t rowBytes = imageWidth / 2;
   std::vector<png_byte> packed(rowBytes * imageHeight);
@@ -200,54 +149,34 @@ void savePng(const Canvas& canvas, int fd, std::string_view name) {
   }
 
   PngSession session;
-  session.fd = fd;
   PngWriteStructs structs{session};
   if (!structs.valid()) {
-    throw ImageError{"Cannot write " + std::string{name} + ": out of memory"};
+    throw std::bad_alloc();
   }
   png_set_write_fn(structs.png(), &session, writeBytes, flushBytes);
-  if (!encodePng(structs.png(), structs.info(), palette.data(), rows.data())) {
-    throw sessionError("Cannot write", name, session);
+  if (!writeImage(structs.png(), structs.info(), palette.data(), rows.data())) {
+    throw std::bad_alloc();  // made in memory: only memory can be wanting
   }
+  return std::move(session.bytes);
 }
 
-void savePng(const Canvas& canvas, const std::string& path) {
-  Descriptor file{::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
-  if (file.get() < 0) {
-    throw errnoError("Cannot create", path, errno);
-  }
-  try {
-    savePng(canvas, file.get(), path);
-    if (const int error = file.close(); error != 0) {
-      throw errnoError("Cannot write", path, error);
-    }
-  } catch (const ImageError&) {
-    ::unlink(path.c_str());
-    throw;
-  }
-}
-
-Canvas loadPng(const std::string& path) {
+Canvas decodePng(std::string_view bytes, std::string_view name) {
   std::vector<png_byte> pixels(pixelCount);
   std::vector<png_bytep> rows(imageHeight);
   for (std::size_t y = 0; y < imageHeight; ++y) {
     rows[y] = pixels.data() + y * imageWidth;
   }
 
-  const Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (file.get() < 0) {
-    throw errnoError("Cannot open", path, errno);
-  }
   PngSession session;
-  session.fd = file.get();
+  session.unread = bytes;
   {
     PngReadStructs structs{session};
     if (!structs.valid()) {
-      throw ImageError{"Cannot read " + path + ": out of memory"};
+      throw std::bad_alloc();
     }
     png_set_read_fn(structs.png(), &session, readBytes);
-    if (!decodePng(structs.png(), structs.info(), rows.data())) {
-      throw sessionError("Cannot read", path, session);
+    if (!readImage(structs.png(), structs.info(), rows.data())) {
+      throw sessionError("Cannot read", name, session);
     }
   }
 
@@ -255,7 +184,7 @@ Canvas loadPng(const std::string& path) {
   const auto target = canvas.pixels();
   for (std::size_t i = 0; i < pixelCount; ++i) {
     if (pixels[i] > maxColour) {
-      throw ImageError{"Cannot read " + path + ": a colour index above 15"};
+      throw ImageError{"Cannot read " + std::string{name} + ": a colour index above 15"};
     }
     target[i] = pixels[i];
   }

@@ -15,14 +15,11 @@ class ImageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// An indexed PNG with the 16-colour PC palette, one colour index per pixel, written to an open
-// descriptor that the caller made and closes; name is the file's name for messages.
-// Throws ImageError.
-void savePng(const Canvas& canvas, int fd, std::string_view name);
-// The same into a new file at path, which a failure removes.
-void savePng(const Canvas& canvas, const std::string& path);
-// Reads a PNG written by savePng (or any 640x480 palette PNG of at most 16 colours).
-// Throws ImageError.
-Canvas loadPng(const std::string& path);
+// The bytes of an indexed PNG with the 16-colour PC palette, one colour index per pixel.
+std::string encodePng(const Canvas& canvas);
+// The image that a PNG's bytes hold, as encodePng makes them (or any 640x480 palette PNG of at
+// most 16 colours); name is the file's name for messages. Throws ImageError ("Cannot read
+// NAME: reason").
+Canvas decodePng(std::string_view bytes, std::string_view name);
 
 }  // namespace orbiform

@@ -5,10 +5,11 @@
 namespace orbiform {
 namespace {
 
-// Waits until a full non-blocking descriptor takes more bytes; an interrupt ends the wait.
-void waitUntilWritable(int fd) {
+// Waits until a full non-blocking descriptor takes more bytes: 0, or the errno value of the
+// wait's failure.
+int waitUntilWritable(int fd, OnInterrupt onInterrupt) {
   pollfd entry{fd, POLLOUT, 0};
-  retryInterrupted([&] { return ::poll(&entry, 1, -1); }, OnInterrupt::endRun);
+  return retryInterrupted([&] { return ::poll(&entry, 1, -1); }, onInterrupt) < 0 ? errno : 0;
 }
 
 // Moves every byte of `bytes` from `offset` on by pread or pwrite: 0, or the errno value of
@@ -36,7 +37,9 @@ int writeAll(int fd, std::span<const char> bytes, OnInterrupt onInterrupt) {
     const ssize_t written =
         retryInterrupted([&] { return ::write(fd, bytes.data(), bytes.size()); }, onInterrupt);
     if (written < 0 && errno == EAGAIN) {
-      waitUntilWritable(fd);
+      if (const int error = waitUntilWritable(fd, onInterrupt); error != 0) {
+        return error;
+      }
       continue;
     }
     if (written <= 0) {

@@ -43,9 +43,10 @@ class Descriptor {
   int m_fd = -1;
 };
 
-// What a call broken off by a signal (-1 with EINTR) does next: made again, or, once an
-// interrupt has come, the run ends (Interrupted).
-enum class OnInterrupt { retry, endRun };
+// What a call broken off by a signal (-1 with EINTR) does next: made again; or, once an
+// interrupt has come, the run ends (endRun: Interrupted) or the call fails with EINTR (stop:
+// for what may not throw, as putting a terminal back).
+enum class OnInterrupt { retry, endRun, stop };
 
 // Makes a system call until no signal breaks it off before it did anything, and returns what
 // it returned last.
@@ -58,6 +59,9 @@ auto retryInterrupted(Call call, OnInterrupt onInterrupt = OnInterrupt::retry) {
     }
     if (onInterrupt == OnInterrupt::endRun) {
       throwIfInterrupted();
+    } else if (onInterrupt == OnInterrupt::stop && interruptPending()) {
+      errno = EINTR;
+      return result;
     }
   }
 }

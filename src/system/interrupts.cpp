@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <iterator>
 
+#include "system/descriptor.h"
+
 namespace orbiform {
 namespace {
 
@@ -97,10 +99,9 @@ InputWait waitForInput(int fd, int wakeFd) {
   const DeferredInterrupts deferred;
   throwIfInterrupted();
   std::array<pollfd, 2> watched{{{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}}};
-  while (::ppoll(watched.data(), watched.size(), nullptr, &deferred.waitMask()) < 0 &&
-         errno == EINTR) {
-    throwIfInterrupted();
-  }
+  retryInterrupted(
+      [&] { return ::ppoll(watched.data(), watched.size(), nullptr, &deferred.waitMask()); },
+      OnInterrupt::endRun);
   return (watched[1].revents & POLLIN) != 0 ? InputWait::woken : InputWait::readable;
 }
 

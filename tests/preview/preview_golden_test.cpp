@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "frontends/png_file.h"
 #include "preview/preview_fakes.h"
-#include "screen/png_image.h"
 #include "support/canvas_assertions.h"
 #include "support/files.h"
 

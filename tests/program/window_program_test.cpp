@@ -19,10 +19,10 @@
 #include <thread>
 #include <vector>
 
+#include "frontends/png_file.h"
 #include "run/run_program.h"
 #include "screen/canvas.h"
 #include "screen/palette.h"
-#include "screen/png_image.h"
 #include "screen/screen.h"
 #include "support/canvas_assertions.h"
 #include "support/mesh_fixtures.h"

@@ -1,5 +1,3 @@
-#include "screen/png_image.h"
-
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/resource.h>
@@ -14,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "frontends/png_file.h"
 #include "screen/palette.h"
 #include "support/canvas_assertions.h"
 #include "support/error_message.h"

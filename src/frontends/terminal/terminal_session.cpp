@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "system/descriptor.h"
 #include "system/interrupts.h"
 
 namespace orbiform {
@@ -34,17 +35,7 @@ sigset_t sessionSignals() {
 }  // namespace
 
 bool writeToTerminal(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t count = ::write(fd, bytes.data(), bytes.size());
-    if (count < 0) {
-      if (errno == EINTR && !interruptPending()) {
-        continue;
-      }
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(count));
-  }
-  return true;
+  return writeAll(fd, {bytes.data(), bytes.size()}, OnInterrupt::stop) == 0;
 }
 
 TerminalSession::TerminalSession(int inputFd, int outputFd, ColourUse colours)

@@ -15,9 +15,9 @@
 #include <thread>
 #include <utility>
 
+#include "frontends/png_file.h"
 #include "screen/canvas.h"
 #include "screen/palette.h"
-#include "screen/png_image.h"
 #include "screen/screen.h"
 #include "system/file_error.h"
 #include "system/interrupts.h"

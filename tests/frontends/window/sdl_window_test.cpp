@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "frontends/png_file.h"
 #include "frontends/text_stream.h"
 #include "run/parameter_entry.h"
 #include "run/run_program.h"
 #include "screen/palette.h"
-#include "screen/png_image.h"
 #include "screen/screen.h"
 #include "support/canvas_assertions.h"
 #include "support/files.h"
