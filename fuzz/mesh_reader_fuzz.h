@@ -15,13 +15,13 @@
 namespace orbiform::fuzz {
 
 inline int readMeshBytes(const std::uint8_t* data, std::size_t size,
-                         std::unique_ptr<wld::MeshInput> (*open)(RereadableSource&)) {
+                         std::unique_ptr<formats::MeshInput> (*open)(RereadableSource&)) {
   BytesSource source(std::string(reinterpret_cast<const char*>(data), size));
   std::string world;
   try {
     const auto input = open(source);
-    wld::writeWorldFileFrom(*input, std::make_unique<StringSink>(world));
-  } catch (const wld::MeshSyntaxError&) {
+    formats::writeWorldFileFrom(*input, std::make_unique<StringSink>(world));
+  } catch (const formats::MeshSyntaxError&) {
     return 0;
   }
   BytesSource written(world);

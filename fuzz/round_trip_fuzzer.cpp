@@ -19,6 +19,7 @@
 
 using namespace orbiform;
 using namespace orbiform::wld;
+using namespace orbiform::formats;
 
 namespace {
 

@@ -13,6 +13,7 @@
 
 using namespace orbiform;
 using namespace orbiform::wld;
+using namespace orbiform::formats;
 
 namespace {
 

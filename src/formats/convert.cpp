@@ -4,7 +4,7 @@
 #include <cctype>
 #include <string>
 
-namespace orbiform::wld {
+namespace orbiform::formats {
 
 std::optional<Format> formatOfName(std::string_view name) {
   const std::size_t dot = name.rfind('.');
@@ -43,4 +43,4 @@ bool readsInputOnce(Format format, const ConvertOptions& options) {
   return format == Format::obj && !options.normals;
 }
 
-}  // namespace orbiform::wld
+}  // namespace orbiform::formats

@@ -12,7 +12,7 @@
 #include "system/byte_sink.h"
 #include "system/byte_source.h"
 
-namespace orbiform::wld {
+namespace orbiform::formats {
 
 // A world file that the chosen format cannot hold.
 class ConvertError : public std::runtime_error {
@@ -63,4 +63,4 @@ void writePly(RereadableSource& input, ByteSink& out, const ConvertOptions& opti
 void writeStl(RereadableSource& input, ByteSink& out, const ConvertOptions& options);
 void writeGlb(RereadableSource& input, ByteSink& out, const ConvertOptions& options);
 
-}  // namespace orbiform::wld
+}  // namespace orbiform::formats

@@ -13,7 +13,7 @@
 #include "formats/record_loop.h"
 #include "formats/shortest_text.h"
 
-namespace orbiform::wld {
+namespace orbiform::formats {
 namespace {
 
 constexpr std::uint32_t glbMagic = 0x46546C67;   // "glTF"
@@ -309,4 +309,4 @@ void writeGlb(RereadableSource& input, ByteSink& out, const ConvertOptions& opti
   buffer.flush();
 }
 
-}  // namespace orbiform::wld
+}  // namespace orbiform::formats

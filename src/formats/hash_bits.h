@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace orbiform::wld {
+namespace orbiform::formats {
 
 // Mixes the bits of a 64-bit value (the finaliser of a well-known hash).
 constexpr std::uint64_t mixBits(std::uint64_t value) {
@@ -14,4 +14,4 @@ constexpr std::uint64_t mixBits(std::uint64_t value) {
   return value;
 }
 
-}  // namespace orbiform::wld
+}  // namespace orbiform::formats

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace orbiform::wld {
+namespace orbiform::formats {
 
 void MeanCentre::Sum::add(double term) {
   const double total = value + term;
@@ -52,4 +52,4 @@ Vertex MeanCentre::centre() const {
   return {mean[0], mean[1], mean[2]};
 }
 
-}  // namespace orbiform::wld
+}  // namespace orbiform::formats

@@ -4,7 +4,7 @@
 
 #include "mesh/vertex.h"
 
-namespace orbiform::wld {
+namespace orbiform::formats {
 
 // The mean of many points, exact to about the last bit and finite at any finite scale: every
 // value is summed as a fraction of a power of two at least as large as any seen so far (so no
@@ -31,4 +31,4 @@ class MeanCentre {
   std::uint64_t m_count = 0;
 };
 
-}  // namespace orbiform::wld
+}  // namespace orbiform::formats

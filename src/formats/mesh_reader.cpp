@@ -1,6 +1,6 @@
 #include "formats/mesh_reader.h"
 
-namespace orbiform::wld {
+namespace orbiform::formats {
 
 std::string describeMeshError(std::string_view file, const MeshSyntaxError& error) {
   std::string text(file);
@@ -23,4 +23,4 @@ MeshCounts MeshInput::count() {
   return counts;
 }
 
-}  // namespace orbiform::wld
+}  // namespace orbiform::formats

@@ -11,7 +11,7 @@
 #include "mesh/vertex.h"
 #include "system/byte_source.h"
 
-namespace orbiform::wld {
+namespace orbiform::formats {
 
 // A mesh file that is not what its format says: at a line and column of text (counted from
 // 1, columns in bytes), at a byte of binary data (from 0), or, when neither is known, the file
@@ -80,4 +80,4 @@ std::unique_ptr<MeshInput> openObjInput(RereadableSource& source);
 std::unique_ptr<MeshInput> openPlyInput(RereadableSource& source);
 std::unique_ptr<MeshInput> openStlInput(RereadableSource& source);
 
-}  // namespace orbiform::wld
+}  // namespace orbiform::formats

@@ -8,7 +8,7 @@
 #include "formats/word_reader.h"
 #include "worldfile/decimal_number.h"
 
-namespace orbiform::wld {
+namespace orbiform::formats {
 namespace {
 
 class ObjInput final : public MeshInput {
@@ -123,4 +123,4 @@ std::unique_ptr<MeshInput> openObjInput(RereadableSource& source) {
   return std::make_unique<ObjInput>(source);
 }
 
-}  // namespace orbiform::wld
+}  // namespace orbiform::formats

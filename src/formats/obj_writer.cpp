@@ -10,7 +10,7 @@
 #include "formats/record_loop.h"
 #include "formats/text_numbers.h"
 
-namespace orbiform::wld {
+namespace orbiform::formats {
 
 void writeObj(RereadableSource& input, ByteSink& out, const ConvertOptions& options) {
   WorldMeshSummary summary;
@@ -97,4 +97,4 @@ void writeObj(RereadableSource& input, ByteSink& out, const ConvertOptions& opti
   });
 }
 
-}  // namespace orbiform::wld
+}  // namespace orbiform::formats

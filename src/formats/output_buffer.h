@@ -10,7 +10,7 @@
 
 #include "system/byte_sink.h"
 
-namespace orbiform::wld {
+namespace orbiform::formats {
 
 // Collects bytes in one fixed buffer and hands it to the sink when full, so that a writer's
 // memory does not grow with the mesh.
@@ -110,4 +110,4 @@ class OutputBuffer {
   std::uint64_t m_flushed = 0;
 };
 
-}  // namespace orbiform::wld
+}  // namespace orbiform::formats

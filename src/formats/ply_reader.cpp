@@ -12,7 +12,7 @@
 #include "formats/word_reader.h"
 #include "worldfile/decimal_number.h"
 
-namespace orbiform::wld {
+namespace orbiform::formats {
 namespace {
 
 enum class Encoding { ascii, littleEndian, bigEndian };
@@ -576,4 +576,4 @@ std::unique_ptr<MeshInput> openPlyInput(RereadableSource& source) {
   return std::make_unique<PlyInput>(source);
 }
 
-}  // namespace orbiform::wld
+}  // namespace orbiform::formats

@@ -11,7 +11,7 @@
 #include "formats/record_loop.h"
 #include "formats/text_numbers.h"
 
-namespace orbiform::wld {
+namespace orbiform::formats {
 
 namespace {
 
@@ -177,4 +177,4 @@ void writePly(RereadableSource& input, ByteSink& out, const ConvertOptions& opti
   buffer.flush();
 }
 
-}  // namespace orbiform::wld
+}  // namespace orbiform::formats

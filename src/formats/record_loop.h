@@ -5,7 +5,7 @@
 #include "system/interrupts.h"
 #include "worldfile/world_file_reader.h"
 
-namespace orbiform::wld {
+namespace orbiform::formats {
 
 // How often a pass over a world file says how far it has come, in lines.
 inline constexpr std::uint64_t progressEvery = std::uint64_t{1} << 16;
@@ -28,4 +28,4 @@ void forEachRecord(WorldFileReader& reader, Tick&& tick, Take&& take) {
   }
 }
 
-}  // namespace orbiform::wld
+}  // namespace orbiform::formats

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-namespace orbiform::wld {
+namespace orbiform::formats {
 
 std::string shortestText(double value) {
   char text[64];
@@ -10,4 +10,4 @@ std::string shortestText(double value) {
   return {text, result.ptr};
 }
 
-}  // namespace orbiform::wld
+}  // namespace orbiform::formats

@@ -2,9 +2,9 @@
 
 #include <string>
 
-namespace orbiform::wld {
+namespace orbiform::formats {
 
 // The shortest text that reads back as the same value.
 std::string shortestText(double value);
 
-}  // namespace orbiform::wld
+}  // namespace orbiform::formats

@@ -14,7 +14,7 @@
 #include "formats/word_reader.h"
 #include "worldfile/decimal_number.h"
 
-namespace orbiform::wld {
+namespace orbiform::formats {
 namespace {
 
 using Corner = std::array<float, 3>;
@@ -303,4 +303,4 @@ std::unique_ptr<MeshInput> openStlInput(RereadableSource& source) {
   return std::make_unique<StlInput>(source);
 }
 
-}  // namespace orbiform::wld
+}  // namespace orbiform::formats

@@ -13,7 +13,7 @@
 #include "formats/output_buffer.h"
 #include "formats/record_loop.h"
 
-namespace orbiform::wld {
+namespace orbiform::formats {
 namespace {
 
 // Must not begin with "solid", which would make readers take the file for text.
@@ -148,4 +148,4 @@ void writeStl(RereadableSource& input, ByteSink& out, const ConvertOptions& opti
   buffer.flush();
 }
 
-}  // namespace orbiform::wld
+}  // namespace orbiform::formats

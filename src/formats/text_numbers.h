@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
-namespace orbiform::wld {
+namespace orbiform::formats {
 
 // Room for the shortest text of any 32-bit float.
 inline constexpr std::size_t maxFloatText = 20;
@@ -24,4 +24,4 @@ inline char* appendFloats(char* out, const float* values, std::size_t count) {
   return out;
 }
 
-}  // namespace orbiform::wld
+}  // namespace orbiform::formats

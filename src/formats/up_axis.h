@@ -6,7 +6,7 @@
 
 #include "worldfile/world_file_reader.h"
 
-namespace orbiform::wld {
+namespace orbiform::formats {
 
 // Which axis points up in the output: Z as in the world file, or Y, (x, y, z) becoming
 // (x, z, -y), a rotation, so the faces keep their turn.
@@ -61,4 +61,4 @@ class OrientedTexts {
   std::string m_negated;
 };
 
-}  // namespace orbiform::wld
+}  // namespace orbiform::formats

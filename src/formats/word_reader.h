@@ -13,7 +13,7 @@
 #include "system/byte_source.h"
 #include "system/interrupts.h"
 
-namespace orbiform::wld {
+namespace orbiform::formats {
 
 // Reads a text mesh file line by line and word by word through one fixed buffer, so a line
 // may be of any length; only a word must fit the buffer. A UTF-8 byte order mark at the start
@@ -216,4 +216,4 @@ class WordReader {
   std::uint64_t m_lineEndColumn = 1;
 };
 
-}  // namespace orbiform::wld
+}  // namespace orbiform::formats

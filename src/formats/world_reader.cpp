@@ -9,7 +9,7 @@
 #include "formats/mean_centre.h"
 #include "formats/record_loop.h"
 
-namespace orbiform::wld {
+namespace orbiform::formats {
 namespace {
 
 constexpr double radialTolerance = 1e-6;
@@ -186,4 +186,4 @@ WorldMeshSummary summarizeWorldFile(RereadableSource& source, Keep keep, Normals
   return summary;
 }
 
-}  // namespace orbiform::wld
+}  // namespace orbiform::formats

@@ -12,7 +12,7 @@
 #include "system/byte_source.h"
 #include "worldfile/world_file_reader.h"
 
-namespace orbiform::wld {
+namespace orbiform::formats {
 
 // Called every so often with the lines read and the lines in all (0 when not yet known).
 using ProgressReport = std::function<void(std::uint64_t line, std::uint64_t lines)>;
@@ -59,4 +59,4 @@ inline void reverseCorners(std::span<const std::uint64_t> corners,
   reversed.assign(corners.rbegin(), corners.rend());
 }
 
-}  // namespace orbiform::wld
+}  // namespace orbiform::formats

@@ -6,7 +6,7 @@
 #include "maths/whole_count.h"
 #include "worldfile/world_file_writer.h"
 
-namespace orbiform::wld {
+namespace orbiform::formats {
 namespace {
 
 // Hands on each face of the world file: clockwise, triangles and quadrilaterals whole, a
@@ -53,4 +53,4 @@ void writeWorldFileFrom(MeshInput& input, std::unique_ptr<ByteSink> out) {
   writer.close();
 }
 
-}  // namespace orbiform::wld
+}  // namespace orbiform::formats

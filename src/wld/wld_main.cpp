@@ -32,6 +32,7 @@ namespace {
 
 using namespace orbiform;
 using namespace orbiform::wld;
+using namespace orbiform::formats;
 
 constexpr int statusSound = 0;
 constexpr int statusFaults = 1;

@@ -22,7 +22,11 @@
 #include "support/world_file_bytes.h"
 #include "wld/check/check.h"
 
-namespace orbiform::wld {
+namespace orbiform::formats {
+using wld::CheckReport;
+using wld::checkWorldFile;
+using wld::Facing;
+
 namespace {
 
 using testing::MemorySource;
@@ -607,4 +611,4 @@ TEST(Convert, FormatsByTheNamesExtension) {
 }
 
 }  // namespace
-}  // namespace orbiform::wld
+}  // namespace orbiform::formats

@@ -112,7 +112,7 @@ class Checker {
   void readText() {
     ParsedText text(m_source, usableCpuCount() > 1);
     text.forEach([&](const WorldFileRecord& record) {
-      if (record.line % progressEvery == 0) {
+      if (record.line % formats::progressEvery == 0) {
         tell(1, record.line, m_lines);
       }
       switch (record.kind) {
@@ -394,7 +394,7 @@ class Checker {
 
   Point m_min{0, 0, 0};
   Point m_max{0, 0, 0};
-  MeanCentre m_mean;
+  formats::MeanCentre m_mean;
   Point m_centre{0, 0, 0};
   UnitScale m_scale{0};
   double m_radiusMin = 0;

@@ -10,7 +10,7 @@ namespace orbiform::wld {
 namespace {
 
 std::string jsonNumber(double value) {
-  return std::isfinite(value) ? shortestText(value) : "null";
+  return std::isfinite(value) ? formats::shortestText(value) : "null";
 }
 
 std::string jsonPoint(const Vertex& v) {
@@ -70,14 +70,14 @@ std::string formatCheckTable(std::string_view file, const CheckReport& r) {
   row(out, "polygons", polygons);
   if (r.vertices > 0) {
     row(out, "bounds",
-        "x " + shortestText(r.boundsMin.x) + " to " + shortestText(r.boundsMax.x) + ", y " +
-            shortestText(r.boundsMin.y) + " to " + shortestText(r.boundsMax.y) + ", z " +
-            shortestText(r.boundsMin.z) + " to " + shortestText(r.boundsMax.z));
+        "x " + formats::shortestText(r.boundsMin.x) + " to " + formats::shortestText(r.boundsMax.x) + ", y " +
+            formats::shortestText(r.boundsMin.y) + " to " + formats::shortestText(r.boundsMax.y) + ", z " +
+            formats::shortestText(r.boundsMin.z) + " to " + formats::shortestText(r.boundsMax.z));
     row(out, "centre",
-        shortestText(r.centre.x) + ", " + shortestText(r.centre.y) + ", " +
-            shortestText(r.centre.z));
+        formats::shortestText(r.centre.x) + ", " + formats::shortestText(r.centre.y) + ", " +
+            formats::shortestText(r.centre.z));
     row(out, "radius",
-        shortestText(r.radiusMin) + " to " + shortestText(r.radiusMax) + " from the centre");
+        formats::shortestText(r.radiusMin) + " to " + formats::shortestText(r.radiusMax) + " from the centre");
   }
   row(out, "edges", std::to_string(r.edges));
   row(out, "index errors", tallyText(r.indexErrors));

@@ -269,9 +269,9 @@ class EdgeCountOf final : public EdgeCount {
 
   void countClass(std::uint64_t first, std::uint64_t last, const Progress& progress) {
     HashedEdgeTable<Key> table(m_plan.laterPassBytes);
-    const std::uint64_t salt = mixBits(m_classes);
+    const std::uint64_t salt = formats::mixBits(m_classes);
     const auto inClass = [&](const EdgeRecord<Key>& r) {
-      return mixBits(r.key.hash() ^ salt) % m_classes == m_class;
+      return formats::mixBits(r.key.hash() ^ salt) % m_classes == m_class;
     };
     const bool taken = readPart(progress, [&](const EdgeRecord<Key>& r) {
       const std::uint64_t low = r.key.low();
