@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "formats/convert.h"
 #include "system/byte_sink.h"
 #include "system/byte_source.h"
 
@@ -57,5 +58,30 @@ class StringSink final : public ByteSink {
   std::string& m_bytes;
   bool m_rewritable;
 };
+
+// A world file carried into `to` by the one conversion driver: its bytes, into a pipe or a
+// file being made.
+inline std::string convertWorld(RereadableSource& source, formats::Format to,
+                                const formats::ConvertOptions& options, bool rewritable) {
+  std::string written;
+  StringSink sink(written, rewritable);
+  formats::convert(source, formats::Format::world, to, sink, options);
+  return written;
+}
+
+inline std::string convertWorld(const std::string& world, formats::Format to,
+                                const formats::ConvertOptions& options, bool rewritable) {
+  BytesSource source(world);
+  return convertWorld(source, to, options, rewritable);
+}
+
+// A file of another format carried back into a world file.
+inline std::string backToWorld(const std::string& mesh, formats::Format from) {
+  BytesSource source(mesh);
+  std::string world;
+  StringSink sink(world);
+  formats::convert(source, from, formats::Format::world, sink, {});
+  return world;
+}
 
 }  // namespace orbiform::fuzz

@@ -7,20 +7,16 @@
 #include <memory>
 #include <string>
 
-#include "fuzz_bytes.h"
 #include "formats/mesh_reader.h"
-#include "formats/world_writer.h"
+#include "fuzz_bytes.h"
 #include "worldfile/world_file_reader.h"
 
 namespace orbiform::fuzz {
 
-inline int readMeshBytes(const std::uint8_t* data, std::size_t size,
-                         std::unique_ptr<formats::MeshInput> (*open)(RereadableSource&)) {
-  BytesSource source(std::string(reinterpret_cast<const char*>(data), size));
+inline int readMeshBytes(const std::uint8_t* data, std::size_t size, formats::Format format) {
   std::string world;
   try {
-    const auto input = open(source);
-    formats::writeWorldFileFrom(*input, std::make_unique<StringSink>(world));
+    world = backToWorld(std::string(reinterpret_cast<const char*>(data), size), format);
   } catch (const formats::MeshSyntaxError&) {
     return 0;
   }

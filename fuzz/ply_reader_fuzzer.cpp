@@ -6,5 +6,5 @@
 #include "mesh_reader_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  return orbiform::fuzz::readMeshBytes(data, size, orbiform::formats::openPlyInput);
+  return orbiform::fuzz::readMeshBytes(data, size, orbiform::formats::Format::ply);
 }

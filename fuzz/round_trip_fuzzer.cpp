@@ -11,14 +11,13 @@
 #include <vector>
 
 #include "formats/convert.h"
+#include "formats/format_table.h"
 #include "formats/mesh_reader.h"
-#include "formats/world_writer.h"
 #include "fuzz_bytes.h"
 #include "maths/whole_count.h"
 #include "worldfile/world_file_writer.h"
 
 using namespace orbiform;
-using namespace orbiform::wld;
 using namespace orbiform::formats;
 
 namespace {
@@ -92,24 +91,6 @@ std::string worldFileOf(const Mesh& mesh) {
   return bytes;
 }
 
-std::string convert(const std::string& world,
-                    void (*writer)(RereadableSource&, ByteSink&, const ConvertOptions&),
-                    const ConvertOptions& options = {}, bool rewritable = false) {
-  fuzz::BytesSource source(world);
-  std::string written;
-  fuzz::StringSink sink(written, rewritable);
-  writer(source, sink, options);
-  return written;
-}
-
-std::string back(const std::string& bytes, std::unique_ptr<MeshInput> (*open)(RereadableSource&)) {
-  fuzz::BytesSource source(bytes);
-  const auto input = open(source);
-  std::string world;
-  writeWorldFileFrom(*input, std::make_unique<fuzz::StringSink>(world));
-  return world;
-}
-
 using Triangle = std::array<float, 9>;
 
 // The triangles an STL of the mesh holds: each polygon of three corners or more as a fan,
@@ -140,7 +121,7 @@ std::vector<Triangle> trianglesOf(const Mesh& mesh) {
 
 std::vector<Triangle> readStl(const std::string& stl) {
   fuzz::BytesSource source(stl);
-  const auto input = openStlInput(source);
+  const auto input = rowOf(Format::stl).openReader(source);
   std::vector<float> positions;
   input->readVertices([&](const Vertex& v) {
     positions.insert(positions.end(),
@@ -169,15 +150,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<Triangle> expected = trianglesOf(mesh);
   // Into a pipe, and into a file being made, where placeholders are written over.
   for (const bool rewritable : {false, true}) {
-    fuzz::require(back(convert(world, &writeObj, {}, rewritable), &openObjInput) == world);
-    fuzz::require(back(convert(world, &writePly, {}, rewritable), &openPlyInput) == world);
-    fuzz::require(back(convert(world, &writePly, binary, rewritable), &openPlyInput) == world);
-    const std::vector<Triangle> read = readStl(convert(world, &writeStl, {}, rewritable));
+    const auto convert = [&](Format to, const ConvertOptions& options) {
+      return fuzz::convertWorld(world, to, options, rewritable);
+    };
+    fuzz::require(fuzz::backToWorld(convert(Format::obj, {}), Format::obj) == world);
+    fuzz::require(fuzz::backToWorld(convert(Format::ply, {}), Format::ply) == world);
+    fuzz::require(fuzz::backToWorld(convert(Format::ply, binary), Format::ply) == world);
+    const std::vector<Triangle> read = readStl(convert(Format::stl, {}));
     fuzz::require(read.size() == expected.size());
     for (std::size_t i = 0; i < read.size(); ++i) {
       fuzz::require(std::memcmp(read[i].data(), expected[i].data(), sizeof(Triangle)) == 0);
     }
-    const std::string glb = convert(world, &writeGlb, {}, rewritable);
+    const std::string glb = convert(Format::glb, {});
     fuzz::require(glb.size() >= 12 && glb.compare(0, 4, "glTF") == 0);
     std::uint32_t length = 0;
     std::memcpy(&length, glb.data() + 8, 4);

@@ -6,40 +6,31 @@
 #include <string>
 
 #include "formats/convert.h"
+#include "formats/convert_error.h"
+#include "formats/format_table.h"
 #include "formats/mesh_reader.h"
-#include "formats/world_writer.h"
 #include "fuzz_bytes.h"
 #include "worldfile/world_file_reader.h"
 
 using namespace orbiform;
-using namespace orbiform::wld;
 using namespace orbiform::formats;
 
 namespace {
 
-using Writer = void (*)(RereadableSource&, ByteSink&, const ConvertOptions&);
-using Opener = std::unique_ptr<MeshInput> (*)(RereadableSource&);
-
-void convertAndReadBack(const std::string& world, Writer writer, const ConvertOptions& options,
-                        Opener open, bool rewritable) {
-  fuzz::BytesSource source(world);
+void convertAndReadBack(const std::string& world, Format to, const ConvertOptions& options,
+                        bool rewritable) {
   std::string written;
-  fuzz::StringSink sink(written, rewritable);
   try {
-    writer(source, sink, options);
+    written = fuzz::convertWorld(world, to, options, rewritable);
   } catch (const WorldFileSyntaxError&) {
     return;
   } catch (const ConvertError&) {
     return;
   }
-  if (open == nullptr) {
-    return;
+  if (rowOf(to).openReader != nullptr) {
+    // Throws, and so fails, when a writer wrote what its own reader refuses.
+    fuzz::backToWorld(written, to);
   }
-  fuzz::BytesSource back(written);
-  std::string again;
-  // Throws, and so fails, when a writer wrote what its own reader refuses.
-  const auto input = open(back);
-  writeWorldFileFrom(*input, std::make_unique<fuzz::StringSink>(again));
 }
 
 }  // namespace
@@ -53,13 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   binary.binary = true;
   // Into a pipe, and into a file being made, where placeholders are written over.
   for (const bool rewritable : {false, true}) {
-    convertAndReadBack(world, &writeObj, plain, &openObjInput, rewritable);
-    convertAndReadBack(world, &writeObj, normals, &openObjInput, rewritable);
-    convertAndReadBack(world, &writePly, plain, &openPlyInput, rewritable);
-    convertAndReadBack(world, &writePly, binary, &openPlyInput, rewritable);
-    convertAndReadBack(world, &writeStl, plain, &openStlInput, rewritable);
-    convertAndReadBack(world, &writeGlb, plain, nullptr, rewritable);
-    convertAndReadBack(world, &writeGlb, normals, nullptr, rewritable);
+    convertAndReadBack(world, Format::obj, plain, rewritable);
+    convertAndReadBack(world, Format::obj, normals, rewritable);
+    convertAndReadBack(world, Format::ply, plain, rewritable);
+    convertAndReadBack(world, Format::ply, binary, rewritable);
+    convertAndReadBack(world, Format::stl, plain, rewritable);
+    convertAndReadBack(world, Format::glb, plain, rewritable);
+    convertAndReadBack(world, Format::glb, normals, rewritable);
   }
   return 0;
 }

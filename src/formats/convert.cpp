@@ -1,46 +1,291 @@
 #include "formats/convert.h"
 
-#include <algorithm>
-#include <cctype>
-#include <string>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "formats/format_writers.h"
+#include "formats/hashing_source.h"
+#include "formats/mesh_reader.h"
+#include "formats/mesh_summary.h"
+#include "formats/record_loop.h"
+#include "worldfile/world_file_reader.h"
 
 namespace orbiform::formats {
+namespace {
 
-std::optional<Format> formatOfName(std::string_view name) {
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || name.find('/', dot) != std::string_view::npos) {
-    return std::nullopt;
+using Parts = WriterNeeds::VertexParts;
+// The lines read in one read and the lines in all (0 while not yet known).
+using PassLines = std::function<void(std::uint64_t line, std::uint64_t lines)>;
+
+class HeldLookup final : public VertexLookup {
+ public:
+  explicit HeldLookup(const HeldVertices& held) : m_held(held) {}
+  std::array<float, 3> position(std::uint64_t vertex) const override {
+    return m_held.position(vertex);
   }
-  std::string extension(name.substr(dot + 1));
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (extension == "obj") {
-    return Format::obj;
+  std::array<float, 3> normal(std::uint64_t vertex) const override { return m_held.normal(vertex); }
+
+ private:
+  const HeldVertices& m_held;
+};
+
+// One read of a world file, with every rule of what a mesh holds: the first read tallies the
+// summary (and holds the vertices where asked), a later one is held against the first's. The
+// records go on to the writer, when there is one.
+class WorldRead {
+ public:
+  WorldRead(const WriterNeeds& needs, HeldVertices* held, const MeshSummary* first)
+      : m_needs(needs), m_held(held), m_first(first) {}
+
+  MeshSummary run(RereadableSource& source, MeshWriter* writer, const VertexLookup& lookup,
+                  const PassLines& progress) {
+    WorldFileReader reader(source);
+    setReading(reader, writer != nullptr);
+    std::uint64_t lines = m_first ? m_first->vertices + m_first->polygons + 2 : 0;
+    const auto tick = [&](std::uint64_t line) {
+      if (progress) {
+        progress(line, lines);
+      }
+    };
+    forEachRecord(reader, tick, [&](const WorldFileRecord& record) {
+      switch (record.kind) {
+        case WorldFileRecord::Kind::vertexCount:
+          takeVertexCount(record.count, source);
+          if (writer != nullptr) {
+            writer->begin(m_first ? *m_first : m_summary, lookup);
+          }
+          break;
+        case WorldFileRecord::Kind::vertex:
+          takeVertex(record, writer);
+          break;
+        case WorldFileRecord::Kind::polygonCount:
+          requireSame(record.count, m_first ? m_first->polygons : record.count);
+          lines = m_summary.vertices + record.count + 2;
+          break;
+        case WorldFileRecord::Kind::polygon:
+          takePolygon(record, writer);
+          break;
+        case WorldFileRecord::Kind::end:
+          if (m_held != nullptr && m_first == nullptr) {
+            m_held->finish();
+          }
+          break;
+      }
+    });
+    m_summary.whole = true;
+    if (m_first != nullptr && !m_summary.sameMeshAs(*m_first)) {
+      throw InputChanged();
+    }
+    return m_summary;
   }
-  if (extension == "ply") {
-    return Format::ply;
+
+ private:
+  static void requireSame(std::uint64_t count, std::uint64_t first) {
+    if (count != first) {
+      throw InputChanged();
+    }
   }
-  if (extension == "stl") {
-    return Format::stl;
+
+  // The vertex lines this read converts: a first read only where their values count, a later
+  // one none where the held positions will do.
+  void setReading(WorldFileReader& reader, bool writes) {
+    const bool later = m_first != nullptr;
+    const bool values =
+        !later && (m_held != nullptr || !m_needs.floatHolder.empty() || m_needs.bounds ||
+                   (writes && m_needs.vertexParts != Parts::texts));
+    if (later ? m_held != nullptr && m_needs.vertexParts == Parts::points : !writes && !values) {
+      m_skipVertices = true;
+      reader.readVerticesOnly(0, 0);
+    } else if (!values && m_needs.vertexParts == Parts::texts) {
+      m_textsOnly = true;
+      reader.readTextsOnly();
+    }
   }
-  if (extension == "glb") {
-    return Format::glb;
+
+  void takeVertexCount(std::uint64_t count, RereadableSource& source) {
+    m_summary = emptySummary(count);
+    if (m_first != nullptr) {
+      requireSame(count, m_first->vertices);
+    } else if (m_held != nullptr) {
+      m_held->expect(count, source.knownSize());
+    }
   }
-  if (extension == "wld") {
-    return Format::world;
+
+  void takeVertex(const WorldFileRecord& record, MeshWriter* writer) {
+    m_vertex.index = record.index;
+    if (m_skipVertices) {
+      if (m_held != nullptr) {
+        m_vertex.point = m_held->position(record.index);
+      }
+    } else if (m_textsOnly) {
+      m_vertex.texts = record.texts;
+    } else {
+      if (!m_needs.floatHolder.empty() && m_first == nullptr) {
+        requireFloatRange(record, m_needs.floatHolder);
+      }
+      m_vertex.value = record.vertex;
+      m_vertex.texts = record.texts;
+      m_vertex.point = {static_cast<float>(record.vertex.x), static_cast<float>(record.vertex.y),
+                        static_cast<float>(record.vertex.z)};
+      m_summary.takePoint(m_vertex.point);
+      if (m_held != nullptr && m_first == nullptr) {
+        m_held->add(m_vertex.value, m_vertex.point);
+      }
+    }
+    if (writer != nullptr) {
+      writer->vertex(m_vertex);
+    }
   }
-  return std::nullopt;
+
+  void takePolygon(const WorldFileRecord& record, MeshWriter* writer) {
+    const std::span<const std::uint64_t> corners = record.corners;
+    requireCornersInRange(record, m_summary.vertices);
+    m_summary.takePolygon(corners.size(), record.line);
+    if (m_held != nullptr && m_first == nullptr) {
+      m_held->addPolygon(corners);
+    }
+    if (writer != nullptr) {
+      // The other formats' order: the world file's reversed, counter-clockwise from outside.
+      m_reversed.assign(corners.rbegin(), corners.rend());
+      writer->polygon(m_reversed);
+    }
+  }
+
+  const WriterNeeds& m_needs;
+  HeldVertices* m_held;
+  const MeshSummary* m_first;
+  MeshSummary m_summary;
+  MeshVertex m_vertex;
+  bool m_skipVertices = false;
+  bool m_textsOnly = false;
+  std::vector<std::uint64_t> m_reversed;
+};
+
+PassLines progressOf(const ConvertOptions& options, std::uint64_t pass, std::uint64_t passes) {
+  if (!options.progress) {
+    return {};
+  }
+  return [&options, pass, passes](std::uint64_t line, std::uint64_t lines) {
+    options.progress(pass, passes, line, lines);
+  };
 }
 
-void requireThirtyTwoBitIndices(std::uint64_t vertices, std::string_view format) {
-  if (vertices > (std::uint64_t{1} << 32)) {
-    throw ConvertError(std::to_string(vertices) + " vertices are more than " + std::string(format) +
-                       " can name (2^32)");
+// A read after the first that meets a fault: the input changed, when its bytes did.
+template <typename Read>
+void readAgain(HashingSource& source, Read&& read) {
+  try {
+    read();
+  } catch (const WorldFileSyntaxError&) {
+    source.finish();
+    throw;
+  } catch (const MeshSyntaxError&) {
+    source.finish();
+    throw;
   }
 }
 
-bool readsInputOnce(Format format, const ConvertOptions& options) {
-  return format == Format::obj && !options.normals;
+// A file of another format into a world file: its counts first, then its vertices and its
+// polygons, each read held against the counts and the hash of the first.
+void writeWorldFrom(MeshInput& mesh, HashingSource& source, MeshWriter& writer) {
+  const MeshCounts counts = mesh.count();
+  MeshSummary summary = emptySummary(counts.vertices);
+  summary.polygons = counts.polygons;
+  summary.whole = true;
+  const HeldVertices none(false);
+  const HeldLookup lookup(none);
+  writer.begin(summary, lookup);
+  MeshVertex vertex;
+  std::uint64_t polygons = 0;
+  readAgain(source, [&] {
+    mesh.readVertices([&](const Vertex& value) {
+      if (vertex.index == counts.vertices) {
+        throw InputChanged();
+      }
+      vertex.value = value;
+      writer.vertex(vertex);
+      ++vertex.index;
+    });
+    mesh.readPolygons([&](std::span<const std::uint64_t> corners) {
+      polygons += MeshInput::worldPolygons(corners.size());
+      for (const std::uint64_t corner : corners) {
+        if (corner >= counts.vertices || polygons > counts.polygons) {
+          throw InputChanged();
+        }
+      }
+      writer.polygon(corners);
+    });
+  });
+  if (vertex.index != counts.vertices || polygons != counts.polygons) {
+    throw InputChanged();
+  }
+  source.finish();
+  writer.finish(summary);
+}
+
+}  // namespace
+
+int passesOf(const WriterNeeds& needs, bool rewritableOutput) {
+  return needs.summaryFirst || needs.normals || (needs.headerAtEnd && !rewritableOutput) ? 2 : 1;
+}
+
+int passesOf(Format from, Format to, const WriterOptions& options, bool rewritableOutput) {
+  if (from != Format::world) {
+    return 3;  // the counts, the vertices, the polygons
+  }
+  // The needs are the writer's own; a writer into nothing tells them.
+  struct NoSink final : ByteSink {
+    void write(std::span<const char>) override {}
+    void commit() override {}
+  } none;
+  return passesOf(rowOf(to).makeWriter(none, options)->needs(), rewritableOutput);
+}
+
+void writeWorldMesh(RereadableSource& input, MeshWriter& writer, bool rewritableOutput,
+                    const ConvertOptions& options) {
+  const WriterNeeds needs = writer.needs();
+  const int passes = passesOf(needs, rewritableOutput);
+  std::optional<HeldVertices> held;
+  if (needs.positions || needs.normals) {
+    held.emplace(needs.normals);
+  }
+  const HeldVertices none(false);
+  const HeldLookup lookup(held ? *held : none);
+  MeshSummary summary;
+  if (passes == 1) {
+    summary = WorldRead(needs, held ? &*held : nullptr, nullptr)
+                  .run(input, &writer, lookup, progressOf(options, 1, 1));
+  } else {
+    HashingSource source(input);
+    const MeshSummary first = WorldRead(needs, held ? &*held : nullptr, nullptr)
+                                  .run(source, nullptr, lookup, progressOf(options, 1, 2));
+    source.rewind();
+    readAgain(source, [&] {
+      WorldRead(needs, held ? &*held : nullptr, &first)
+          .run(source, &writer, lookup, progressOf(options, 2, 2));
+    });
+    summary = first;
+    summary.hash = source.finish();
+  }
+  if (const std::string warning = shortPolygonWarning(summary, needs.leavesOutShortPolygons);
+      !needs.leavesOutShortPolygons.empty() && !warning.empty() && options.warn) {
+    options.warn(warning);
+  }
+  writer.finish(summary);
+}
+
+void convert(RereadableSource& input, Format from, Format to, ByteSink& out,
+             const ConvertOptions& options) {
+  if (from == Format::world) {
+    const std::unique_ptr<MeshWriter> writer = rowOf(to).makeWriter(out, options);
+    writeWorldMesh(input, *writer, out.canRewrite(), options);
+  } else {
+    HashingSource source(input);
+    const std::unique_ptr<MeshInput> mesh = rowOf(from).openReader(source);
+    const std::unique_ptr<MeshWriter> writer = makeWorldWriter(out);
+    writeWorldFrom(*mesh, source, *writer);
+  }
+  out.commit();
 }
 
 }  // namespace orbiform::formats

@@ -4,8 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "worldfile/world_file_reader.h"
-
 namespace orbiform::formats {
 
 // Which axis points up in the output: Z as in the world file, or Y, (x, y, z) becoming
@@ -27,12 +25,12 @@ class OrientedTexts {
  public:
   std::array<std::string_view, 3> texts;
 
-  void take(const WorldFileRecord& record, UpAxis up) {
-    texts = record.texts;
+  void take(const std::array<std::string_view, 3>& from, UpAxis up) {
+    texts = from;
     if (up == UpAxis::z) {
       return;
     }
-    const std::string_view y = record.texts[1];
+    const std::string_view y = from[1];
     if (isZero(y)) {
       m_negated.assign(y.front() == '-' || y.front() == '+' ? y.substr(1) : y);
     } else if (y.front() == '-') {
@@ -41,7 +39,7 @@ class OrientedTexts {
       m_negated.assign("-");
       m_negated.append(y.front() == '+' ? y.substr(1) : y);
     }
-    texts = {record.texts[0], record.texts[2], m_negated};
+    texts = {from[0], from[2], m_negated};
   }
 
  private:

@@ -1,56 +1,99 @@
-#include "formats/world_writer.h"
-
 #include <array>
 #include <vector>
 
+#include "formats/format_writers.h"
 #include "maths/whole_count.h"
 #include "worldfile/world_file_writer.h"
 
 namespace orbiform::formats {
 namespace {
 
-// Hands on each face of the world file: clockwise, triangles and quadrilaterals whole, a
-// larger polygon as a fan of triangles around its first corner.
-template <typename F>
-void worldFaces(std::span<const std::uint64_t> counterClockwise, F&& f) {
-  std::array<Index, 4> corners{};
-  const std::size_t size = counterClockwise.size();
-  auto reversed = [&](std::size_t i) { return Index{counterClockwise[size - 1 - i]}; };
-  if (size <= 4) {
-    for (std::size_t i = 0; i < size; ++i) {
-      corners[i] = reversed(i);
+// Hands every byte on to a sink that someone else commits.
+class BorrowedSink final : public ByteSink {
+ public:
+  explicit BorrowedSink(ByteSink& sink) : m_sink(sink) {}
+  void expectAtLeast(std::uint64_t bytes) override { m_sink.expectAtLeast(bytes); }
+  void write(std::span<const char> bytes) override { m_sink.write(bytes); }
+  bool canRewrite() const override { return m_sink.canRewrite(); }
+  void rewrite(std::uint64_t offset, std::span<const char> bytes) override {
+    m_sink.rewrite(offset, bytes);
+  }
+  void commit() override {}
+  bool writesInPlace() const override { return m_sink.writesInPlace(); }
+
+ private:
+  ByteSink& m_sink;
+};
+
+class WorldWriter final : public MeshWriter {
+ public:
+  explicit WorldWriter(ByteSink& out) : m_writer(std::make_unique<BorrowedSink>(out)) {}
+
+  WriterNeeds needs() const override {
+    WriterNeeds needs;
+    needs.vertexParts = WriterNeeds::VertexParts::values;
+    needs.summaryFirst = true;
+    return needs;
+  }
+  void begin(const MeshSummary& summary, const VertexLookup&) override {
+    m_polygons = summary.polygons;
+    m_writer.writeCountLine(WholeCount(Index{summary.vertices}));
+  }
+  void vertex(const MeshVertex& vertex) override { m_writer.writeVertexLine(vertex.value); }
+
+  // Triangles and quadrilaterals whole, a larger polygon as a fan of triangles around its
+  // first corner; clockwise.
+  void polygon(std::span<const std::uint64_t> counterClockwise) override {
+    writePolygonCount();
+    std::array<Index, 4> corners{};
+    const std::size_t size = counterClockwise.size();
+    auto reversed = [&](std::size_t i) { return Index{counterClockwise[size - 1 - i]}; };
+    if (size <= 4) {
+      for (std::size_t i = 0; i < size; ++i) {
+        corners[i] = reversed(i);
+      }
+      writeFace(std::span<const Index>(corners.data(), size));
+      return;
     }
-    f(std::span<const Index>(corners.data(), size));
-    return;
+    for (std::size_t i = 1; i + 1 < size; ++i) {
+      corners = {reversed(0), reversed(i), reversed(i + 1), 0};
+      writeFace(std::span<const Index>(corners.data(), 3));
+    }
   }
-  for (std::size_t i = 1; i + 1 < size; ++i) {
-    corners = {reversed(0), reversed(i), reversed(i + 1), 0};
-    f(std::span<const Index>(corners.data(), 3));
+
+  void finish(const MeshSummary&) override {
+    writePolygonCount();
+    m_writer.close();
   }
-}
+
+ private:
+  void writePolygonCount() {
+    if (!m_countWritten) {
+      m_countWritten = true;
+      m_writer.writeCountLine(WholeCount(Index{m_polygons}));
+    }
+  }
+  void writeFace(std::span<const Index> face) {
+    if (face.size() < 3) {
+      m_writer.writeShortPolygonLine(face);
+      return;
+    }
+    // The layouts of the format's own files: a triangle from vertex 0 as its south cap.
+    const PolygonKind kind = face.size() == 4 ? PolygonKind::band
+                             : face[0] == 0   ? PolygonKind::southCap
+                                              : PolygonKind::northCap;
+    m_writer.writePolygonLine(kind, face);
+  }
+
+  WorldFileWriter m_writer;
+  std::uint64_t m_polygons = 0;
+  bool m_countWritten = false;
+};
 
 }  // namespace
 
-void writeWorldFileFrom(MeshInput& input, std::unique_ptr<ByteSink> out) {
-  const MeshCounts counts = input.count();
-  WorldFileWriter writer(std::move(out));
-  writer.writeCountLine(WholeCount(Index{counts.vertices}));
-  input.readVertices([&](const Vertex& vertex) { writer.writeVertexLine(vertex); });
-  writer.writeCountLine(WholeCount(Index{counts.polygons}));
-  input.readPolygons([&](std::span<const std::uint64_t> corners) {
-    worldFaces(corners, [&](std::span<const Index> face) {
-      if (face.size() < 3) {
-        writer.writeShortPolygonLine(face);
-        return;
-      }
-      // The layouts of the format's own files: a triangle from vertex 0 as its south cap.
-      const PolygonKind kind = face.size() == 4 ? PolygonKind::band
-                               : face[0] == 0   ? PolygonKind::southCap
-                                                : PolygonKind::northCap;
-      writer.writePolygonLine(kind, face);
-    });
-  });
-  writer.close();
+std::unique_ptr<MeshWriter> makeWorldWriter(ByteSink& out) {
+  return std::make_unique<WorldWriter>(out);
 }
 
 }  // namespace orbiform::formats

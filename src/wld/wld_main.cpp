@@ -1,4 +1,7 @@
 // wld: checks a world file and converts it to and from the formats other tools open.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -13,8 +16,10 @@
 #include <vector>
 
 #include "formats/convert.h"
+#include "formats/convert_error.h"
+#include "formats/format_table.h"
 #include "formats/mesh_reader.h"
-#include "formats/world_writer.h"
+#include "formats/mesh_summary.h"
 #include "frontends/progress_line.h"
 #include "system/build_commit.h"
 #include "system/file_error.h"
@@ -38,8 +43,36 @@ constexpr int statusSound = 0;
 constexpr int statusFaults = 1;
 constexpr int statusUnreadable = 2;
 
-constexpr std::string_view helpText =
-    R"(Usage: wld check [--json] FILE
+// The paragraph in lines of at most 79 columns, broken at blanks.
+std::string wrapped(std::string paragraph) {
+  std::size_t lineStart = 0;
+  std::size_t lastBlank = std::string::npos;
+  for (std::size_t i = 0; i < paragraph.size(); ++i) {
+    if (paragraph[i] == ' ') {
+      lastBlank = i;
+    }
+    if (i - lineStart >= 79 && lastBlank != std::string::npos && lastBlank > lineStart) {
+      paragraph[lastBlank] = '\n';
+      lineStart = lastBlank + 1;
+    }
+  }
+  return paragraph + "\n";
+}
+
+// The help, its formats from the format table.
+std::string helpText() {
+  std::string written;
+  for (const FormatRow& row : formatTable()) {
+    if (row.makeWriter != nullptr) {
+      written += (written.empty() ? "" : ", ") + std::string(".") + std::string(row.name) + " (" +
+                 std::string(row.described) + ")";
+    }
+  }
+  const std::string paragraph =
+      "wld convert writes the world file FILE as OUT, in the format OUT's "
+      "extension names: " +
+      written + ". A " + formatNames(Listed::read, ".") + " FILE converts to a world file OUT.WLD.";
+  return R"(Usage: wld check [--json] FILE
        wld convert [--normals] [--binary] [--up=y|z] [--to=FORMAT] FILE OUT
        wld -h|--help | -V|--version
 Check a world file, or convert it to and from the formats other tools open.
@@ -50,14 +83,13 @@ polygons without area, edges not used by exactly two polygons, winding that
 disagrees between neighbours, a closed mesh that faces inwards.
       --json             the report as one JSON object
 
-wld convert writes the world file FILE as OUT, in the format OUT's extension
-names: .obj, .ply (ASCII), .stl (binary) or .glb (binary glTF 2.0). A .obj,
-.ply or .stl FILE converts to a world file OUT.WLD.
-      --normals          per-vertex normals in OBJ, PLY and glTF
+)" + wrapped(paragraph) +
+         R"(      --normals          per-vertex normals in OBJ, PLY and glTF
       --binary           binary little-endian PLY
       --up=y|z           y: Y up for OBJ, PLY and STL, (x, y, z) written as
                            (x, z, -y); z, the default, keeps the file's Z up
-      --to=FORMAT        obj, ply, stl or glb, whatever OUT's name; needed
+      --to=FORMAT        )" +
+         formatNames(Listed::written, "") + R"(, whatever OUT's name; needed
                            when OUT is -, standard output
 
 FILE may be - for standard input. Options may be abbreviated (--js, --norm).
@@ -67,12 +99,13 @@ FILE may be - for standard input. Options may be abbreviated (--js, --norm).
 Exit status:
   0    check: the mesh is sound; convert: the file was written
   1    check: the mesh has faults
-  2    the input cannot be read or is malformed, or the output cannot be
-       written
+  2    the input cannot be read or is malformed, the output cannot be written,
+       or they are the same file
   64   the command line was not understood
 
 Full documentation: man wld; the world file's grammar: man 5 wld
 )";
+}
 
 enum OptionCode : int {
   helpCode = 256,
@@ -107,7 +140,7 @@ int usageError(const std::string& message) {
 }
 
 int showHelp() {
-  std::fputs(helpText.data(), stdout);
+  std::fputs(helpText().c_str(), stdout);
   return std::fflush(stdout) == 0 ? statusSound : statusUnreadable;
 }
 
@@ -279,137 +312,194 @@ int runCheck(const std::vector<std::string>& arguments, const ClosedAtStart& clo
   return statusUnreadable;
 }
 
-int runConvert(const std::vector<std::string>& arguments, const ClosedAtStart& closed) {
-  const CommandWords words = readCommand(convertOptions, arguments);
-  if (words.endedWith) {
-    return *words.endedWith;
-  }
+// What a convert command asks for, its command line judged.
+struct ConvertRequest {
   ConvertOptions options;
-  const std::vector<std::string>& files = words.operands;
-  std::optional<Format> chosen;
+  std::string input;
+  std::string output;
+  Format from = Format::world;
+  Format to = Format::world;
   bool upGiven = false;
+};
+
+// The formats whose row takes an option, for its message: ".obj, .ply and .stl".
+std::string formatsTaking(bool FormatRow::*takes) {
+  std::vector<std::string> names;
+  for (const FormatRow& row : formatTable()) {
+    if (row.*takes) {
+      names.push_back("." + std::string(row.name));
+    }
+  }
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+  }
+  return text;
+}
+
+// The options read into the request; a usage error's status, reported, when one is refused.
+std::optional<int> readConvertOptions(const CommandWords& words, ConvertRequest& request,
+                                      std::optional<Format>& chosen) {
   for (const OptionReader::Item& option : words.options) {
     const std::string& value = option.value;
-    switch (option.code) {
-      case normalsCode:
-        options.normals = true;
-        break;
-      case binaryCode:
-        options.binary = true;
-        break;
-      case upCode:
-        if (value != "y" && value != "z") {
-          return usageError("--up takes y or z, not '" + value + "'");
-        }
-        options.up = value == "y" ? UpAxis::y : UpAxis::z;
-        upGiven = true;
-        break;
-      case toCode:
-        chosen = formatOfName("." + value);
-        if (!chosen || *chosen == Format::world) {
-          return usageError("--to takes obj, ply, stl or glb, not '" + value + "'");
-        }
-        break;
-      default:
-        break;
+    if (option.code == normalsCode) {
+      request.options.normals = true;
+    } else if (option.code == binaryCode) {
+      request.options.binary = true;
+    } else if (option.code == upCode) {
+      if (value != "y" && value != "z") {
+        return usageError("--up takes y or z, not '" + value + "'");
+      }
+      request.options.up = value == "y" ? UpAxis::y : UpAxis::z;
+      request.upGiven = true;
+    } else if (option.code == toCode) {
+      chosen = formatOfTo(value);
+      if (!chosen) {
+        return usageError("--to takes " + formatNames(Listed::written, "") + ", not '" + value +
+                          "'");
+      }
     }
   }
-  if (files.size() != 2) {
-    return usageError("convert needs FILE and OUT");
-  }
-  std::optional<Format> output = formatOfName(files[1]);
+  return std::nullopt;
+}
+
+// The formats of the two files, by their names and --to.
+std::optional<int> readConvertFormats(ConvertRequest& request, std::optional<Format> chosen) {
+  std::optional<Format> output = formatOfName(request.output);
   if (chosen) {
     if (output && *output != *chosen) {
-      return usageError("--to names another format than '" + files[1] + "'");
+      return usageError("--to names another format than '" + request.output + "'");
     }
     output = chosen;
-  } else if (!output && OutputFile::isStandardOutput(files[1])) {
-    return usageError("standard output needs the format: --to=obj, ply, stl or glb");
+  } else if (!output && OutputFile::isStandardOutput(request.output)) {
+    return usageError("standard output needs the format: --to=" + formatNames(Listed::written, ""));
   }
   if (!output) {
-    return usageError("cannot tell the format of '" + files[1] +
-                      "': name it .obj, .ply, .stl, .glb or .wld");
+    return usageError("cannot tell the format of '" + request.output + "': name it " +
+                      formatNames(Listed::every, "."));
   }
-  const std::optional<Format> input = formatOfName(files[0]);
+  const std::optional<Format> input = formatOfName(request.input);
   const bool toWorld = *output == Format::world;
-  if (toWorld && (!input || *input == Format::world || *input == Format::glb)) {
-    return usageError("a world file is made from a .obj, .ply or .stl file");
+  if (toWorld && (!input || rowOf(*input).openReader == nullptr)) {
+    return usageError("a world file is made from a " + formatNames(Listed::read, ".") + " file");
   }
   if (!toWorld && input && *input != Format::world) {
-    return usageError("convert turns a world file into " + files[1] +
-                      "'s format, or a .obj, .ply or .stl into a .wld");
+    return usageError("convert turns a world file into " + request.output + "'s format, or a " +
+                      formatNames(Listed::read, ".") + " into a .wld");
   }
-  if (upGiven && (*output == Format::glb || toWorld)) {
-    return usageError(toWorld ? "--up is for .obj, .ply and .stl output"
-                              : "--up is for .obj, .ply and .stl output: glTF is always Y up");
-  }
-  if (options.binary && *output != Format::ply) {
-    return usageError("--binary is for .ply output");
-  }
-  if (options.normals && (*output == Format::stl || toWorld)) {
-    return usageError("--normals is for .obj, .ply and .glb output");
-  }
+  request.from = toWorld ? *input : Format::world;
+  request.to = *output;
+  return std::nullopt;
+}
 
-  if (closed.output && OutputFile::isStandardOutput(files[1])) {
+// Each option only for the formats whose row takes it.
+std::optional<int> requireOptionsTaken(const ConvertRequest& request) {
+  const FormatRow& row = rowOf(request.to);
+  if (request.upGiven && !row.takesUp) {
+    return usageError("--up is for " + formatsTaking(&FormatRow::takesUp) + " output" +
+                      (request.to == Format::glb ? ": glTF is always Y up" : ""));
+  }
+  if (request.options.binary && !row.takesBinary) {
+    return usageError("--binary is for " + formatsTaking(&FormatRow::takesBinary) + " output");
+  }
+  if (request.options.normals && !row.takesNormals) {
+    return usageError("--normals is for " + formatsTaking(&FormatRow::takesNormals) + " output");
+  }
+  return std::nullopt;
+}
+
+// The request, or the status of the usage error (or help) that ended its reading.
+std::optional<int> readConvertRequest(const std::vector<std::string>& arguments,
+                                      ConvertRequest& request) {
+  const CommandWords words = readCommand(convertOptions, arguments);
+  if (words.endedWith) {
+    return words.endedWith;
+  }
+  std::optional<Format> chosen;
+  if (const std::optional<int> status = readConvertOptions(words, request, chosen)) {
+    return status;
+  }
+  if (words.operands.size() != 2) {
+    return usageError("convert needs FILE and OUT");
+  }
+  request.input = words.operands[0];
+  request.output = words.operands[1];
+  if (const std::optional<int> status = readConvertFormats(request, chosen)) {
+    return status;
+  }
+  return requireOptionsTaken(request);
+}
+
+// Whether the input and the output are one regular file: by name or descriptor, standard
+// input and output included.
+bool sameFile(const std::string& input, const std::string& output) {
+  struct stat in {};
+  struct stat out {};
+  const bool inFound =
+      input == "-" ? ::fstat(STDIN_FILENO, &in) == 0 : ::stat(input.c_str(), &in) == 0;
+  const bool outFound = OutputFile::isStandardOutput(output) ? ::fstat(STDOUT_FILENO, &out) == 0
+                                                             : ::stat(output.c_str(), &out) == 0;
+  return inFound && outFound && S_ISREG(in.st_mode) && in.st_dev == out.st_dev &&
+         in.st_ino == out.st_ino;
+}
+
+// Says the fault of a conversion that could not be made.
+void sayConvertFault(const std::string& name, const std::exception_ptr& fault) {
+  try {
+    std::rethrow_exception(fault);
+  } catch (const WorldFileSyntaxError& error) {
+    sayError(describeSyntaxError(name, error));
+  } catch (const MeshSyntaxError& error) {
+    sayError(describeMeshError(name, error));
+  } catch (const ConvertError& error) {
+    sayError("wld: " + name + ": " + error.what());
+  } catch (const InputChanged& error) {
+    sayError("wld: " + name + " " + error.what());
+  } catch (const FileError& error) {
+    sayError(std::string("wld: ") + error.what());
+  }
+}
+
+int runConvert(const std::vector<std::string>& arguments, const ClosedAtStart& closed) {
+  ConvertRequest request;
+  if (const std::optional<int> status = readConvertRequest(arguments, request)) {
+    return *status;
+  }
+  if (closed.output && OutputFile::isStandardOutput(request.output)) {
     sayError(std::string("wld: Cannot write standard output: ") + closedOutputReason);
     return statusUnreadable;
   }
-  const std::string name = shownName(files[0]);
+  const std::string name = shownName(request.input);
+  if (sameFile(request.input, request.output)) {
+    sayError("wld: " + name + " is both the input and the output");
+    return statusUnreadable;
+  }
   Progress progress("converting " + name);
-  options.progress = [&](std::uint64_t pass, std::uint64_t passes, std::uint64_t line,
-                         std::uint64_t lines) {
+  request.options.progress = [&](std::uint64_t pass, std::uint64_t passes, std::uint64_t line,
+                                 std::uint64_t lines) {
     const std::string shown =
         passes > 1 ? "pass " + std::to_string(pass) + " of " + std::to_string(passes) : "";
     progress.show(line, lines, shown, pass, true);
   };
-  options.warn = [&](const std::string& warning) {
+  request.options.warn = [&](const std::string& warning) {
     progress.erase();
     sayError("wld: " + name + ": " + warning);
   };
   try {
-    const bool once = !toWorld && readsInputOnce(*output, options);
+    const auto out = OutputFile::create(request.output);
+    const int passes = passesOf(request.from, request.to, request.options, out->canRewrite());
     const auto source = InputFile::open(
-        files[0], once ? InputFile::Rereading::notNeeded : InputFile::Rereading::needed);
-    if (toWorld) {
-      std::unique_ptr<MeshInput> mesh = *input == Format::obj   ? openObjInput(*source)
-                                        : *input == Format::ply ? openPlyInput(*source)
-                                                                : openStlInput(*source);
-      writeWorldFileFrom(*mesh, OutputFile::create(files[1]));
-      progress.erase();
-      return statusSound;
-    }
-    const auto out = OutputFile::create(files[1]);
-    switch (*output) {
-      case Format::obj:
-        writeObj(*source, *out, options);
-        break;
-      case Format::ply:
-        writePly(*source, *out, options);
-        break;
-      case Format::stl:
-        writeStl(*source, *out, options);
-        break;
-      case Format::glb:
-        writeGlb(*source, *out, options);
-        break;
-      case Format::world:
-        break;
-    }
-    out->commit();
+        request.input, passes > 1 ? InputFile::Rereading::needed : InputFile::Rereading::notNeeded);
+    convert(*source, request.from, request.to, *out, request.options);
     progress.erase();
     return statusSound;
-  } catch (const WorldFileSyntaxError& error) {
+  } catch (const Interrupted&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (...) {
     progress.erase();
-    sayError(describeSyntaxError(name, error));
-  } catch (const MeshSyntaxError& error) {
-    progress.erase();
-    sayError(describeMeshError(name, error));
-  } catch (const ConvertError& error) {
-    progress.erase();
-    sayError("wld: " + name + ": " + error.what());
-  } catch (const FileError& error) {
-    progress.erase();
-    sayError(std::string("wld: ") + error.what());
+    sayConvertFault(name, std::current_exception());
   }
   return statusUnreadable;
 }

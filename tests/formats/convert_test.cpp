@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "formats/format_table.h"
 #include "formats/mesh_reader.h"
-#include "formats/world_writer.h"
 #include "support/error_message.h"
 #include "support/memory_source.h"
 #include "support/mesh_fixtures.h"
@@ -33,7 +33,7 @@ using testing::MemorySource;
 using testing::RecordingSink;
 using testing::SinkRecord;
 
-using Writer = void (*)(RereadableSource&, ByteSink&, const ConvertOptions&);
+using Writer = Format;
 
 // Into a pipe by default: the writers that can write placeholders over do so into a file
 // being made (`rewritable`).
@@ -43,20 +43,20 @@ std::string convert(const std::string& world, Writer writer, ConvertOptions opti
   SinkRecord record;
   record.rewritable = rewritable;
   RecordingSink sink(record);
-  writer(source, sink, options);
+  writeWorldMesh(source, *rowOf(writer).makeWriter(sink, options), rewritable, options);
   if (reads != nullptr) {
     *reads = source.rewinds() + 1;
   }
   return record.bytes;
 }
 
-using Opener = std::unique_ptr<MeshInput> (*)(RereadableSource&);
+using Opener = Format;
 
 std::string backToWorld(const std::string& mesh, Opener open) {
   MemorySource source(mesh);
-  const auto input = open(source);
   SinkRecord record;
-  writeWorldFileFrom(*input, std::make_unique<RecordingSink>(record));
+  RecordingSink sink(record);
+  convert(source, open, Format::world, sink, {});
   EXPECT_TRUE(record.committed);
   return record.bytes;
 }
@@ -76,18 +76,19 @@ T at(const std::string& bytes, std::size_t offset) {
 }
 
 TEST(ConvertObj, KeepsTheDigitsAndTurnsTheFacesCounterClockwise) {
-  EXPECT_EQ(convert(testing::tetrahedron, writeObj),
+  EXPECT_EQ(convert(testing::tetrahedron, Format::obj),
             "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\n"
             "f 3 2 1\nf 2 4 1\nf 4 3 1\nf 3 4 2\n");
-  EXPECT_EQ(convert(" 1 ,\r\n-26 , 0.1 , 1e-09 ,\r\n 0 ,\r\n", writeObj), "v -26 0.1 1e-09\n");
+  EXPECT_EQ(convert(" 1 ,\r\n-26 , 0.1 , 1e-09 ,\r\n 0 ,\r\n", Format::obj), "v -26 0.1 1e-09\n");
 }
 
 TEST(ConvertPly, AsciiHeaderAndFacesAsTheyStand) {
-  const std::string ply = convert(testing::cube(), writePly);
+  const std::string ply = convert(testing::cube(), Format::ply);
   EXPECT_EQ(ply.substr(0, ply.find("end_header\n") + 11),
             "ply\nformat ascii 1.0\nelement vertex 8\nproperty double x\nproperty double y\n"
             "property double z\nelement face 6\nproperty list uchar uint vertex_indices\n"
-            "end_header\n");
+            "comment" +
+                std::string(19, ' ') + "\nend_header\n");
   EXPECT_NE(ply.find("end_header\n0 0 0\n1 0 0\n"), std::string::npos);
   EXPECT_NE(ply.find("\n4 2 3 1 0\n4 5 7 6 4\n"), std::string::npos);
 }
@@ -95,7 +96,7 @@ TEST(ConvertPly, AsciiHeaderAndFacesAsTheyStand) {
 TEST(ConvertPly, BinaryHoldsDoublesAndLittleEndianIndices) {
   ConvertOptions options;
   options.binary = true;
-  const std::string ply = convert(testing::cube(), writePly, options);
+  const std::string ply = convert(testing::cube(), Format::ply, options);
   const std::size_t body = ply.find("end_header\n") + 11;
   EXPECT_NE(ply.find("format binary_little_endian 1.0\n"), std::string::npos);
   ASSERT_EQ(ply.size(), body + 8 * 24 + 6 * (1 + 16));
@@ -107,7 +108,7 @@ TEST(ConvertPly, BinaryHoldsDoublesAndLittleEndianIndices) {
 }
 
 TEST(ConvertStl, QuadrilateralsSplitIntoTrianglesWithOutwardNormals) {
-  const std::string stl = convert(testing::cube(), writeStl);
+  const std::string stl = convert(testing::cube(), Format::stl);
   ASSERT_EQ(stl.size(), 84u + 12 * 50);
   EXPECT_NE(stl.substr(0, 5), "solid");
   EXPECT_EQ(at<std::uint32_t>(stl, 80), 12u);
@@ -118,7 +119,7 @@ TEST(ConvertStl, QuadrilateralsSplitIntoTrianglesWithOutwardNormals) {
 }
 
 TEST(ConvertGlb, OneMeshYUpWithItsBounds) {
-  const std::string glb = convert(testing::tetrahedron, writeGlb);
+  const std::string glb = convert(testing::tetrahedron, Format::glb);
   EXPECT_EQ(glb.substr(0, 4), "glTF");
   EXPECT_EQ(at<std::uint32_t>(glb, 4), 2u);
   ASSERT_EQ(at<std::uint32_t>(glb, 8), glb.size());
@@ -137,7 +138,7 @@ TEST(ConvertGlb, OneMeshYUpWithItsBounds) {
 }
 
 TEST(ConvertGlb, ThePolesAloneArePoints) {
-  const std::string glb = convert(testing::twoPoles, writeGlb);
+  const std::string glb = convert(testing::twoPoles, Format::glb);
   const std::string json = glb.substr(20, at<std::uint32_t>(glb, 12));
   EXPECT_NE(json.find(R"("mode":0)"), std::string::npos);
   EXPECT_EQ(json.find("indices"), std::string::npos);
@@ -147,13 +148,13 @@ TEST(ConvertNormals, RadialForASphereAreaWeightedOtherwise) {
   ConvertOptions options;
   options.normals = true;
   // The cube's corners lie at one distance from its centre: radial normals.
-  const std::string cube = convert(testing::cube(), writeObj, options);
+  const std::string cube = convert(testing::cube(), Format::obj, options);
   const float third = static_cast<float>(1 / std::sqrt(3.0));
   EXPECT_NE(cube.find("v 1 1 1\nvn " + std::to_string(third).substr(0, 5)), std::string::npos)
       << cube;
   EXPECT_NE(cube.find("f 3//3 4//4 2//2 1//1\n"), std::string::npos);
   // The tetrahedron's corner at the origin lies closer: its normal averages its three faces.
-  const std::string tetrahedron = convert(testing::tetrahedron, writeObj, options);
+  const std::string tetrahedron = convert(testing::tetrahedron, Format::obj, options);
   const std::string expected = "v 0 0 0\nvn -" + std::to_string(third).substr(0, 5);
   EXPECT_EQ(tetrahedron.substr(0, expected.size()), expected) << tetrahedron;
 }
@@ -163,7 +164,7 @@ TEST(ConvertNormals, RadialFromTheMeanOfTheVertices) {
   ConvertOptions options;
   options.normals = true;
   const std::string obj = convert(
-      testing::worldFileBytes(testing::sphereSettings(1234567.75f, 7, 9, 2)), writeObj, options);
+      testing::worldFileBytes(testing::sphereSettings(1234567.75f, 7, 9, 2)), Format::obj, options);
   std::size_t checked = 0;
   for (std::size_t at = obj.find("v "); at != std::string::npos; at = obj.find("\nv ", at + 1)) {
     double v[3];
@@ -184,11 +185,11 @@ TEST(ConvertBack, ObjAndPlyGiveOrbiformsFileByteForByte) {
   for (const float type : {1.0f, 2.0f}) {
     SCOPED_TRACE(type);
     const std::string world = testing::worldFileBytes(testing::sphereSettings(127, 30, 15, type));
-    EXPECT_EQ(backToWorld(convert(world, writeObj), openObjInput), world);
-    EXPECT_EQ(backToWorld(convert(world, writePly), openPlyInput), world);
+    EXPECT_EQ(backToWorld(convert(world, Format::obj), Format::obj), world);
+    EXPECT_EQ(backToWorld(convert(world, Format::ply), Format::ply), world);
     ConvertOptions binary;
     binary.binary = true;
-    EXPECT_EQ(backToWorld(convert(world, writePly, binary), openPlyInput), world);
+    EXPECT_EQ(backToWorld(convert(world, Format::ply, binary), Format::ply), world);
   }
 }
 
@@ -196,21 +197,22 @@ TEST(ConvertBack, TheWayBackReadsTheMeshAsFewTimesAsItsFormatAllows) {
   // Counts first (STL's corner table made then), then the vertices, then the polygons; STL
   // reads its 84-byte header first to tell binary from text, and its vertices from the table.
   const std::string world = testing::worldFileBytes(testing::sphereSettings(127, 30, 15, 2));
-  const std::pair<std::string, int> cases[] = {
-      {convert(world, writeObj), 3}, {convert(world, writePly), 3}, {convert(world, writeStl), 3}};
-  const Opener openers[] = {&openObjInput, &openPlyInput, &openStlInput};
+  const std::pair<std::string, int> cases[] = {{convert(world, Format::obj), 3},
+                                               {convert(world, Format::ply), 3},
+                                               {convert(world, Format::stl), 3}};
+  const Opener openers[] = {Format::obj, Format::ply, Format::stl};
   for (std::size_t i = 0; i < 3; ++i) {
     MemorySource source(cases[i].first);
-    const auto input = openers[i](source);
     SinkRecord record;
-    writeWorldFileFrom(*input, std::make_unique<RecordingSink>(record));
+    RecordingSink sink(record);
+    convert(source, openers[i], Format::world, sink, {});
     EXPECT_EQ(source.rewinds(), cases[i].second) << i;
   }
 }
 
 TEST(ConvertBack, StlMergesBitIdenticalCornersIntoASoundMesh) {
   const std::string world = testing::worldFileBytes(testing::sphereSettings(127, 30, 15, 2));
-  const std::string back = backToWorld(convert(world, writeStl), openStlInput);
+  const std::string back = backToWorld(convert(world, Format::stl), Format::stl);
   MemorySource source(back);
   const CheckReport report = checkWorldFile(source);
   EXPECT_TRUE(report.sound());
@@ -248,16 +250,16 @@ TEST(ConvertBack, ReadersTakeWhatOtherToolsWrite) {
   bigEndian += std::string("\x03\0\0\0\0\0\0\0\x01\0\0\0\x02", 13);
   const std::string& triangle = testing::triangleVertices;
   const Case cases[] = {
-      {"OBJ with texture and normal parts, and relative indices", &openObjInput,
+      {"OBJ with texture and normal parts, and relative indices", Format::obj,
        "# made elsewhere\no thing\nv 0 0 0\nv 1 0 0\nvt 0 0\nv 0 1 0\nf -3/1/1 -2/1/1 -1/1/1\n",
        triangle + " 1 ,\r\n3, 2 , 1 , 0 ,0,\r\n"},
-      {"OBJ pentagon, split", &openObjInput,
+      {"OBJ pentagon, split", Format::obj,
        "v 0 0 0\nv 1 0 0\nv 2 1 0\nv 1 2 0\nv 0 1 0\nf 1 2 3 4 5\n",
        " 5 ,\r\n 0 , 0 , 0 ,\r\n 1 , 0 , 0 ,\r\n 2 , 1 , 0 ,\r\n 1 , 2 , 0 ,\r\n 0 , 1 , 0 ,\r\n"
        " 3 ,\r\n3, 4 , 3 , 2 ,0,\r\n3, 4 , 2 , 1 ,0,\r\n3, 4 , 1 , 0 ,0,\r\n"},
-      {"PLY big-endian with other properties", &openPlyInput, bigEndian,
+      {"PLY big-endian with other properties", Format::ply, bigEndian,
        triangle + " 1 ,\r\n3, 2 , 1 , 0 ,0,\r\n"},
-      {"text STL", &openStlInput,
+      {"text STL", Format::stl,
        "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"
        "endloop\nendfacet\nendsolid t\n",
        triangle + " 1 ,\r\n3, 2 , 1 , 0 ,0,\r\n"},
@@ -296,88 +298,86 @@ TEST(ConvertBack, HostileMeshesAreRefusedWhereTheFaultIs) {
   };
   const float nan = std::nanf("");
   const Case cases[] = {
-      {"OBJ index out of range", &openObjInput, "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 4\n",
+      {"OBJ index out of range", Format::obj, "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 4\n",
        "F:4:7: face corner 4 names no vertex (the file has 3)"},
-      {"OBJ index counted back too far", &openObjInput, "v 0 0 0\nf -1 -2 -1\nv 1 1 1\n",
+      {"OBJ index counted back too far", Format::obj, "v 0 0 0\nf -1 -2 -1\nv 1 1 1\n",
        "F:2:6: face corner -2 names no vertex (1 come before it)"},
-      {"OBJ index not whole", &openObjInput, "v 0 0 0\nf 1 1.5 1\n",
+      {"OBJ index not whole", Format::obj, "v 0 0 0\nf 1 1.5 1\n",
        "F:2:5: expected a vertex number, a whole number from 1, found '1.5'"},
-      {"OBJ index 0", &openObjInput, "v 0 0 0\nf 1 0/1 1\n",
+      {"OBJ index 0", Format::obj, "v 0 0 0\nf 1 0/1 1\n",
        "F:2:5: expected a vertex number, a whole number from 1, found '0/1'"},
-      {"OBJ index beyond 2^64", &openObjInput, "v 0 0 0\nf 1 1 99999999999999999999\n",
+      {"OBJ index beyond 2^64", Format::obj, "v 0 0 0\nf 1 1 99999999999999999999\n",
        "F:2:7: face corner 99999999999999999999 names no vertex (the file has 1)"},
-      {"OBJ vertex short of a number", &openObjInput, "v 0 0\n",
+      {"OBJ vertex short of a number", Format::obj, "v 0 0\n",
        "F:1:6: expected three numbers after 'v'"},
-      {"OBJ vertex short of a number before a comment", &openObjInput, "v 0 0 # 1\n",
+      {"OBJ vertex short of a number before a comment", Format::obj, "v 0 0 # 1\n",
        "F:1:7: expected three numbers after 'v'"},
-      {"OBJ NaN", &openObjInput, "v 0 nan 0\n", "F:1:5: expected a number, found 'nan'"},
-      {"OBJ infinity", &openObjInput, "v 0 0 inf\n", "F:1:7: expected a number, found 'inf'"},
-      {"OBJ beyond a double", &openObjInput, "v 0 0 1e999\n",
+      {"OBJ NaN", Format::obj, "v 0 nan 0\n", "F:1:5: expected a number, found 'nan'"},
+      {"OBJ infinity", Format::obj, "v 0 0 inf\n", "F:1:7: expected a number, found 'inf'"},
+      {"OBJ beyond a double", Format::obj, "v 0 0 1e999\n",
        "F:1:7: expected a number within the range of a 64-bit float, found '1e999'"},
-      {"OBJ CR alone ends the line", &openObjInput, "v 0 0 0\rv 0 x 0\r",
+      {"OBJ CR alone ends the line", Format::obj, "v 0 0 0\rv 0 x 0\r",
        "F:2:5: expected a number, found 'x'"},
-      {"PLY index out of range", &openPlyInput, plyHeader + plyVertices + "3 0 1 3\n",
+      {"PLY index out of range", Format::ply, plyHeader + plyVertices + "3 0 1 3\n",
        "F:13:7: face 0 names vertex 3, but the file has 3"},
-      {"PLY index beyond every range", &openPlyInput,
-       plyHeader + plyVertices + "3 0 1 99999999999\n",
+      {"PLY index beyond every range", Format::ply, plyHeader + plyVertices + "3 0 1 99999999999\n",
        "F:13:7: expected a number within the range of a 32-bit integer, found '99999999999'"},
-      {"PLY index not whole", &openPlyInput, plyHeader + plyVertices + "3 0 1 1e30\n",
+      {"PLY index not whole", Format::ply, plyHeader + plyVertices + "3 0 1 1e30\n",
        "F:13:7: expected a 32-bit integer, a whole number, found '1e30'"},
-      {"PLY index with a fraction", &openPlyInput, plyHeader + plyVertices + "3 0 1 3.9\n",
+      {"PLY index with a fraction", Format::ply, plyHeader + plyVertices + "3 0 1 3.9\n",
        "F:13:7: expected a 32-bit integer, a whole number, found '3.9'"},
-      {"PLY float index with a fraction", &openPlyInput,
+      {"PLY float index with a fraction", Format::ply,
        "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
        "property float z\nelement face 1\nproperty list uchar float vertex_indices\nend_header\n" +
            plyVertices + "3 0 1 1.5\n",
        "F:13:7: face 0 has a corner that is no whole number: 1.500000"},
-      {"PLY coordinate beyond a float", &openPlyInput, plyHeader + "0 0 0\n1 1e39 0\n",
+      {"PLY coordinate beyond a float", Format::ply, plyHeader + "0 0 0\n1 1e39 0\n",
        "F:11:3: expected a number within the range of a 32-bit float, found '1e39'"},
-      {"PLY NaN", &openPlyInput, plyHeader + "0 0 0\nnan 0 0\n",
+      {"PLY NaN", Format::ply, plyHeader + "0 0 0\nnan 0 0\n",
        "F:11:1: expected a number, found 'nan'"},
-      {"PLY face cut short", &openPlyInput, plyHeader + plyVertices + "3 0 1\n",
+      {"PLY face cut short", Format::ply, plyHeader + plyVertices + "3 0 1\n",
        "F:13:6: expected a number, found the end of the file"},
-      {"PLY data after the elements", &openPlyInput, plyHeader + plyVertices + "3 0 1 2\n7\n",
+      {"PLY data after the elements", Format::ply, plyHeader + plyVertices + "3 0 1 2\n7\n",
        "F:14:1: expected the end of the file after the header's 4 records, found '7'"},
-      {"PLY second vertex element", &openPlyInput,
+      {"PLY second vertex element", Format::ply,
        "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\n"
        "property float z\nelement vertex 1\nproperty float x\nend_header\n0 0 0\n0\n",
        "F:7:9: a second element 'vertex' (the first is on line 3)"},
-      {"PLY element without properties", &openPlyInput,
+      {"PLY element without properties", Format::ply,
        "ply\nformat binary_little_endian 1.0\nelement vertex 0\nproperty float x\n"
        "property float y\nproperty float z\nelement nothing 18446744073709551615\nend_header\n",
        "F:7:1: element 'nothing' has no properties but a count of 18446744073709551615"},
-      {"binary PLY NaN", &openPlyInput,
+      {"binary PLY NaN", Format::ply,
        "ply\nformat binary_little_endian 1.0\nelement vertex 1\nproperty float x\n"
        "property float y\nproperty float z\nend_header\n" +
            std::string(4, '\0') + std::string("\0\0\xc0\x7f", 4) + std::string(4, '\0'),
        "F: byte 119: expected a finite coordinate, found nan"},
-      {"binary PLY data after the elements", &openPlyInput,
+      {"binary PLY data after the elements", Format::ply,
        "ply\nformat binary_little_endian 1.0\nelement vertex 1\nproperty float x\n"
        "property float y\nproperty float z\nend_header\n" +
            std::string(13, '\0'),
        "F: byte 127: expected the end of the file after the header's 1 records"},
-      {"binary PLY cut short", &openPlyInput,
+      {"binary PLY cut short", Format::ply,
        "ply\nformat binary_little_endian 1.0\nelement vertex 1\nproperty float x\n"
        "property float y\nproperty float z\nend_header\n" +
            std::string(10, '\0'),
        "F: byte 123: expected a 32-bit float, found the end of the file"},
-      {"binary STL NaN", &openStlInput, binaryStl("x", {{0, 0, 0, 1, 0, 0, 0, nan, 0}}, 1),
+      {"binary STL NaN", Format::stl, binaryStl("x", {{0, 0, 0, 1, 0, 0, 0, nan, 0}}, 1),
        "F: byte 124: expected a finite coordinate, found nan"},
-      {"neither binary nor text STL", &openStlInput,
-       binaryStl("x", {{0, 0, 0, 1, 0, 0, 0, 1, 0}}, 2),
+      {"neither binary nor text STL", Format::stl, binaryStl("x", {{0, 0, 0, 1, 0, 0, 0, 1, 0}}, 2),
        "F:1:1: expected 'solid', found 'x'; nor is it a binary STL: its 134 bytes are not the "
        "84 + 50 x 2 = 184 of the triangle count it claims"},
-      {"text STL cut inside a facet", &openStlInput,
+      {"text STL cut inside a facet", Format::stl,
        "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\n",
        "F:5:13: expected the rest of the facet that starts on line 2, found the end of the file; "
        "nor is it a binary STL: its 64 bytes are fewer than the 84 of a binary STL's header"},
-      {"text STL beyond a float", &openStlInput,
+      {"text STL beyond a float", Format::stl,
        "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1e39 0 0\nvertex 0 1 0\n"
        "endloop\nendfacet\nendsolid t\n",
        "F:5:8: expected a number within the range of a 32-bit float, found '1e39'; nor is it a "
        "binary STL: its 108 bytes are not the 84 + 50 x 1818521189 = 90926059534 of the "
        "triangle count it claims"},
-      {"text STL with text after the solid", &openStlInput, "solid t\nendsolid t\nfacet\n",
+      {"text STL with text after the solid", Format::stl, "solid t\nendsolid t\nfacet\n",
        "F:3:1: expected 'solid', found 'facet'; nor is it a binary STL: its 25 bytes are fewer "
        "than the 84 of a binary STL's header"},
   };
@@ -403,29 +403,29 @@ TEST(ConvertBack, UnusualButSoundMeshesAreRead) {
     std::string world;
   };
   const Case cases[] = {
-      {"OBJ with a byte order mark, CR LF and inline comments", &openObjInput,
+      {"OBJ with a byte order mark, CR LF and inline comments", Format::obj,
        "\xEF\xBB\xBFv 0 0 0\r\nv +1 0 0 # right\r\nv 0 1 0#up\r\nf 1 2 3 # the face\r\n", oneFace},
-      {"OBJ with CR alone", &openObjInput, "v 0 0 0\rv 1 0 0\rv 0 1 0\rf 1 2 3", oneFace},
-      {"OBJ faces of one and two corners kept", &openObjInput,
+      {"OBJ with CR alone", Format::obj, "v 0 0 0\rv 1 0 0\rv 0 1 0\rf 1 2 3", oneFace},
+      {"OBJ faces of one and two corners kept", Format::obj,
        "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1\nf 1 2\n",
        triangle + " 2 ,\r\n1, 0 ,0,\r\n2, 1 , 0 ,0,\r\n"},
-      {"PLY with CR LF and a plus sign", &openPlyInput,
+      {"PLY with CR LF and a plus sign", Format::ply,
        "ply\r\nformat ascii 1.0\r\nelement vertex 3\r\nproperty float x\r\nproperty float y\r\n"
        "property float z\r\nelement face 1\r\nproperty list uchar int vertex_indices\r\n"
        "end_header\r\n0 0 0\r\n+1 0 0\r\n0 1 0\r\n3 0 1 2\r\n",
        oneFace},
-      {"PLY with an empty element of no properties", &openPlyInput,
+      {"PLY with an empty element of no properties", Format::ply,
        "ply\nformat ascii 1.0\nelement nothing 0\n" + plyHeader.substr(plyHeader.find("element")) +
            plyVertices + "3 0 1 2\n",
        oneFace},
-      {"text STL with a long name and a plus sign", &openStlInput,
+      {"text STL with a long name and a plus sign", Format::stl,
        "solid " + std::string(100, 'n') + "\n" +
            "facet normal 0 0 1\nouter loop\nvertex +0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\n"
            "endfacet\nendsolid\n",
        oneFace},
-      {"text STL of two solids, CR LF", &openStlInput,
+      {"text STL of two solids, CR LF", Format::stl,
        "solid a\r\n" + facet + "endsolid a\r\nsolid b\r\nendsolid b\r\n", oneFace},
-      {"binary STL whose header starts with solid and names a facet", &openStlInput,
+      {"binary STL whose header starts with solid and names a facet", Format::stl,
        binaryStl("solid facet", {{0, 0, 0, 1, 0, 0, 0, 1, 0}}, 1), oneFace},
   };
   for (const Case& c : cases) {
@@ -441,12 +441,12 @@ TEST(ConvertBack, AFaceLongerThanAnyBufferIsOneFace) {
     obj += " " + std::to_string(i % 3 + 1);
   }
   obj += "\n";
-  const std::string world = backToWorld(obj, openObjInput);
+  const std::string world = backToWorld(obj, Format::obj);
   EXPECT_NE(world.find(" 299998 ,\r\n"), std::string::npos);
 }
 
 TEST(Convert, ACornerThatNamesNoVertexIsRefused) {
-  for (const Writer writer : {&writeObj, &writePly, &writeStl, &writeGlb}) {
+  for (const Writer writer : {Format::obj, Format::ply, Format::stl, Format::glb}) {
     EXPECT_EQ(syntaxErrorOf([&] { convert(testing::cubeWith({"4, 0 , 1 , 9 , 2 ,0,"}), writer); }),
               "F:11:12: corner 9 names no vertex (the file has 8)");
   }
@@ -463,12 +463,12 @@ TEST(Convert, APolygonLongerThanTheBufferIsWrittenWhole) {
     world += " " + std::to_string(1000000 - 1 - i) + " ,";
   }
   world += "0,\r\n";
-  const std::string obj = convert(world, writeObj);
+  const std::string obj = convert(world, Format::obj);
   const std::string face = obj.substr(obj.find("\nf ") + 1);
   EXPECT_EQ(face.substr(0, 18), "f 934465 934466 93");
   EXPECT_EQ(face.substr(face.size() - 16), " 999999 1000000\n");
   EXPECT_EQ(std::count(face.begin(), face.end(), ' '), 65536);
-  const std::string ply = convert(world, writePly);
+  const std::string ply = convert(world, Format::ply);
   const std::string plyFace = ply.substr(ply.rfind("\n65536 ") + 1);
   EXPECT_EQ(plyFace.substr(plyFace.size() - 15), " 999998 999999\n");
   EXPECT_EQ(std::count(plyFace.begin(), plyFace.end(), ' '), 65536);
@@ -479,8 +479,8 @@ TEST(Convert, ACoordinateBeyondAFloatIsRefusedWhereFloatsAreHeld) {
   std::string huge = world;
   huge.replace(huge.find(" 1 , 1 , 1 ,"), 12, " 1 , 1e39 , 1 ,");
   // OBJ and PLY keep the digits.
-  EXPECT_NE(convert(huge, writeObj).find("v 1 1e39 1\n"), std::string::npos);
-  EXPECT_NE(convert(huge, writePly).find("\n1 1e39 1\n"), std::string::npos);
+  EXPECT_NE(convert(huge, Format::obj).find("v 1 1e39 1\n"), std::string::npos);
+  EXPECT_NE(convert(huge, Format::ply).find("\n1 1e39 1\n"), std::string::npos);
   ConvertOptions normals;
   normals.normals = true;
   const struct {
@@ -488,15 +488,15 @@ TEST(Convert, ACoordinateBeyondAFloatIsRefusedWhereFloatsAreHeld) {
     ConvertOptions options;
     std::string message;
   } cases[] = {
-      {&writeStl,
+      {Format::stl,
        {},
        "F:9:6: expected a coordinate within the range of a 32-bit float (what STL holds), found "
        "'1e39'"},
-      {&writeGlb,
+      {Format::glb,
        {},
        "F:9:6: expected a coordinate within the range of a 32-bit float (what glTF holds), found "
        "'1e39'"},
-      {&writeObj, normals,
+      {Format::obj, normals,
        "F:9:6: expected a coordinate within the range of a 32-bit float (in which --normals "
        "works), found '1e39'"},
   };
@@ -508,11 +508,12 @@ TEST(Convert, ACoordinateBeyondAFloatIsRefusedWhereFloatsAreHeld) {
 TEST(Convert, PolygonsOfFewerThanThreeCornersAreKeptOrNamed) {
   const std::string world = testing::cubeWith(
       {"4, 0 , 1 , 3 , 2 ,0,", "2, 4 , 5 ,0,", "1, 6 ,0,", "4, 4 , 6 , 7 , 5 ,0,"});
-  EXPECT_NE(convert(world, writeObj).find("f 3 4 2 1\nf 6 5\nf 7\nf 6 8 7 5\n"), std::string::npos);
-  const std::string ply = convert(world, writePly);
+  EXPECT_NE(convert(world, Format::obj).find("f 3 4 2 1\nf 6 5\nf 7\nf 6 8 7 5\n"),
+            std::string::npos);
+  const std::string ply = convert(world, Format::ply);
   EXPECT_NE(ply.find("element face 4\n"), std::string::npos);
   EXPECT_NE(ply.find("\n4 2 3 1 0\n2 5 4\n1 6\n4 5 7 6 4\n"), std::string::npos);
-  const std::pair<Writer, std::string> leaving[] = {{&writeStl, "STL"}, {&writeGlb, "glTF"}};
+  const std::pair<Writer, std::string> leaving[] = {{Format::stl, "STL"}, {Format::glb, "glTF"}};
   for (const auto& [writer, format] : leaving) {
     std::vector<std::string> warnings;
     ConvertOptions options;
@@ -523,8 +524,8 @@ TEST(Convert, PolygonsOfFewerThanThreeCornersAreKeptOrNamed) {
                                                  format + " holds none (the first is on line 12)"});
   }
   // Read back, the short polygons stay what they were.
-  EXPECT_EQ(backToWorld(convert(world, writeObj), openObjInput),
-            backToWorld(convert(world, writePly), openPlyInput));
+  EXPECT_EQ(backToWorld(convert(world, Format::obj), Format::obj),
+            backToWorld(convert(world, Format::ply), Format::ply));
 }
 
 TEST(Convert, YUpTurnsTheAxesAndKeepsTheDigitsAndTheTurn) {
@@ -533,71 +534,62 @@ TEST(Convert, YUpTurnsTheAxesAndKeepsTheDigitsAndTheTurn) {
   const std::string world =
       " 4 ,\r\n 1.5 ,-26 , 0.1 ,\r\n 2 , 0 ,-0 ,\r\n 3 ,+7e-3 , 1e9 ,\r\n-4 ,-0.0 , 5 ,\r\n"
       " 1 ,\r\n3, 1 , 2 , 3 ,0,\r\n";
-  EXPECT_EQ(convert(world, writeObj, up),
+  EXPECT_EQ(convert(world, Format::obj, up),
             "v 1.5 0.1 26\nv 2 -0 0\nv 3 1e9 -7e-3\nv -4 5 0.0\nf 4 3 2\n");
-  const std::string ply = convert(world, writePly, up);
+  const std::string ply = convert(world, Format::ply, up);
   EXPECT_EQ(ply.substr(ply.find("end_header\n") + 11),
             "1.5 0.1 26\n2 -0 0\n3 1e9 -7e-3\n-4 5 0.0\n3 3 2 1\n");
   ConvertOptions binary = up;
   binary.binary = true;
-  const std::string binaryPly = convert(world, writePly, binary);
+  const std::string binaryPly = convert(world, Format::ply, binary);
   const std::size_t body = binaryPly.find("end_header\n") + 11;
   EXPECT_EQ(at<double>(binaryPly, body + 8), 0.1);
   EXPECT_EQ(at<double>(binaryPly, body + 16), 26.0);
   EXPECT_FALSE(std::signbit(at<double>(binaryPly, body + 24 + 16)));  // -(0), not -0
   // A closed mesh stays closed and faces outwards, turned: read back, it checks sound.
-  for (const Writer writer : {&writeObj, &writePly, &writeStl}) {
+  for (const Writer writer : {Format::obj, Format::ply, Format::stl}) {
     const std::string written = convert(testing::cube(), writer, up);
-    const Opener open = writer == &writeObj   ? &openObjInput
-                        : writer == &writePly ? &openPlyInput
-                                              : &openStlInput;
+    const Opener open = writer == Format::obj   ? Format::obj
+                        : writer == Format::ply ? Format::ply
+                                                : Format::stl;
     MemorySource back(backToWorld(written, open));
     const CheckReport report = checkWorldFile(back);
     EXPECT_TRUE(report.sound());
     EXPECT_EQ(report.facing, Facing::outwards);
   }
   // STL's corner (0, 1, 0) of the cube's bottom face is (0, 0, -1).
-  const std::string stl = convert(testing::cube(), writeStl, up);
+  const std::string stl = convert(testing::cube(), Format::stl, up);
   EXPECT_EQ(at<float>(stl, 84 + 12 + 4), 0.0f);
   EXPECT_EQ(at<float>(stl, 84 + 12 + 8), -1.0f);
 }
 
-TEST(Convert, IntoAFileBeingMadeTheInputIsReadOnceAndTheCountsWrittenLast) {
+TEST(Convert, TheBytesAreTheSameInOneReadOrTwo) {
+  // Into a file being made the counts go over their room at the end, after one read; into a
+  // pipe the first read finds them. The bytes may not tell which.
   const std::string world = testing::worldFileBytes(testing::sphereSettings(127, 30, 15, 2));
-  int reads = 0;
-  // STL: the same bytes, the count written over its placeholder.
-  const std::string stl = convert(world, writeStl, {}, true, &reads);
-  EXPECT_EQ(reads, 1);
-  EXPECT_EQ(stl, convert(world, writeStl, {}, false, &reads));
-  EXPECT_EQ(reads, 2);
-  // ASCII PLY: the face lines take their room, and a comment the rest.
-  const std::string ply = convert(world, writePly, {}, true, &reads);
-  EXPECT_EQ(reads, 1);
-  const std::string twice = convert(world, writePly);
-  const std::string faceLines = "element face 450\nproperty list uchar uint vertex_indices\n";
-  EXPECT_EQ(ply.substr(0, ply.find("end_header\n") + 11),
-            twice.substr(0, twice.find(faceLines) + faceLines.size()) + "comment" +
-                std::string(82 - faceLines.size() - 8, ' ') + "\nend_header\n");
-  EXPECT_EQ(ply.substr(ply.find("end_header\n")), twice.substr(twice.find("end_header\n")));
-  // glTF: the JSON padded to its room, the binary chunk the same.
-  const std::string glb = convert(world, writeGlb, {}, true, &reads);
-  EXPECT_EQ(reads, 1);
-  const std::string glbTwice = convert(world, writeGlb);
-  ASSERT_EQ(at<std::uint32_t>(glb, 8), glb.size());
-  const auto json = [](const std::string& file) {
-    std::string text = file.substr(20, at<std::uint32_t>(file, 12));
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-  };
-  EXPECT_EQ(json(glb), json(glbTwice));
-  const auto bin = [](const std::string& file) {
-    return file.substr(20 + at<std::uint32_t>(file, 12));
-  };
-  EXPECT_EQ(bin(glb), bin(glbTwice));
-  // Binary PLY and normals need their first read.
+  ConvertOptions normals;
+  normals.normals = true;
   ConvertOptions binary;
   binary.binary = true;
-  convert(world, writePly, binary, true, &reads);
-  EXPECT_EQ(reads, 2);
+  const struct {
+    Writer writer;
+    ConvertOptions options;
+    int readsIntoAFile;
+  } cases[] = {{Format::obj, {}, 1},      {Format::ply, {}, 1},     {Format::stl, {}, 1},
+               {Format::glb, {}, 1},      {Format::ply, binary, 2}, {Format::obj, normals, 2},
+               {Format::glb, normals, 2}, {Format::ply, normals, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(rowOf(c.writer).name);
+    int reads = 0;
+    const std::string intoAFile = convert(world, c.writer, c.options, true, &reads);
+    EXPECT_EQ(reads, c.readsIntoAFile);
+    const std::string intoAPipe = convert(world, c.writer, c.options, false, &reads);
+    EXPECT_EQ(reads, rowOf(c.writer).format == Format::obj && !c.options.normals ? 1 : 2);
+    EXPECT_EQ(intoAFile, intoAPipe);
+    if (c.writer == Format::glb) {
+      ASSERT_EQ(at<std::uint32_t>(intoAFile, 8), intoAFile.size());
+    }
+  }
 }
 
 TEST(Convert, FormatsByTheNamesExtension) {

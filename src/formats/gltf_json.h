@@ -1,0 +1,33 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace orbiform::formats {
+
+// What the JSON chunk of a binary glTF file describes.
+struct GlbLayout {
+  std::uint64_t vertices = 0;
+  std::uint64_t indices = 0;  // triangle corners
+  bool normals = false;
+  std::array<std::string, 3> low, high;  // the bounds' texts, Y up
+};
+
+// The longest text a bound can take: the shortest text of any double is at most 24
+// characters (a sign, 17 digits, a point and "e-308").
+inline constexpr std::size_t longestBoundText = 24;
+
+// The JSON chunk's text, without its padding.
+std::string glbJson(const GlbLayout& layout);
+
+// The JSON chunk's room for `vertices`: the text of the most indices the vertices can have
+// and the longest bounds, rounded up to 4 bytes; the same room whatever else the mesh holds.
+std::size_t glbJsonRoom(std::uint64_t vertices, bool normals,
+                        std::size_t boundText = longestBoundText);
+
+// The JSON padded with blanks to its room; a ConvertError when it does not fit, never cut.
+std::string fitToRoom(std::string json, std::size_t room);
+
+}  // namespace orbiform::formats

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "formats/mesh_summary.h"
+#include "mesh/vertex.h"
+
+namespace orbiform::formats {
+
+// One vertex on its way to a writer. Which parts are filled is what the writer's needs ask
+// for (WriterNeeds::vertexParts); the others stay empty.
+struct MeshVertex {
+  std::uint64_t index = 0;                  // from 0, in order
+  Vertex value{};                           // as read, 64-bit
+  std::array<std::string_view, 3> texts{};  // the coordinates' digits as the world file has them
+  std::array<float, 3> point{};             // as 32-bit floats, in the file's own axes (Z up)
+};
+
+// Answers for any vertex, in the file's own axes: its position once the driver has had it, and
+// its unit normal (pointing out) from the start, when the writer asked for normals.
+class VertexLookup {
+ public:
+  virtual ~VertexLookup() = default;
+  virtual std::array<float, 3> position(std::uint64_t vertex) const = 0;
+  virtual std::array<float, 3> normal(std::uint64_t vertex) const = 0;
+};
+
+// What a writer asks of its driver, settled by its options.
+struct WriterNeeds {
+  enum class VertexParts { texts, values, points };
+
+  VertexParts vertexParts = VertexParts::points;
+  // The whole summary before the first byte, whatever the output.
+  bool summaryFirst = false;
+  // A header that holds what only the end of the mesh tells: an output that can be written
+  // over takes it at finish, over the header's room; any other needs the summary first.
+  bool headerAtEnd = false;
+  // Corners' positions through the lookup: the driver holds every position.
+  bool positions = false;
+  bool normals = false;
+  // The summary's bounds: every vertex's value read in the first read.
+  bool bounds = false;
+  // Non-empty: every coordinate must fit a 32-bit float, and the message says what holds it.
+  std::string_view floatHolder;
+  // Empty when polygons of fewer than three corners are written; else the format's name for
+  // the warning that they are left out.
+  std::string_view leavesOutShortPolygons;
+};
+
+// A format's writer, driven by convert() or by a program that makes the mesh itself. The
+// bytes depend only on the mesh and the writer's options: never on the number of reads,
+// whether the output can be written over, or who drives it.
+//
+// Calls: begin, vertex for every vertex in order, polygon for every polygon in order, finish.
+class MeshWriter {
+ public:
+  virtual ~MeshWriter() = default;
+  virtual WriterNeeds needs() const = 0;
+  // `summary` is whole, or (one read, into an output that can be written over, only when the
+  // needs allow it) holds the vertex count alone. The lookup lives until finish returns.
+  virtual void begin(const MeshSummary& summary, const VertexLookup& lookup) = 0;
+  virtual void vertex(const MeshVertex& vertex) = 0;
+  // Corners counted from 0, each below the vertex count, counter-clockwise seen from outside.
+  virtual void polygon(std::span<const std::uint64_t> corners) = 0;
+  // The whole summary; every byte is in the sink when it returns (which it does not commit).
+  virtual void finish(const MeshSummary& summary) = 0;
+};
+
+}  // namespace orbiform::formats
