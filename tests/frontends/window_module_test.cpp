@@ -53,9 +53,12 @@ fs::path withAcl(fs::path path, const std::string& entries) {
   return path;
 }
 
-std::string ownUserEntry() {
-  return "u:" + std::to_string(::geteuid()) + ":rw";
+// This build's module in a folder of the user's, with the ACL entries `entries` on it.
+fs::path moduleWithAcl(const fs::path& scratch, const std::string& entries) {
+  return withAcl(plantIn(scratch / "lib", fs::perms(0755)), entries);
 }
+
+const std::string otherUserWrites = "u:" + std::to_string(otherUser) + ":rw";
 
 const Place places[] = {
     {"AFolderOfTheUser", [](const fs::path& s) { return plantIn(s / "lib", fs::perms(0755)); }, ""},
@@ -84,10 +87,7 @@ const Place places[] = {
      [](const fs::path& s) { return plantIn(s / "team", fs::perms(0775)); },
      "is not trusted: {}/team is writable by others"},
     {"AFileAnAclLetsAnotherUserWrite",
-     [](const fs::path& s) {
-       return withAcl(plantIn(s / "lib", fs::perms(0755)),
-                      "u:" + std::to_string(otherUser) + ":rw");
-     },
+     [](const fs::path& s) { return moduleWithAcl(s, otherUserWrites); },
      "is not trusted: {}/lib/orbiform-window.so is writable by others"},
     {"AFolderAnAclLetsAGroupWrite",
      [](const fs::path& s) {
@@ -97,13 +97,9 @@ const Place places[] = {
      },
      "is not trusted: {}/lib is writable by others"},
     {"AFileWhoseAclMaskStopsItsWriters",
-     [](const fs::path& s) {
-       return withAcl(plantIn(s / "lib", fs::perms(0755)),
-                      "u:" + std::to_string(otherUser) + ":rw,m::r");
-     },
-     ""},
+     [](const fs::path& s) { return moduleWithAcl(s, otherUserWrites + ",m::r"); }, ""},
     {"AFileWhoseAclNamesOnlyItsOwnerAsAWriter",
-     [](const fs::path& s) { return withAcl(plantIn(s / "lib", fs::perms(0755)), ownUserEntry()); },
+     [](const fs::path& s) { return moduleWithAcl(s, "u:" + std::to_string(::geteuid()) + ":rw"); },
      ""},
     {"ALinkIntoAFolderOthersWriteTo",
      [](const fs::path& s) {

@@ -143,33 +143,24 @@ TEST_P(OutputFileTest, InAFolderOthersMayWriteAnotherUsersFileOrLinkLendsNothing
   const auto theirs = [](const std::string& path) {
     ASSERT_EQ(::lchown(path.c_str(), otherUser, otherUser), 0);
   };
+  // Their file of `mode` at a path.
+  const auto theirFile = [&](const std::string& at, mode_t mode) {
+    writeFile(at, m_olderBytes);
+    ::chmod(at.c_str(), mode);
+    theirs(at);
+  };
   const struct {
     const char* what;
     mode_t folderMode;
     std::function<void(const std::string&)> plant;
     mode_t mode;  // the saved file's
   } cases[] = {
-      {"their file in a sticky folder", 01777,
-       [&](const std::string& at) {
-         writeFile(at, m_olderBytes);
-         ::chmod(at.c_str(), 0666);
-         theirs(at);
-       },
+      {"their file in a sticky folder", 01777, [&](const std::string& at) { theirFile(at, 0666); },
        0644},
       {"their file in a folder all may write", 0777,
-       [&](const std::string& at) {
-         writeFile(at, m_olderBytes);
-         ::chmod(at.c_str(), 0666);
-         theirs(at);
-       },
-       0644},
+       [&](const std::string& at) { theirFile(at, 0666); }, 0644},
       {"their file in a folder its group may write", 0775,
-       [&](const std::string& at) {
-         writeFile(at, m_olderBytes);
-         ::chmod(at.c_str(), 0606);
-         theirs(at);
-       },
-       0644},
+       [&](const std::string& at) { theirFile(at, 0606); }, 0644},
       {"their link to a device", 01777,
        [&](const std::string& at) {
          std::filesystem::create_symlink("/dev/null", at);
@@ -178,9 +169,7 @@ TEST_P(OutputFileTest, InAFolderOthersMayWriteAnotherUsersFileOrLinkLendsNothing
        0644},
       {"their link to their file elsewhere", 01777,
        [&](const std::string& at) {
-         writeFile("elsewhere", m_olderBytes);
-         ::chmod("elsewhere", 0666);
-         theirs("elsewhere");
+         theirFile("elsewhere", 0666);
          std::filesystem::create_symlink(std::filesystem::absolute("elsewhere"), at);
          theirs(at);
        },
