@@ -140,7 +140,8 @@ orbiform::RunOutcome runInWindow(orbiform::Screen& screen, orbiform::WindowFront
   // The end screen, or the message that ended the run, stays until the user has read it; an
   // interrupt ends the program at once.
   if (outcome != orbiform::RunOutcome::interrupted) {
-    window.waitForDismissal(screen);
+    window.waitForDismissal(
+        screen, outcome == orbiform::RunOutcome::aborted ? refusal.message() : std::string());
   }
   return outcome;
 }

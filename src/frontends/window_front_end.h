@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "screen/keyboard.h"
 #include "screen/presenter.h"
@@ -15,8 +16,8 @@ class Screen;
 class WindowFrontEnd : public Keyboard, public Presenter {
  public:
   // After the run: shows the screen until a key is pressed, the window is closed or an
-  // interrupt signal comes.
-  virtual void waitForDismissal(const Screen& screen) = 0;
+  // interrupt signal comes. reason, when given, says in the title why the run ended.
+  virtual void waitForDismissal(const Screen& screen, std::string_view reason = {}) = 0;
 };
 
 // The window lives in a module of its own, so that a run without a display never loads the

@@ -126,9 +126,17 @@ std::string shownAnswer(const Asked& asked, std::string_view defaultText) {
   return std::string(number);
 }
 
+// Why an offered default is what it is, for the one default that can be refused: the
+// latitude's, half of the lines of longitude.
+struct DefaultOrigin {
+  std::string why;
+  std::string_view remedy;
+};
+
 std::optional<SphereSettings> reject(Screen& screen, Refusal* refusal, std::string_view value,
                                      std::string_view rule, const Asked& asked,
-                                     std::string_view defaultText) {
+                                     std::string_view defaultText,
+                                     const DefaultOrigin* origin = nullptr) {
   screen.setTextColour(abortColour);
   screen.write("Program aborted!", LineEnd::end);
   if (refusal != nullptr) {
@@ -136,8 +144,14 @@ std::optional<SphereSettings> reject(Screen& screen, Refusal* refusal, std::stri
     refusal->rule.clear();
     refusal->readError = asked.readError;
     if (asked.text) {
-      refusal->rule = std::string(value) + " must be " + std::string(rule) + "; " +
-                      shownAnswer(asked, defaultText) + " was given";
+      refusal->rule = std::string(value) + " must be " + std::string(rule) + "; ";
+      // The user typed nothing, so "was given" would name a number they never typed.
+      if (asked.tookDefault && origin != nullptr) {
+        refusal->rule += "the offered default " + shownAnswer(asked, defaultText) + " (" +
+                         origin->why + ") is not, so " + std::string(origin->remedy);
+      } else {
+        refusal->rule += shownAnswer(asked, defaultText) + " was given";
+      }
     }
   }
   return std::nullopt;
@@ -189,8 +203,13 @@ std::optional<SphereSettings> readSettings(Screen& screen, Keyboard& keyboard,
       {"Enter lines of latitude [", latitudeDefaultText, "] (", "Positive number, minimum of 1"},
       latitudeDefault, given.latitude);
   if (!latitude.value || *latitude.value < 1.0f || !isWhole(*latitude.value)) {
+    const DefaultOrigin origin{"half of " +
+                                   std::string(withoutBlanks(formatListNumber(
+                                       static_cast<double>(settings.longitudeLines)))) +
+                                   " lines of longitude",
+                               "type a whole number"};
     return reject(screen, refusal, "lines of latitude", "a whole number, 1 or more", latitude,
-                  latitudeDefaultText);
+                  latitudeDefaultText, &origin);
   }
   settings.latitudeLines = *latitude.value;
   settings.halfBands = halfBandsOf(settings.latitudeLines);

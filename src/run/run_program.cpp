@@ -99,6 +99,9 @@ SignedIndex writeMesh(const SphereSettings& settings, WorldFileWriter& writer,
     frontEnd.progress->erase();
   }
   preview.finishPass();
+  if (frontEnd.presenter != nullptr) {
+    frontEnd.presenter->savingBegins();
+  }
   if (chunks) {
     showChunkedPolygons(*chunks, lines);
   } else {

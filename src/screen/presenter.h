@@ -20,6 +20,8 @@ class Presenter {
   // Asked now and then while the screen stands still (the polygon pass), so that the front
   // end can keep answering its user.
   virtual void keepResponsive(const Screen& /*screen*/) {}
+  // Told once the vertex pass is over: the screen stands still until the file is saved.
+  virtual void savingBegins() {}
 };
 
 }  // namespace orbiform

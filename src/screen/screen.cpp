@@ -145,6 +145,13 @@ void Screen::publishRow(int row) {
   }
 }
 
+CursorMark Screen::cursorMark() const {
+  constexpr int markHeight = 2;
+  const int height = cellHeight();
+  return {(m_cursor.column - 1) * cellWidth, m_cursor.row * height - markHeight, cellWidth,
+          markHeight, m_textColour};
+}
+
 int Screen::rows() const {
   return m_grid == TextGrid::rows60 ? 60 : 25;
 }

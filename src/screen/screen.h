@@ -22,6 +22,16 @@ struct CursorPosition {
   friend bool operator==(const CursorPosition&, const CursorPosition&) = default;
 };
 
+// The underscore a front end lays over the cursor's cell while an answer is typed: never
+// part of the canvas, so that pictures of the screen stay the same whatever its blink.
+struct CursorMark {
+  int x;
+  int y;
+  int width;
+  int height;
+  std::uint8_t colour;
+};
+
 // Told what a front end that shows text rather than pixels needs to know.
 class ScreenObserver {
  public:
@@ -72,6 +82,11 @@ class Screen {
   void publishRow(int row);
 
   CursorPosition cursor() const { return m_cursor; }
+  // Whether the cursor shows at this moment; off unless a front end blinks it on.
+  void showCursor(bool shown) { m_cursorShown = shown; }
+  bool cursorShown() const { return m_cursorShown; }
+  // The underscore over the cursor's cell in the text colour: its last two pixel rows.
+  CursorMark cursorMark() const;
   int rows() const;
   int cellHeight() const;
   // The characters written on a row, up to its last written cell.
@@ -96,6 +111,7 @@ class Screen {
   std::uint8_t m_textColour = 7;
   bool m_wrapPending = false;  // the last character filled column 80
   bool m_flowing = true;       // no cursor placed since the last clear
+  bool m_cursorShown = false;
   ScreenObserver* m_observer = nullptr;
 };
 

@@ -462,7 +462,8 @@ TEST_F(TerminalProgram, ARejectedAnswerSaysWhyUnderTheAnswers) {
     shown += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
   }
   EXPECT_NE(shown.find("Program aborted!\norbiform: lines of latitude must be a whole number, 1 "
-                       "or more; 15.5 was given\n"),
+                       "or more; the offered default 15.5 (half of 31 lines of longitude) is "
+                       "not, so type a whole number\n"),
             std::string::npos)
       << shown;
   EXPECT_EQ(directory.listing(), "status\nstty-after\nstty-before\n");

@@ -2,6 +2,7 @@
 // typed with xdotool, screenshots taken with xwd, the window closed as a window manager does.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,6 +33,7 @@
 #include "support/scripted_console.h"
 #include "support/tool_run.h"
 #include "support/window_manager_close.h"
+#include "worldfile/world_file_writer.h"
 
 namespace orbiform {
 namespace {
@@ -370,6 +372,106 @@ TEST_F(WindowProgramTest, PipedAnswersUseTheTextStreamOnADesktop) {
             readFile(testing::goldenPath("default.wld")));
 }
 
+// The window's pixel at a canvas position, in a shot taken at the given scale.
+std::uint32_t shownAt(const Screenshot& shot, int scale, int x, int y) {
+  return shot.pixels.at(static_cast<std::size_t>(y * scale) * static_cast<std::size_t>(shot.width) +
+                        static_cast<std::size_t>(x * scale));
+}
+
+std::uint32_t rgbOf(std::uint8_t colour) {
+  const Rgb& rgb = pcPalette[colour];
+  return std::uint32_t{rgb.red} << 16U | std::uint32_t{rgb.green} << 8U | rgb.blue;
+}
+
+// Where the first answer is typed, a cursor blinks: an underscore in the answers' colour that
+// comes and goes while the window waits.
+TEST_F(WindowProgramTest, ACursorBlinksWhereTheAnswerIsTyped) {
+  ScratchFolder directory;
+  ProgramInWindow program(directory.path(), display());
+  const std::string window = waitForWindow(program);
+  ASSERT_FALSE(window.empty());
+  // The first prompt takes 58 columns of row 3; the underscore is its cell's last two rows.
+  const int x = 58 * 8 + 3;
+  const int y = 3 * 8 - 1;
+  const std::uint32_t answerColour = rgbOf(11);
+  const auto cursorIs = [&](std::uint32_t colour) {
+    return eventually(
+        [&] { return shownAt(takeScreenshot(display(), window), 2, x, y) == colour; });
+  };
+  EXPECT_TRUE(cursorIs(answerColour)) << "the cursor never showed";
+  EXPECT_TRUE(cursorIs(rgbOf(0))) << "the cursor never went off";
+  EXPECT_TRUE(cursorIs(answerColour)) << "the cursor did not come back";
+  // Typed characters push it on; the cell left behind keeps no underscore.
+  xdotool({"type", "--delay", "1", "5"});
+  EXPECT_TRUE(eventually(
+      [&] { return shownAt(takeScreenshot(display(), window), 2, x + 8, y) == answerColour; }));
+  EXPECT_NE(shownAt(takeScreenshot(display(), window), 2, x, y), answerColour);
+}
+
+// A refused answer: the reason stands in the title as on standard error, and the window
+// waits for a key before the run ends with the refusal's status.
+TEST_F(WindowProgramTest, ARefusalSaysWhyInTheTitleAndWaitsForAKey) {
+  ScratchFolder directory;
+  ProgramInWindow program(directory.path(), display());
+  const std::string window = waitForWindow(program);
+  ASSERT_FALSE(window.empty());
+  typeAnswers({"", "31", ""});
+  EXPECT_TRUE(titleBecomes(window,
+                           "Orbiform - lines of latitude must be a whole number, 1 or more; the "
+                           "offered default 15.5 (half of 31 lines of longitude) is not, so type "
+                           "a whole number - press any key to close"))
+      << xdotool({"getwindowname", window}).output;
+  EXPECT_TRUE(program.running());
+  xdotool({"key", "space"});
+  EXPECT_EQ(program.exitStatus(), 1);
+  EXPECT_EQ(directory.listing(), "");
+}
+
+// From the end of the vertex pass until the file is saved, the title says "saving": here the
+// file is a FIFO whose reader holds the save back until the title has been seen.
+TEST_F(WindowProgramTest, TheTitleSaysSavingUntilTheFileIsSaved) {
+  // Vertices that fit the writer's buffer, and polygons that take the file past it and a
+  // pipe's capacity: the pass ends, and the save waits for the reader.
+  const std::vector<std::string> answers = {"", "100", "100", ""};
+  ScratchFolder streamed;
+  testing::ProgramOptions streamedAnswers;
+  streamedAnswers.input = "\n100\n100\n\n";
+  ASSERT_EQ(testing::runProgramIn(streamed.path(), streamedAnswers).exitStatus, 0);
+  const std::string expected = readFile(streamed.path() / "DAZAZOVO.WLD");
+  ASSERT_LT(expected.find("\r\n 10000 ,\r\n"), WorldFileWriter::defaultBufferSize);
+
+  ScratchFolder directory;
+  const fs::path fifo = directory.path() / "mesh.wld";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  const int capacity = ::fcntl(reader, F_GETPIPE_SZ);
+  ASSERT_GT(expected.size(),
+            WorldFileWriter::defaultBufferSize + static_cast<std::size_t>(capacity));
+  ProgramInWindow program(directory.path(), display(), {"--output=" + fifo.string()});
+  const std::string window = waitForWindow(program);
+  ASSERT_FALSE(window.empty());
+  typeAnswers(answers);
+  EXPECT_TRUE(titleBecomes(window, "Orbiform - " + fifo.string() + " - saving"))
+      << xdotool({"getwindowname", window}).output;
+
+  ::fcntl(reader, F_SETFL, 0);
+  std::string received;
+  char buffer[65536];
+  for (ssize_t got; (got = ::read(reader, buffer, sizeof buffer)) != 0;) {
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    ASSERT_GT(got, 0);
+    received.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(reader);
+  EXPECT_TRUE(received == expected) << "the FIFO got " << received.size() << " bytes";
+  EXPECT_TRUE(titleBecomes(window, "Orbiform - press any key to close"));
+  xdotool({"key", "space"});
+  EXPECT_EQ(program.exitStatus(), 0);
+}
+
 // Started from the desktop's menu: the run works in the home folder, and the title says so.
 TEST_F(WindowProgramTest, FromTheDesktopTheTitleNamesWhereTheFileGoes) {
   ScratchFolder started;
@@ -390,8 +492,9 @@ TEST_F(WindowProgramTest, FromTheDesktopTheTitleNamesWhereTheFileGoes) {
   EXPECT_EQ(started.listing(), "");
 }
 
-// Closed by the window manager, destroyed by another client, cut off from the display with
-// its client killed, or Ctrl-C: the run ends at once, by its signal, and nothing is saved.
+// Closed by the window manager, destroyed by another client, or Ctrl-C: the run ends at once
+// as Ctrl-C ends it, and nothing is saved. Cut off from the display with its client killed, it
+// ends as a hang-up does.
 TEST_F(WindowProgramTest, ClosingOrCtrlCEndsTheRunAndKeepsTheEarlierFile) {
   enum class Ending { close, destroy, killClient, ctrlC };
   struct Case {
@@ -401,12 +504,12 @@ TEST_F(WindowProgramTest, ClosingOrCtrlCEndsTheRunAndKeepsTheEarlierFile) {
     int exitStatus;
   };
   const Case cases[] = {
-      {"window closed mid-pass", true, Ending::close, 128 + SIGHUP},
+      {"window closed mid-pass", true, Ending::close, 128 + SIGINT},
       {"Ctrl-C mid-pass", true, Ending::ctrlC, 128 + SIGINT},
-      {"window closed during the entry", false, Ending::close, 128 + SIGHUP},
+      {"window closed during the entry", false, Ending::close, 128 + SIGINT},
       {"Ctrl-C during the entry", false, Ending::ctrlC, 128 + SIGINT},
-      {"window destroyed mid-pass", true, Ending::destroy, 128 + SIGHUP},
-      {"window destroyed during the entry", false, Ending::destroy, 128 + SIGHUP},
+      {"window destroyed mid-pass", true, Ending::destroy, 128 + SIGINT},
+      {"window destroyed during the entry", false, Ending::destroy, 128 + SIGINT},
       {"client killed mid-pass", true, Ending::killClient, 128 + SIGHUP},
       {"client killed during the entry", false, Ending::killClient, 128 + SIGHUP},
   };

@@ -232,7 +232,13 @@ TEST(ParameterEntry, ARefusalSaysWhy) {
        "the precision value must be a number greater than 0; an answer of more than 4096 "
        "characters was given"},
       {{"", "2.5"}, 0, "lines of longitude must be a whole number, 3 or more; 2.5 was given"},
-      {{"", "31", ""}, 0, "lines of latitude must be a whole number, 1 or more; 15.5 was given"},
+      {{"", "31", ""},
+       0,
+       "lines of latitude must be a whole number, 1 or more; the offered default 15.5 (half of "
+       "31 lines of longitude) is not, so type a whole number"},
+      {{"", "31", "15.5"},
+       0,
+       "lines of latitude must be a whole number, 1 or more; 15.5 was given"},
       {{"", "", "0"}, 0, "lines of latitude must be a whole number, 1 or more; 0 was given"},
       {{"", "", "", "5"}, 0, "the output type must be 1, 2, 3 or 4; 5 was given"},
       {{"", ""}, 0, "standard input ended at the prompt for lines of latitude"},

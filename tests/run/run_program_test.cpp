@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "screen/presenter.h"
 #include "screen/screen.h"
 #include "support/files.h"
 #include "support/recording_sinks.h"
@@ -164,6 +165,48 @@ TEST(RunProgram, InterruptEndsTheRunAtOnceAndSavesNothing) {
       EXPECT_LE(file.bytes.size(), interruptAfter + WorldFileWriter::defaultBufferSize);
       EXPECT_EQ(result->transcript.find("File saved"), std::string::npos);
     }
+}
+
+// Shows every frame and notes when it is told that saving begins.
+class SavingWatcher final : public Presenter {
+ public:
+  explicit SavingWatcher(const testing::SinkRecord& file) : m_file(file) {}
+  bool frameDue() override { return true; }
+  void present(const Screen&) override { ++(m_savingTold ? m_framesAfter : m_framesBefore); }
+  void savingBegins() override {
+    ++m_savingTold;
+    m_committedThen = m_file.committed;
+  }
+
+  const testing::SinkRecord& m_file;
+  int m_framesBefore = 0;
+  int m_framesAfter = 0;
+  int m_savingTold = 0;
+  bool m_committedThen = false;
+};
+
+// "Saving" is told once, after the vertex pass's last frame and before the file is saved,
+// whether the run's thread makes the lines or workers make them ahead.
+TEST(RunProgram, SavingIsToldBetweenThePassAndTheSave) {
+  for (const unsigned workers : {0U, 2U}) {
+    SCOPED_TRACE(::testing::Message() << workers << " workers");
+    testing::SinkRecord file;
+    SavingWatcher watcher(file);
+    Screen screen;
+    ScriptedKeyboard keyboard({"", "", "", ""});
+    RunRequest request;
+    request.lineWorkers = workers;
+    EXPECT_EQ(
+        runProgram(
+            screen, keyboard, [&file] { return std::make_unique<testing::RecordingSink>(file); },
+            {.presenter = &watcher}, request),
+        RunOutcome::saved);
+    EXPECT_EQ(watcher.m_savingTold, 1);
+    EXPECT_GT(watcher.m_framesBefore, 0);
+    EXPECT_EQ(watcher.m_framesAfter, 0);
+    EXPECT_FALSE(watcher.m_committedThen);
+    EXPECT_TRUE(file.committed);
+  }
 }
 
 // A key press that lands as the answer is typed: the run goes no further than the next check.

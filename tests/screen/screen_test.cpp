@@ -157,6 +157,31 @@ TEST(ScreenCursor, PlacedCursorIsKeptInsideTheGrid) {
   EXPECT_EQ(tall.cursor(), (CursorPosition{25, 1}));
 }
 
+// The mark lies on the last two pixel rows of the cell the next character goes to, in the
+// colour it would be typed in, and stays off the canvas.
+TEST(ScreenCursor, TheMarkUnderlinesTheCellTheAnswerGoesTo) {
+  Screen screen;
+  EXPECT_FALSE(screen.cursorShown());
+  screen.write("Enter: ", LineEnd::stay);
+  screen.setTextColour(11);
+  const Canvas before = screen.canvas();
+  screen.showCursor(true);
+  EXPECT_TRUE(screen.cursorShown());
+  const CursorMark small = screen.cursorMark();
+  EXPECT_EQ(small.x, 7 * 8);
+  EXPECT_EQ(small.y, 6);
+  EXPECT_EQ(small.width, 8);
+  EXPECT_EQ(small.height, 2);
+  EXPECT_EQ(small.colour, 11);
+  expectCanvasesEqual(screen.canvas(), before);
+
+  screen.setTextGrid(TextGrid::rows25);
+  screen.placeCursor(3, 80);
+  const CursorMark tall = screen.cursorMark();
+  EXPECT_EQ(tall.x, 79 * 8);
+  EXPECT_EQ(tall.y, 3 * 16 - 2);
+}
+
 class ScreenScroll : public testing::TestWithParam<GridGeometry> {};
 
 TEST_P(ScreenScroll, LineEndOnTheLastRowScrollsUpOneRow) {

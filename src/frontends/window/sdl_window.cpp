@@ -27,7 +27,8 @@ namespace orbiform {
 namespace {
 
 constexpr const char* runTitle = "Orbiform";
-constexpr const char* dismissTitle = "Orbiform - press any key to close";
+constexpr const char* dismissRequest = "press any key to close";
+constexpr const char* savingNote = " - saving";
 constexpr auto notedTitleTime = std::chrono::seconds(2);
 
 // The palette as the texture's pixels: opaque 0xAARRGGBB.
@@ -188,6 +189,13 @@ void SdlWindow::draw(const Screen& screen) {
   const auto pixels = screen.canvas().pixels();
   std::transform(pixels.begin(), pixels.end(), m_frame.begin(),
                  [](std::uint8_t colour) { return texturePalette[colour & 0x0FU]; });
+  if (screen.cursorShown()) {
+    const CursorMark mark = screen.cursorMark();
+    for (int y = mark.y; y < mark.y + mark.height; ++y) {
+      const auto row = m_frame.begin() + y * Canvas::width;
+      std::fill(row + mark.x, row + mark.x + mark.width, texturePalette[mark.colour & 0x0FU]);
+    }
+  }
   SDL_UpdateTexture(m_texture.get(), nullptr, m_frame.data(),
                     Canvas::width * static_cast<int>(sizeof(std::uint32_t)));
 
@@ -256,11 +264,21 @@ void SdlWindow::saveSnapshot(const Screen& screen) {
   m_titleRestoreAt = Clock::now() + notedTitleTime;
 }
 
-bool SdlWindow::waitEvent(SDL_Event& event) {
+void SdlWindow::restartBlink(Screen& screen) {
+  screen.showCursor(true);
+  m_blinkAt = Clock::now() + cursorBlink;
+}
+
+bool SdlWindow::waitEvent(SDL_Event& event, Screen* typing) {
   // SDL's wait does not wake for a signal, so it waits in short steps and looks in between.
   constexpr std::chrono::milliseconds signalCheckInterval(100);
+  const auto until = [](Clock::time_point moment, std::chrono::milliseconds longest) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(moment - Clock::now());
+    return std::clamp(left, std::chrono::milliseconds(0), longest);
+  };
   while (!interruptPending()) {
-    // A window gone from outside, or a display that no longer answers, is a closed window.
+    // A window gone from outside, or a display that no longer answers, ends the wait as a
+    // quit does; handle() tells which of the two it was.
     if (m_x11.lost()) {
       event.type = SDL_QUIT;
       return true;
@@ -268,9 +286,15 @@ bool SdlWindow::waitEvent(SDL_Event& event) {
     restoreTitleWhenDue();
     auto timeout = signalCheckInterval;
     if (m_titleRestoreAt) {
-      const auto left =
-          std::chrono::ceil<std::chrono::milliseconds>(*m_titleRestoreAt - Clock::now());
-      timeout = std::clamp(left, std::chrono::milliseconds(0), timeout);
+      timeout = until(*m_titleRestoreAt, timeout);
+    }
+    if (typing != nullptr) {
+      if (Clock::now() >= m_blinkAt) {
+        typing->showCursor(!typing->cursorShown());
+        m_blinkAt = Clock::now() + cursorBlink;
+        draw(*typing);
+      }
+      timeout = until(m_blinkAt, timeout);
     }
     if (SDL_WaitEventTimeout(&event, static_cast<int>(timeout.count())) != 0) {
       return true;
@@ -282,7 +306,7 @@ bool SdlWindow::waitEvent(SDL_Event& event) {
 SdlWindow::Request SdlWindow::handle(const SDL_Event& event, const Screen& screen) {
   switch (event.type) {
     case SDL_QUIT:
-      return Request::close;
+      return lostWindow();
     case SDL_WINDOWEVENT:
       return event.window.event == SDL_WINDOWEVENT_CLOSE ? Request::close : Request::none;
     case SDL_SYSWMEVENT:
@@ -313,7 +337,7 @@ SdlWindow::Request SdlWindow::handle(const SDL_Event& event, const Screen& scree
 
 namespace {
 
-// Ends the run the way the signal would: closing the window is hanging up, Ctrl-C is SIGINT.
+// Ends the run the way the signal would.
 [[noreturn]] void interruptWith(int signalNumber) {
   requestInterrupt(signalNumber);
   throwIfInterrupted();
@@ -322,24 +346,47 @@ namespace {
 
 }  // namespace
 
-// Closing the window counts as a hang-up, Ctrl-C as itself; other requests go on.
+SdlWindow::Request SdlWindow::lostWindow() const {
+  return m_x11.connectionLost() ? Request::hangUp : Request::close;
+}
+
+// A user who closes the window means what Ctrl-C means, and the shell then says nothing; only
+// a display that went away is a hang-up. Other requests go on.
 void SdlWindow::endRunIfAsked(Request request) {
-  if (request == Request::close) {
-    interruptWith(SIGHUP);
-  }
-  if (request == Request::interrupt) {
+  if (request == Request::close || request == Request::interrupt) {
     interruptWith(SIGINT);
   }
+  if (request == Request::hangUp) {
+    interruptWith(SIGHUP);
+  }
 }
+
+namespace {
+
+// The cursor shows only while a line is read, however the reading ends.
+class CursorOffAfter {
+ public:
+  explicit CursorOffAfter(Screen& screen) : m_screen(screen) {}
+  ~CursorOffAfter() { m_screen.showCursor(false); }
+  CursorOffAfter(const CursorOffAfter&) = delete;
+  CursorOffAfter& operator=(const CursorOffAfter&) = delete;
+
+ private:
+  Screen& m_screen;
+};
+
+}  // namespace
 
 std::optional<std::string> SdlWindow::readLine(Screen& screen) {
   std::string line;
   // The characters fit up to the last column of the row they start on.
   const auto room = static_cast<std::size_t>(Screen::columns - screen.cursor().column + 1);
+  const CursorOffAfter cursorOff(screen);
+  restartBlink(screen);
   draw(screen);
   while (true) {
     SDL_Event event;
-    if (!waitEvent(event)) {
+    if (!waitEvent(event, &screen)) {
       throwIfInterrupted();
     }
     do {
@@ -350,11 +397,13 @@ std::optional<std::string> SdlWindow::readLine(Screen& screen) {
             line.push_back(*typed);
           }
         }
+        restartBlink(screen);
         continue;
       }
       const Request request = handle(event, screen);
       switch (request) {
         case Request::endLine:
+          screen.showCursor(false);
           screen.write("", LineEnd::end);
           return line;
         case Request::erase:
@@ -362,6 +411,7 @@ std::optional<std::string> SdlWindow::readLine(Screen& screen) {
             line.pop_back();
             screen.eraseBack();
           }
+          restartBlink(screen);
           break;
         default:
           endRunIfAsked(request);
@@ -395,19 +445,30 @@ void SdlWindow::showPassFrame(const Screen& screen) {
     endRunIfAsked(handle(event, screen));
   }
   if (m_x11.lost()) {
-    endRunIfAsked(Request::close);
+    endRunIfAsked(lostWindow());
   }
   restoreTitleWhenDue();
   draw(screen);
 }
 
-void SdlWindow::waitForDismissal(const Screen& screen) {
+void SdlWindow::savingBegins() {
+  m_title += savingNote;
+  if (!m_titleRestoreAt) {
+    setTitle(m_title);
+  }
+}
+
+void SdlWindow::waitForDismissal(const Screen& screen, std::string_view reason) {
   // Keys typed before the end screen was there must not dismiss it unseen.
   SDL_PumpEvents();
   SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
   // The end screen first, then the title that asks for a key: whoever reads the title sees it.
   draw(screen);
-  m_title = dismissTitle;
+  m_title = std::string(runTitle) + " - ";
+  if (!reason.empty()) {
+    m_title += std::string(reason) + " - ";
+  }
+  m_title += dismissRequest;
   if (!m_titleRestoreAt) {
     setTitle(m_title);
   }
@@ -422,6 +483,7 @@ void SdlWindow::waitForDismissal(const Screen& screen) {
       case Request::erase:
       case Request::interrupt:
       case Request::close:
+      case Request::hangUp:
         return;
       case Request::none:
         break;

@@ -39,9 +39,14 @@ class SdlWindow final : public WindowFrontEnd {
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
 
+  // The cursor blinks at this pace while an answer is typed: this long on, as long off.
+  static constexpr std::chrono::milliseconds cursorBlink{300};
+
   // Printable ASCII is echoed at the cursor, as far as the row goes; Backspace takes the last
-  // character back, Enter ends the line. Closing the window (SIGHUP) or Ctrl-C (SIGINT)
-  // requests an interrupt and throws Interrupted, here and while frames are shown.
+  // character back, Enter ends the line. Meanwhile the screen's cursor blinks, and is off
+  // again once the line is read. Closing the window, or its being destroyed from outside, and
+  // Ctrl-C request SIGINT; a display that no longer answers, SIGHUP. Either throws
+  // Interrupted, here and while frames are shown.
   std::optional<std::string> readLine(Screen& screen) override;
 
   // The pass's number of points decides its pacing.
@@ -52,7 +57,10 @@ class SdlWindow final : public WindowFrontEnd {
   // A frame now and then after the pass, unpaced, so that a close or Ctrl-C is seen at once.
   void keepResponsive(const Screen& screen) override;
 
-  void waitForDismissal(const Screen& screen) override;
+  // The title says the file is being saved, until the end screen's replaces it.
+  void savingBegins() override;
+
+  void waitForDismissal(const Screen& screen, std::string_view reason = {}) override;
 
   std::string title() const;
   // The whole factor the canvas is shown at in the window as it is now.
@@ -81,12 +89,16 @@ class SdlWindow final : public WindowFrontEnd {
   // A frame of the pass: the events that came meanwhile, then the screen.
   void showPassFrame(const Screen& screen);
   // What an event asks of the one waiting for keys; F12 is handled here.
-  enum class Request { none, endLine, erase, anyKey, close, interrupt };
+  enum class Request { none, endLine, erase, anyKey, close, hangUp, interrupt };
   static void endRunIfAsked(Request request);
   Request handle(const SDL_Event& event, const Screen& screen);
-  // Waits for the next event, putting the title back when its moment is over. False: an
-  // interrupt signal came instead.
-  bool waitEvent(SDL_Event& event);
+  // What ends the run when the window is gone from outside.
+  Request lostWindow() const;
+  // Waits for the next event, putting the title back when its moment is over and blinking
+  // the cursor of `typing`, when given. False: an interrupt signal came instead.
+  bool waitEvent(SDL_Event& event, Screen* typing = nullptr);
+  // The cursor on, and on for a whole blink from now.
+  void restartBlink(Screen& screen);
   void saveSnapshot(const Screen& screen);
   void setTitle(const std::string& title);
   void restoreTitleWhenDue();
@@ -102,6 +114,7 @@ class SdlWindow final : public WindowFrontEnd {
 
   std::string m_title;
   std::optional<Clock::time_point> m_titleRestoreAt;
+  Clock::time_point m_blinkAt;
 
   FramePacer m_pacer{framesPerSecond};
 };

@@ -24,6 +24,7 @@
 #include "screen/screen.h"
 #include "support/canvas_assertions.h"
 #include "support/files.h"
+#include "support/polling.h"
 #include "support/recording_sinks.h"
 #include "support/scratch_folder.h"
 #include "system/interrupts.h"
@@ -258,8 +259,8 @@ TEST_F(SdlWindowTest, ClosingOrCtrlCInterrupts) {
     int signalNumber;
   };
   const Case cases[] = {
-      {"window closed", [] { pushWindowEvent(SDL_WINDOWEVENT, SDL_WINDOWEVENT_CLOSE); }, SIGHUP},
-      {"quit", [] { pushWindowEvent(SDL_QUIT); }, SIGHUP},
+      {"window closed", [] { pushWindowEvent(SDL_WINDOWEVENT, SDL_WINDOWEVENT_CLOSE); }, SIGINT},
+      {"quit", [] { pushWindowEvent(SDL_QUIT); }, SIGINT},
       {"left Ctrl-C", [] { push(pressed(SDLK_c, KMOD_LCTRL)); }, SIGINT},
       {"right Ctrl-C", [] { push(pressed(SDLK_c, KMOD_RCTRL)); }, SIGINT},
   };
@@ -317,6 +318,51 @@ TEST_F(SdlWindowTest, ClosingDismissesTheEndScreen) {
   pushWindowEvent(SDL_WINDOWEVENT, SDL_WINDOWEVENT_CLOSE);
   window().waitForDismissal(screen);
   EXPECT_EQ(window().title(), "Orbiform - press any key to close");
+}
+
+// The title says what the window waits for: the file's save, or a key, after a refusal with
+// its reason. A note of F12's gives the title back as it was.
+TEST_F(SdlWindowTest, TheTitleSaysWhatTheWindowWaitsFor) {
+  ScratchFolder directory{ScratchFolder::Use::asCurrentDirectory};
+  Screen screen;
+  window().savingBegins();
+  EXPECT_EQ(window().title(), "Orbiform - saving");
+  push(pressed(SDLK_F12));
+  window().present(screen);
+  EXPECT_EQ(window().title(), "Orbiform - saving - saved orbiform-001.png");
+  EXPECT_TRUE(testing::eventually([&] {
+    window().keepResponsive(screen);
+    return window().title() == "Orbiform - saving";
+  }));
+
+  const std::string reason = "the output type must be 1, 2, 3 or 4; 5 was given";
+  pushWindowEvent(SDL_WINDOWEVENT, SDL_WINDOWEVENT_CLOSE);
+  window().waitForDismissal(screen, reason);
+  EXPECT_EQ(window().title(), "Orbiform - " + reason + " - press any key to close");
+}
+
+// The cursor shows only while a line is read: the canvas never holds it, and a screen that
+// has been read from shows the canvas alone.
+TEST_F(SdlWindowTest, TheCursorIsOffOnceTheLineIsRead) {
+  Screen screen;
+  screen.write("Enter: ");
+  pushAll({typed("12"), enter});
+  EXPECT_EQ(window().readLine(screen), "12");
+  EXPECT_FALSE(screen.cursorShown());
+  Screen typedByHand;
+  typedByHand.write("Enter: 12", LineEnd::end);
+  expectCanvasesEqual(screen.canvas(), typedByHand.canvas());
+
+  EXPECT_TRUE(interruptedBy([&] {
+    pushAll({typed("1"), pressed(SDLK_c, KMOD_LCTRL)});
+    window().readLine(screen);
+  }));
+  EXPECT_FALSE(screen.cursorShown()) << "an interrupted line leaves the cursor off too";
+  window().present(screen);
+  int width = 0;
+  int height = 0;
+  const auto pixels = window().readPixels(width, height);
+  EXPECT_TRUE(pixels == expectedPixels(screen.canvas(), window().scale(), width, height));
 }
 
 // The one window open.
