@@ -144,7 +144,10 @@ TEST_F(HostileAnswers, EachPromptTakesTheValueOrRejectsIt) {
         EXPECT_EQ(file, earlierMesh);
         // One line that says why, whatever bytes the answer held.
         EXPECT_TRUE(run.errors.starts_with(prompts[prompt].rule)) << run.errors;
-        EXPECT_TRUE(run.errors.ends_with(" was given\n")) << run.errors;
+        // An empty answer took the offered default, which the line names as such.
+        EXPECT_TRUE(run.errors.ends_with(answer.text.empty() ? " is not, so type a whole number\n"
+                                                             : " was given\n"))
+            << run.errors;
         EXPECT_LE(run.errors.size(), 200u);
         for (std::size_t at = 0; at + 1 < run.errors.size(); ++at) {
           const auto byte = static_cast<unsigned char>(run.errors[at]);

@@ -430,24 +430,24 @@ TEST_F(WindowProgramTest, ARefusalSaysWhyInTheTitleAndWaitsForAKey) {
 // From the end of the vertex pass until the file is saved, the title says "saving": here the
 // file is a FIFO whose reader holds the save back until the title has been seen.
 TEST_F(WindowProgramTest, TheTitleSaysSavingUntilTheFileIsSaved) {
-  // Vertices that fit the writer's buffer, and polygons that take the file past it and a
-  // pipe's capacity: the pass ends, and the save waits for the reader.
-  const std::vector<std::string> answers = {"", "100", "100", ""};
+  const std::vector<std::string> answers = {"", "200", "200", ""};
   ScratchFolder streamed;
   testing::ProgramOptions streamedAnswers;
-  streamedAnswers.input = "\n100\n100\n\n";
+  streamedAnswers.input = "\n200\n200\n\n";
   ASSERT_EQ(testing::runProgramIn(streamed.path(), streamedAnswers).exitStatus, 0);
   const std::string expected = readFile(streamed.path() / "DAZAZOVO.WLD");
-  ASSERT_LT(expected.find("\r\n 10000 ,\r\n"), WorldFileWriter::defaultBufferSize);
 
   ScratchFolder directory;
   const fs::path fifo = directory.path() / "mesh.wld";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(reader, 0);
-  const int capacity = ::fcntl(reader, F_GETPIPE_SZ);
-  ASSERT_GT(expected.size(),
-            WorldFileWriter::defaultBufferSize + static_cast<std::size_t>(capacity));
+  // The vertices fit the pipe, however the program writes them, and the polygons take the file
+  // past it and the writer's buffer: the pass ends, and the save waits for the reader.
+  ::fcntl(reader, F_SETPIPE_SZ, 1 << 20);
+  const auto capacity = static_cast<std::size_t>(::fcntl(reader, F_GETPIPE_SZ));
+  ASSERT_LT(expected.find("\r\n 40000 ,\r\n"), capacity);
+  ASSERT_GT(expected.size(), capacity + WorldFileWriter::defaultBufferSize);
   ProgramInWindow program(directory.path(), display(), {"--output=" + fifo.string()});
   const std::string window = waitForWindow(program);
   ASSERT_FALSE(window.empty());
