@@ -13,8 +13,12 @@
 #include <utility>
 #include <vector>
 
+#include "formats/convert_error.h"
 #include "formats/format_table.h"
+#include "formats/gltf_json.h"
 #include "formats/mesh_reader.h"
+#include "formats/mesh_summary.h"
+#include "formats/shortest_text.h"
 #include "support/error_message.h"
 #include "support/memory_source.h"
 #include "support/mesh_fixtures.h"
@@ -590,6 +594,118 @@ TEST(Convert, TheBytesAreTheSameInOneReadOrTwo) {
       ASSERT_EQ(at<std::uint32_t>(intoAFile, 8), intoAFile.size());
     }
   }
+}
+
+// The first read of the cube, then the second of another version of it.
+struct Rewrite {
+  const char* name;
+  std::string from;
+  std::string to;
+};
+
+std::string rewritten(std::string text, const Rewrite& change) {
+  const std::size_t at = text.find(change.from);
+  EXPECT_NE(at, std::string::npos) << change.name;
+  return text.replace(at, change.from.size(), change.to);
+}
+
+TEST(Convert, AFileChangedBetweenItsReadsIsRefusedAndNothingCommitted) {
+  const std::string cube = testing::cube();
+  const Rewrite changes[] = {
+      {"a coordinate's digit", " 1 , 1 , 1 ,", " 1 , 1 , 2 ,"},
+      {"a corner, within range", "4, 0 , 1 , 3 , 2 ,0,", "4, 0 , 1 , 3 , 6 ,0,"},
+      {"a corner beyond every vertex", "4, 0 , 1 , 3 , 2 ,0,", "4, 0 , 1 , 3 , 9 ,0,"},
+      {"a polygon of more corners", "4, 0 , 1 , 3 , 2 ,0,", "5, 0 , 1 , 3 , 2 , 6 ,0,"},
+      {"a vertex more, and a corner naming it", " 8 ,\r\n 0 , 0 , 0 ,",
+       " 9 ,\r\n 5 , 5 , 5 ,\r\n 0 , 0 , 0 ,"},
+      {"the polygons cut short", "4, 1 , 5 , 7 , 3 ,0,\r\n", ""},
+  };
+  ConvertOptions normals;
+  normals.normals = true;
+  ConvertOptions binary;
+  binary.binary = true;
+  // Every conversion that reads its input twice: into a pipe, or for what it needs first.
+  const struct {
+    Format to;
+    ConvertOptions options;
+    bool rewritable;
+  } twice[] = {{Format::ply, {}, false},     {Format::stl, {}, false},
+               {Format::glb, {}, false},     {Format::ply, binary, true},
+               {Format::obj, normals, true}, {Format::glb, normals, true},
+               {Format::ply, normals, false}};
+  for (const Rewrite& change : changes) {
+    for (const auto& c : twice) {
+      SCOPED_TRACE(std::string(change.name) + " into " + std::string(rowOf(c.to).name));
+      MemorySource source(cube);
+      source.changeAfterTheFirstRead(rewritten(cube, change));
+      SinkRecord record;
+      record.rewritable = c.rewritable;
+      {
+        RecordingSink sink(record);
+        EXPECT_THROW(convert(source, Format::world, c.to, sink, c.options), InputChanged);
+      }
+      EXPECT_FALSE(record.committed);
+      EXPECT_EQ(source.rewinds(), 1);
+    }
+  }
+}
+
+TEST(Convert, AMeshChangedBetweenItsReadsIsRefusedAndNothingCommitted) {
+  const std::string cube = testing::cube();
+  const struct {
+    Format from;
+    Rewrite change;
+  } cases[] = {
+      {Format::obj, {"a coordinate's digit", "v 1 1 1\n", "v 1 1 2\n"}},
+      {Format::obj, {"a vertex more", "v 1 1 1\n", "v 1 1 1\nv 2 2 2\n"}},
+      {Format::obj, {"a face more", "f 3 4 2 1\n", "f 3 4 2 1\nf 1 2 3\n"}},
+      {Format::ply, {"a coordinate's digit", "\n1 1 1\n", "\n1 1 2\n"}},
+      {Format::ply, {"a face of other corners", "\n4 2 3 1 0\n", "\n4 2 3 1 5\n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(rowOf(c.from).name) + ": " + c.change.name);
+    const std::string mesh = convert(cube, c.from);
+    MemorySource source(mesh);
+    source.changeAfterTheFirstRead(rewritten(mesh, c.change));
+    SinkRecord record;
+    {
+      RecordingSink sink(record);
+      EXPECT_THROW(convert(source, c.from, Format::world, sink, {}), InputChanged);
+    }
+    EXPECT_FALSE(record.committed);
+  }
+  // STL: its triangles' corners, any byte of them.
+  std::string stl = convert(cube, Format::stl);
+  MemorySource source(stl);
+  stl[84 + 12 + 3] = static_cast<char>(stl[84 + 12 + 3] ^ 0x40);
+  source.changeAfterTheFirstRead(stl);
+  SinkRecord record;
+  {
+    RecordingSink sink(record);
+    EXPECT_THROW(convert(source, Format::stl, Format::world, sink, {}), InputChanged);
+  }
+  EXPECT_FALSE(record.committed);
+}
+
+TEST(ConvertGlb, TheJsonRoomHoldsTheLongestTextsAndRefusesWhatWouldNotFit) {
+  // The longest shortest texts: 17 digits, a sign and a three-digit exponent.
+  const double longest[] = {-2.2250738585072014e-308, -4.9406564584124654e-324,
+                            -1.7976931348623157e308,  -1.1754943508222875e-38,
+                            -3.4028234663852886e38,   -1.401298464324817e-45};
+  GlbLayout layout{1u << 30, 0xffffffffu, true, {}, {}};
+  for (const double value : longest) {
+    const std::string text = shortestText(value);
+    EXPECT_LE(text.size(), longestBoundText) << text;
+    layout.low.fill(text);
+    layout.high.fill(text);
+    const std::string json = glbJson(layout);
+    const std::size_t room = glbJsonRoom(layout.vertices, true);
+    EXPECT_EQ(fitToRoom(json, room).size(), room);
+    EXPECT_EQ(room % 4, 0u);
+  }
+  // A room too small is an error, never a cut.
+  const std::string json = glbJson(layout);
+  EXPECT_THROW(fitToRoom(json, glbJsonRoom(layout.vertices, true, 16)), ConvertError);
 }
 
 TEST(Convert, FormatsByTheNamesExtension) {

@@ -246,6 +246,43 @@ TEST(WldProgram, ConvertWritesWholeFilesOrNone) {
       << unwritable.errors;
 }
 
+TEST(WldProgram, TheInputIsNeverAlsoTheOutput) {
+  ScratchFolder dir;
+  const std::string world = sphere(30, 15, 2);
+  const struct {
+    const char* commandLine;
+    const char* message;
+  } cases[] = {
+      {"wld convert --to=ply F.WLD - 1<>F.WLD", "wld: F.WLD is both the input and the output\n"},
+      {"wld convert --to=ply F.WLD - >>F.WLD", "wld: F.WLD is both the input and the output\n"},
+      {"wld convert --to=stl F.WLD /dev/stdout >>F.WLD",
+       "wld: F.WLD is both the input and the output\n"},
+      {"wld convert --to=obj - F.obj <F.obj",
+       "wld: standard input is both the input and the output\n"},
+      {"wld convert F.obj link.WLD", "wld: F.obj is both the input and the output\n"},
+      {"wld convert F.obj hard.WLD", "wld: F.obj is both the input and the output\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.commandLine);
+    writeFile(dir.path() / "F.WLD", world);
+    writeFile(dir.path() / "F.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    std::filesystem::remove(dir.path() / "link.WLD");
+    std::filesystem::remove(dir.path() / "hard.WLD");
+    std::filesystem::create_symlink("F.obj", dir.path() / "link.WLD");
+    std::filesystem::create_hard_link(dir.path() / "F.obj", dir.path() / "hard.WLD");
+    const WldRun refused = run(dir, c.commandLine);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.errors, c.message);
+    EXPECT_EQ(readFile(dir.path() / "F.WLD"), world);
+    EXPECT_EQ(readFile(dir.path() / "F.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    EXPECT_EQ(dir.listing(), "F.WLD\nF.obj\nhard.WLD\nlink.WLD\n");
+  }
+  // A device is no file to keep: the same one may stand on both sides (and, empty, is no
+  // world file).
+  EXPECT_EQ(run(dir, "wld convert --to=ply /dev/null - >/dev/null").errors,
+            "/dev/null:1:1: expected the vertex count, found the end of the file\n");
+}
+
 TEST(WldProgram, PipesAndFifosAreReadLikeFiles) {
   ScratchFolder dir;
   writeFile(dir.path() / "DAZAZOVO.WLD", sphere(30, 15, 2));
@@ -442,6 +479,57 @@ TEST(WldProgram, TheGltfValidatorFindsNoErrorNorWarning) {
             "default.glb errors=0 warnings=0\ndefault-n.glb errors=0 warnings=0\n"
             "large.glb errors=0 warnings=0\nlarge-n.glb errors=0 warnings=0\n"
             "poles.glb errors=0 warnings=0\npoles-n.glb errors=0 warnings=0\n");
+}
+
+// Spheres of every size and type, tiny and huge, through every writer: each file whole; each
+// glTF (its JSON parsed) valid with no warning, into a file and into a pipe alike.
+TEST(WldProgram, EverySphereConvertsToAValidFileInEveryFormat) {
+  const std::filesystem::path validator = WLD_GLTF_DIR "/node_modules/gltf-validator";
+  const bool validating =
+      std::system("command -v node >/dev/null 2>&1") == 0 && std::filesystem::exists(validator);
+  ScratchFolder dir;
+  const struct {
+    float radius;
+    int longitude, latitude;
+    float type;
+  } spheres[] = {{1e-30f, 3, 1, 2},     {1e-30f, 30, 15, 3},     {0.0033f, 30, 15, 2},
+                 {0.0033f, 7, 9, 4},    {127.3f, 1000, 1000, 2}, {127.3f, 3, 2, 1},
+                 {98765.43f, 12, 6, 3}, {3e38f, 30, 15, 1},      {3e38f, 8, 5, 4},
+                 {1.5e-7f, 5, 3, 4}};
+  std::string glbs;
+  std::string expected;
+  int index = 0;
+  for (const auto& s : spheres) {
+    const std::string name = "s" + std::to_string(index++);
+    SCOPED_TRACE(name);
+    writeFile(dir.path() / (name + ".WLD"), testing::worldFileBytes(testing::sphereSettings(
+                                                s.radius, s.longitude, s.latitude, s.type)));
+    for (const char* options : {"", "--normals ", "--binary "}) {
+      for (const char* format : {"obj", "ply", "stl", "glb"}) {
+        const std::string option = options;
+        if ((option == "--normals " && std::string(format) == "stl") ||
+            (option == "--binary " && std::string(format) != "ply")) {
+          continue;
+        }
+        const std::string out = name + (option.empty() ? "" : option.substr(2, 1)) + "." + format;
+        const WldRun file = run(dir, "wld convert " + option + name + ".WLD " + out);
+        ASSERT_EQ(file.status, 0) << out << ": " << file.errors;
+        const WldRun pipe =
+            run(dir, "wld convert " + option + "--to=" + format + " " + name + ".WLD - | cat >p");
+        EXPECT_EQ(readFile(dir.path() / "p"), readFile(dir.path() / out)) << out;
+        if (std::string(format) == "glb") {
+          glbs += " " + out;
+          expected += out + " errors=0 warnings=0\n";
+        }
+      }
+    }
+  }
+  if (!validating) {
+    GTEST_SKIP() << "node or the gltf-validator is not installed";
+  }
+  const WldRun report = run(dir, "node '" WLD_GLTF_DIR "/validate.js'" + glbs);
+  EXPECT_EQ(report.status, 0) << report.output << report.errors;
+  EXPECT_EQ(report.output, expected);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "system/byte_source.h"
 
@@ -22,15 +23,21 @@ class MemorySource final : public RereadableSource {
     return size;
   }
   void rewind() override {
+    if (m_at > 0 && !m_later.empty()) {
+      m_bytes = std::exchange(m_later, {});
+    }
     m_at = 0;
     ++m_rewinds;
   }
+  // Every read after the first hands out `later` instead: a file rewritten between reads.
+  void changeAfterTheFirstRead(std::string later) { m_later = std::move(later); }
   bool canRewind() const override { return true; }
   std::optional<std::uint64_t> knownSize() const override { return m_bytes.size(); }
   int rewinds() const { return m_rewinds; }
 
  private:
   std::string m_bytes;
+  std::string m_later;
   std::size_t m_piece;
   std::size_t m_at = 0;
   int m_rewinds = 0;

@@ -1,5 +1,6 @@
 // Validates binary glTF files with the Khronos validator; prints one line per file:
-// "FILE errors=N warnings=N" and the messages of each, and exits 1 when any has either.
+// "FILE errors=N warnings=N" and the messages of each (a JSON chunk that JSON.parse refuses
+// counts as an error), and exits 1 when any has either.
 'use strict';
 const fs = require('fs');
 const validator = require('gltf-validator');
@@ -7,15 +8,24 @@ const validator = require('gltf-validator');
 async function main() {
   let failed = false;
   for (const file of process.argv.slice(2)) {
-    const report = await validator.validateBytes(new Uint8Array(fs.readFileSync(file)));
+    const bytes = fs.readFileSync(file);
+    const report = await validator.validateBytes(new Uint8Array(bytes));
     const issues = report.issues;
-    console.log(`${file} errors=${issues.numErrors} warnings=${issues.numWarnings}`);
+    // The JSON chunk parsed on its own too, as any JSON reader would.
+    let unparsed = 0;
+    try {
+      JSON.parse(bytes.subarray(20, 20 + bytes.readUInt32LE(12)).toString('utf8'));
+    } catch (error) {
+      unparsed = 1;
+      console.log(`${file} JSON: ${error.message}`);
+    }
+    console.log(`${file} errors=${issues.numErrors + unparsed} warnings=${issues.numWarnings}`);
     for (const message of issues.messages) {
       if (message.severity <= 1) {
         console.log(`  ${message.code}: ${message.message} (${message.pointer || ''})`);
       }
     }
-    failed = failed || issues.numErrors > 0 || issues.numWarnings > 0;
+    failed = failed || issues.numErrors + unparsed > 0 || issues.numWarnings > 0;
   }
   process.exit(failed ? 1 : 0);
 }
