@@ -10,11 +10,12 @@ namespace orbiform::formats {
 namespace {
 
 constexpr std::array<FormatRow, 5> rows{{
-    {Format::obj, "obj", "OBJ", true, false, true, &openObjInput, &makeObjWriter},
-    {Format::ply, "ply", "ASCII PLY", true, true, true, &openPlyInput, &makePlyWriter},
-    {Format::stl, "stl", "binary STL", false, false, true, &openStlInput, &makeStlWriter},
-    {Format::glb, "glb", "binary glTF 2.0", true, false, false, nullptr, &makeGlbWriter},
-    {Format::world, "wld", "world file", false, false, false, nullptr, nullptr},
+    {Format::obj, "obj", "OBJ", "OBJ", true, false, true, &openObjInput, &makeObjWriter},
+    {Format::ply, "ply", "PLY", "ASCII PLY", true, true, true, &openPlyInput, &makePlyWriter},
+    {Format::stl, "stl", "STL", "binary STL", false, false, true, &openStlInput, &makeStlWriter},
+    {Format::glb, "glb", "glTF", "binary glTF 2.0", true, false, false, &openGlbInput,
+     &makeGlbWriter},
+    {Format::world, "wld", "world file", "world file", false, false, false, nullptr, nullptr},
 }};
 
 std::string lowerCase(std::string_view text) {

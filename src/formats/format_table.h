@@ -30,11 +30,12 @@ using WriterMaker = std::unique_ptr<MeshWriter> (*)(ByteSink& out, const WriterO
 struct FormatRow {
   Format format;
   std::string_view name;       // the --to value and the extension, in lower case
+  std::string_view shown;      // in messages and wld check's table: "glTF"
   std::string_view described;  // for the help: "binary glTF 2.0"
   bool takesNormals;
   bool takesBinary;
   bool takesUp;
-  ReaderOpener openReader;  // null: not read back (glTF); the world file has its own reader
+  ReaderOpener openReader;  // null for the world file, which has its own reader
   WriterMaker makeWriter;   // null for the world file, written from a mesh
 };
 

@@ -79,5 +79,6 @@ class MeshInput {
 std::unique_ptr<MeshInput> openObjInput(RereadableSource& source);
 std::unique_ptr<MeshInput> openPlyInput(RereadableSource& source);
 std::unique_ptr<MeshInput> openStlInput(RereadableSource& source);
+std::unique_ptr<MeshInput> openGlbInput(RereadableSource& source);
 
 }  // namespace orbiform::formats

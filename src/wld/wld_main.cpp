@@ -31,6 +31,7 @@
 #include "system/safe_text.h"
 #include "wld/check/check.h"
 #include "wld/check/check_report.h"
+#include "wld/check/mesh_check.h"
 #include "worldfile/world_file_reader.h"
 
 namespace {
@@ -262,6 +263,40 @@ std::vector<std::string> spillFolders(const std::string& file) {
   return folders;
 }
 
+// Says why a check could not judge its file, in JSON too; rethrows any other fault.
+void sayCheckFault(const std::string& name, bool json, const std::exception_ptr& fault) {
+  const auto report = [&](std::string_view status, const char* message, std::uint64_t line,
+                          std::uint64_t column) {
+    if (json) {
+      writeReport(formatErrorJson(name, status, message, line, column));
+    }
+  };
+  try {
+    std::rethrow_exception(fault);
+  } catch (const WorldFileSyntaxError& error) {
+    sayError(describeSyntaxError(name, error));
+    report("malformed", error.what(), error.line(), error.column());
+  } catch (const MeshSyntaxError& error) {
+    sayError(describeMeshError(name, error));
+    report("malformed", error.what(), error.inText() ? error.line() : 0, error.column());
+  } catch (const InputChanged& error) {
+    sayError("wld: " + name + " " + error.what());
+    report("unreadable", error.what(), 0, 0);
+  } catch (const FileError& error) {
+    sayError(std::string("wld: ") + error.what());
+    report("unreadable", error.what(), 0, 0);
+  }
+}
+
+// A mesh of another format by its name; anything else, standard input too, as a world file.
+CheckReport checkFile(const std::string& path, const CheckOptions& options) {
+  const std::optional<Format> format = formatOfName(path);
+  if (!format || *format == Format::world) {
+    return checkWorldFile(*InputFile::open(path, InputFile::Rereading::notNeeded), options);
+  }
+  return checkMesh(*InputFile::open(path, InputFile::Rereading::needed), *format, options);
+}
+
 int runCheck(const std::vector<std::string>& arguments, const ClosedAtStart& closed) {
   const CommandWords words = readCommand(checkOptions, arguments);
   if (words.endedWith) {
@@ -280,7 +315,6 @@ int runCheck(const std::vector<std::string>& arguments, const ClosedAtStart& clo
   const std::string name = shownName(files[0]);
   Progress progress("checking " + name);
   try {
-    const auto input = InputFile::open(files[0], InputFile::Rereading::notNeeded);
     CheckOptions options;
     options.spillFolders = spillFolders(files[0]);
     options.progress = [&](const CheckProgress& at) {
@@ -288,7 +322,7 @@ int runCheck(const std::vector<std::string>& arguments, const ClosedAtStart& clo
                     "pass " + std::to_string(at.pass) + " of " + std::to_string(at.passes), at.pass,
                     at.pass == 1);
     };
-    const CheckReport report = checkWorldFile(*input, options);
+    const CheckReport report = checkFile(files[0], options);
     progress.erase();
     const std::string text =
         json ? formatCheckJson(name, report) : formatCheckTable(safeText(name), report);
@@ -296,18 +330,10 @@ int runCheck(const std::vector<std::string>& arguments, const ClosedAtStart& clo
       return statusUnreadable;
     }
     return report.sound() ? statusSound : statusFaults;
-  } catch (const WorldFileSyntaxError& error) {
+  } catch (...) {
+    // An interrupt or a want of memory passes on.
     progress.erase();
-    sayError(describeSyntaxError(name, error));
-    if (json) {
-      writeReport(formatErrorJson(name, "malformed", error.what(), error.line(), error.column()));
-    }
-  } catch (const FileError& error) {
-    progress.erase();
-    sayError(std::string("wld: ") + error.what());
-    if (json) {
-      writeReport(formatErrorJson(name, "unreadable", error.what(), 0, 0));
-    }
+    sayCheckFault(name, json, std::current_exception());
   }
   return statusUnreadable;
 }

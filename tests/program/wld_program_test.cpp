@@ -131,6 +131,38 @@ TEST(WldProgram, CheckStatuses) {
   EXPECT_EQ(missing.errors, "wld: Cannot open none.wld: No such file or directory\n");
 }
 
+// A mesh of every format wld writes is checked in its own format, and sound; a glTF comes back
+// as a world file; a malformed mesh is told where its fault is.
+TEST(WldProgram, CheckReadsEveryMeshFormat) {
+  ScratchFolder dir;
+  writeFile(dir.path() / "ball.wld", sphere(30, 15, 1));
+  const std::pair<const char*, const char*> formats[] = {
+      {"obj", "OBJ"}, {"ply", "PLY"}, {"stl", "STL"}, {"glb", "glTF"}};
+  for (const auto& [extension, name] : formats) {
+    SCOPED_TRACE(extension);
+    const std::string file = std::string("ball.") + extension;
+    ASSERT_EQ(run(dir, "wld convert ball.wld " + file).status, 0);
+    const WldRun checked = run(dir, "wld check " + file);
+    EXPECT_EQ(checked.status, 0) << checked.output << checked.errors;
+    EXPECT_NE(checked.output.find("  format              " + std::string(name) + "\n"),
+              std::string::npos)
+        << checked.output;
+    EXPECT_NE(checked.output.find("  facing              outwards (counter-clockwise"),
+              std::string::npos)
+        << checked.output;
+  }
+  ASSERT_EQ(run(dir, "wld convert ball.glb back.wld").status, 0);
+  const WldRun back = run(dir, "wld check back.wld");
+  EXPECT_EQ(back.status, 0);
+  EXPECT_NE(back.output.find("  polygons            840 (840 triangles, 0 quadrilaterals)"),
+            std::string::npos)
+      << back.output;
+  writeFile(dir.path() / "bad.obj", "v 0 0 0\nf 1 2 3\n");
+  const WldRun bad = run(dir, "wld check bad.obj");
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.errors, "bad.obj:2:5: face corner 2 names no vertex (the file has 1)\n");
+}
+
 TEST(WldProgram, CheckReadsAPipeOnceAndLeavesNothingBehind) {
   ScratchFolder dir;
   writeFile(dir.path() / "big.wld", sphere(1200, 1200, 2));

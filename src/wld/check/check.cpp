@@ -56,20 +56,12 @@ bool hasRepeatedCorner(std::span<const std::uint64_t> corners) {
   return std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
 }
 
-std::vector<std::string> spillFoldersOf(const CheckOptions& options) {
-  if (!options.spillFolders.empty()) {
-    return options.spillFolders;
-  }
-  const char* folder = std::getenv("TMPDIR");
-  return {folder != nullptr && *folder != '\0' ? folder : "/tmp"};
-}
-
 class Checker {
  public:
   Checker(ByteSource& source, const CheckOptions& options)
       : m_source(source),
         m_options(options),
-        m_folders(spillFoldersOf(options)),
+        m_folders(checkFolders(options)),
         m_windowSize(
             std::max<std::uint64_t>(options.memoryBudget / 8 * positionShare / sizeof(Point), 4)) {}
 
@@ -431,6 +423,14 @@ bool CheckReport::sound() const {
 
 bool CheckReport::closed() const {
   return indexErrors.count == 0 && openEdges.count == 0 && overusedEdges.count == 0;
+}
+
+std::vector<std::string> checkFolders(const CheckOptions& options) {
+  if (!options.spillFolders.empty()) {
+    return options.spillFolders;
+  }
+  const char* folder = std::getenv("TMPDIR");
+  return {folder != nullptr && *folder != '\0' ? folder : "/tmp"};
 }
 
 CheckReport checkWorldFile(ByteSource& source, const CheckOptions& options) {

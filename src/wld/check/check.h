@@ -49,6 +49,11 @@ struct CheckReport {
   std::vector<std::string> warnings;
   // The text is read once; each later pass reads back a part of what it set aside on disk.
   std::uint64_t passes = 0;
+  // The file's format as a person calls it. For a world file the faults are told by line and
+  // the facing is clockwise; for the other formats by polygon, and counter-clockwise
+  // (checkMesh).
+  std::string format = "world file";
+  bool faultsByPolygon = false;
 
   bool sound() const;
   // No index errors and every edge used by exactly two polygons: the facing can be judged.
@@ -73,6 +78,10 @@ struct CheckOptions {
   // Called now and then; `done` never goes back within a pass.
   std::function<void(const CheckProgress&)> progress;
 };
+
+// Where the check sets aside what does not fit in memory: the options' folders, else TMPDIR,
+// else /tmp.
+std::vector<std::string> checkFolders(const CheckOptions& options);
 
 // Reads a world file once and judges the mesh in it, within the memory budget. Throws
 // WorldFileSyntaxError for text that is not a world file and FileError when it cannot be read,

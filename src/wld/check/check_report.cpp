@@ -17,8 +17,9 @@ std::string jsonPoint(const Vertex& v) {
   return "[" + jsonNumber(v.x) + ", " + jsonNumber(v.y) + ", " + jsonNumber(v.z) + "]";
 }
 
-std::string jsonTally(const FaultTally& tally) {
-  return "{\"count\": " + std::to_string(tally.count) + ", \"firstLine\": " +
+std::string jsonTally(const FaultTally& tally, bool byPolygon) {
+  return "{\"count\": " + std::to_string(tally.count) +
+         (byPolygon ? ", \"firstPolygon\": " : ", \"firstLine\": ") +
          (tally.count == 0 ? std::string("null") : std::to_string(tally.firstLine)) + "}";
 }
 
@@ -36,12 +37,25 @@ const char* facingWord(Facing facing) {
   return "none";
 }
 
-std::string tallyText(const FaultTally& tally) {
+std::string tallyText(const FaultTally& tally, bool byPolygon) {
   if (tally.count == 0) {
     return "0";
   }
-  return std::to_string(tally.count) + " (the first on line " + std::to_string(tally.firstLine) +
-         ")";
+  return std::to_string(tally.count) +
+         (byPolygon ? " (the first is polygon " : " (the first on line ") +
+         std::to_string(tally.firstLine) + ")";
+}
+
+// The facing's turn, and for a format other than the world file's, how it stands to the
+// format's own.
+std::string turnOf(const CheckReport& r, bool outwards) {
+  const bool clockwise = outwards != r.faultsByPolygon;
+  std::string turn =
+      clockwise ? "clockwise seen from outside" : "counter-clockwise seen from outside";
+  if (r.faultsByPolygon) {
+    turn += std::string(outwards ? ", " : ", against ") + r.format + "'s turn";
+  }
+  return turn;
 }
 
 void row(std::string& out, std::string_view name, const std::string& value) {
@@ -57,6 +71,7 @@ void row(std::string& out, std::string_view name, const std::string& value) {
 std::string formatCheckTable(std::string_view file, const CheckReport& r) {
   std::string out(file);
   out += r.sound() ? ": sound\n" : ": faults found\n";
+  row(out, "format", r.format);
   row(out, "vertices", std::to_string(r.vertices));
   std::string polygons = std::to_string(r.polygons);
   if (r.polygons > 0) {
@@ -70,28 +85,30 @@ std::string formatCheckTable(std::string_view file, const CheckReport& r) {
   row(out, "polygons", polygons);
   if (r.vertices > 0) {
     row(out, "bounds",
-        "x " + formats::shortestText(r.boundsMin.x) + " to " + formats::shortestText(r.boundsMax.x) + ", y " +
-            formats::shortestText(r.boundsMin.y) + " to " + formats::shortestText(r.boundsMax.y) + ", z " +
+        "x " + formats::shortestText(r.boundsMin.x) + " to " +
+            formats::shortestText(r.boundsMax.x) + ", y " + formats::shortestText(r.boundsMin.y) +
+            " to " + formats::shortestText(r.boundsMax.y) + ", z " +
             formats::shortestText(r.boundsMin.z) + " to " + formats::shortestText(r.boundsMax.z));
     row(out, "centre",
         formats::shortestText(r.centre.x) + ", " + formats::shortestText(r.centre.y) + ", " +
             formats::shortestText(r.centre.z));
     row(out, "radius",
-        formats::shortestText(r.radiusMin) + " to " + formats::shortestText(r.radiusMax) + " from the centre");
+        formats::shortestText(r.radiusMin) + " to " + formats::shortestText(r.radiusMax) +
+            " from the centre");
   }
   row(out, "edges", std::to_string(r.edges));
-  row(out, "index errors", tallyText(r.indexErrors));
-  row(out, "repeated corners", tallyText(r.repeatedCorners));
-  row(out, "no area", tallyText(r.zeroArea));
-  row(out, "open edges", tallyText(r.openEdges));
-  row(out, "overused edges", tallyText(r.overusedEdges));
-  row(out, "winding conflicts", tallyText(r.windingConflicts));
+  row(out, "index errors", tallyText(r.indexErrors, r.faultsByPolygon));
+  row(out, "repeated corners", tallyText(r.repeatedCorners, r.faultsByPolygon));
+  row(out, "no area", tallyText(r.zeroArea, r.faultsByPolygon));
+  row(out, "open edges", tallyText(r.openEdges, r.faultsByPolygon));
+  row(out, "overused edges", tallyText(r.overusedEdges, r.faultsByPolygon));
+  row(out, "winding conflicts", tallyText(r.windingConflicts, r.faultsByPolygon));
   switch (r.facing) {
     case Facing::outwards:
-      row(out, "facing", "outwards (clockwise seen from outside)");
+      row(out, "facing", "outwards (" + turnOf(r, true) + ")");
       break;
     case Facing::inwards:
-      row(out, "facing", "inwards (counter-clockwise seen from outside)");
+      row(out, "facing", "inwards (" + turnOf(r, false) + ")");
       break;
     case Facing::undetermined:
       row(out, "facing",
@@ -114,6 +131,7 @@ std::string formatCheckJson(std::string_view file, const CheckReport& r) {
   std::string out = "{\n";
   out += "  \"file\": " + jsonString(file) + ",\n";
   out += std::string("  \"status\": \"") + (r.sound() ? "sound" : "faults") + "\",\n";
+  out += "  \"format\": " + jsonString(r.format) + ",\n";
   out += "  \"vertices\": " + std::to_string(r.vertices) + ",\n";
   out += "  \"polygons\": " + std::to_string(r.polygons) + ",\n";
   out += "  \"triangles\": " + std::to_string(r.triangles) + ",\n";
@@ -130,12 +148,12 @@ std::string formatCheckJson(std::string_view file, const CheckReport& r) {
   }
   out += "  \"edges\": " + std::to_string(r.edges) + ",\n";
   out += "  \"faults\": {\n";
-  out += "    \"indexErrors\": " + jsonTally(r.indexErrors) + ",\n";
-  out += "    \"repeatedCorners\": " + jsonTally(r.repeatedCorners) + ",\n";
-  out += "    \"noArea\": " + jsonTally(r.zeroArea) + ",\n";
-  out += "    \"openEdges\": " + jsonTally(r.openEdges) + ",\n";
-  out += "    \"overusedEdges\": " + jsonTally(r.overusedEdges) + ",\n";
-  out += "    \"windingConflicts\": " + jsonTally(r.windingConflicts) + "\n";
+  out += "    \"indexErrors\": " + jsonTally(r.indexErrors, r.faultsByPolygon) + ",\n";
+  out += "    \"repeatedCorners\": " + jsonTally(r.repeatedCorners, r.faultsByPolygon) + ",\n";
+  out += "    \"noArea\": " + jsonTally(r.zeroArea, r.faultsByPolygon) + ",\n";
+  out += "    \"openEdges\": " + jsonTally(r.openEdges, r.faultsByPolygon) + ",\n";
+  out += "    \"overusedEdges\": " + jsonTally(r.overusedEdges, r.faultsByPolygon) + ",\n";
+  out += "    \"windingConflicts\": " + jsonTally(r.windingConflicts, r.faultsByPolygon) + "\n";
   out += "  },\n";
   out += std::string("  \"facing\": \"") + facingWord(r.facing) + "\",\n";
   out += "  \"passes\": " + std::to_string(r.passes) + ",\n";

@@ -1,0 +1,264 @@
+// Binary glTF read back: what the writer makes, what other tools commonly make, and hostile
+// files refused where the fault is.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "formats/convert.h"
+#include "formats/mesh_reader.h"
+#include "support/error_message.h"
+#include "support/memory_source.h"
+#include "support/recording_sinks.h"
+#include "support/world_file_bytes.h"
+
+namespace orbiform::formats {
+namespace {
+
+using testing::MemorySource;
+using testing::RecordingSink;
+using testing::SinkRecord;
+
+std::string glbOf(const std::string& world) {
+  MemorySource source(world);
+  SinkRecord record;
+  RecordingSink sink(record);
+  convert(source, Format::world, Format::glb, sink, {});
+  return record.bytes;
+}
+
+// Read in pieces of 7 bytes, so that every refill is reached.
+std::string backToWorld(const std::string& glb) {
+  MemorySource source(glb, 7);
+  SinkRecord record;
+  RecordingSink sink(record);
+  convert(source, Format::glb, Format::world, sink, {});
+  return record.bytes;
+}
+
+std::optional<std::string> refusalOf(const std::string& glb) {
+  return testing::messageOf<MeshSyntaxError>(
+      [&] { backToWorld(glb); },
+      [](const MeshSyntaxError& error) { return describeMeshError("F", error); });
+}
+
+template <typename T>
+void put(std::string& bytes, T value) {
+  bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// A binary glTF of this JSON and binary chunk, each padded to four bytes; `length` overrides
+// the header's total.
+std::string glb(std::string json, std::string bin, std::optional<std::uint32_t> length = {}) {
+  json.append((4 - json.size() % 4) % 4, ' ');
+  bin.append((4 - bin.size() % 4) % 4, '\0');
+  std::string out;
+  put(out, std::uint32_t{0x46546C67});
+  put(out, std::uint32_t{2});
+  put(out, length.value_or(static_cast<std::uint32_t>(12 + 8 + json.size() + 8 + bin.size())));
+  put(out, static_cast<std::uint32_t>(json.size()));
+  put(out, std::uint32_t{0x4E4F534A});
+  out += json;
+  put(out, static_cast<std::uint32_t>(bin.size()));
+  put(out, std::uint32_t{0x004E4942});
+  out += bin;
+  return out;
+}
+
+std::string floats(std::initializer_list<float> values) {
+  std::string bytes;
+  for (const float value : values) {
+    put(bytes, value);
+  }
+  return bytes;
+}
+
+// Three corners of a triangle, Y up: (0,0,0), (1,0,0), (0,0,-1), which is (0,1,0) Z up.
+const std::string corners = floats({0, 0, 0, 1, 0, 0, 0, 0, -1});
+const std::string triangleWorld =
+    " 3 ,\r\n 0 , 0 , 0 ,\r\n 1 , 0 , 0 ,\r\n 0 , 1 , 0 ,\r\n 1 ,\r\n3, 2 , 1 , 0 ,0,\r\n";
+
+// One buffer of `bytes`, one view of it, and these accessors and primitives.
+std::string gltfJson(std::size_t bytes, const std::string& views, const std::string& accessors,
+                     const std::string& primitives) {
+  return R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":)" + std::to_string(bytes) +
+         R"(}],"bufferViews":[)" + views + R"(],"accessors":[)" + accessors +
+         R"(],"meshes":[{"primitives":[)" + primitives + "]}]}";
+}
+std::string view(std::size_t offset, std::size_t length, const std::string& extra = "") {
+  return R"({"buffer":0,"byteOffset":)" + std::to_string(offset) + R"(,"byteLength":)" +
+         std::to_string(length) + extra + "}";
+}
+std::string accessor(int viewIndex, int type, std::size_t count, const char* shape,
+                     const std::string& extra = "") {
+  return R"({"bufferView":)" + std::to_string(viewIndex) + R"(,"componentType":)" +
+         std::to_string(type) + R"(,"count":)" + std::to_string(count) + R"(,"type":")" + shape +
+         "\"" + extra + "}";
+}
+
+// The writer's glTF of a whole-number sphere reads back as the world file of its triangles:
+// the same digits, and each band split along the diagonal orbiform --triangles takes.
+TEST(GlbReader, TheWritersSphereReadsBackAsItsTriangles) {
+  for (const auto& [n, lines] : {std::pair{30, 15}, std::pair{3, 2}, std::pair{7, 1}}) {
+    SCOPED_TRACE(::testing::Message() << n << " x " << lines);
+    SphereSettings settings = testing::sphereSettings(127, n, lines, 1);
+    const std::string world = testing::worldFileBytes(settings);
+    settings.triangles = true;
+    EXPECT_EQ(backToWorld(glbOf(world)), testing::worldFileBytes(settings));
+  }
+}
+
+TEST(GlbReader, ReadsWhatOtherToolsCommonlyWrite) {
+  struct Case {
+    const char* name;
+    std::string glb;
+    std::string world;
+  };
+  // Two triangles over four corners, (0,1,2) and (0,2,3), Y up.
+  const std::string square = floats({0, 0, 0, 1, 0, 0, 1, 0, -1, 0, 0, -1});
+  const std::string squareWorld =
+      " 4 ,\r\n 0 , 0 , 0 ,\r\n 1 , 0 , 0 ,\r\n 1 , 1 , 0 ,\r\n 0 , 1 , 0 ,\r\n 2 ,\r\n"
+      "3, 2 , 1 , 0 ,0,\r\n3, 3 , 2 , 0 ,0,\r\n";
+  std::string bytes16 = square;
+  for (const int i : {0, 1, 2, 0, 2, 3}) {
+    put(bytes16, static_cast<std::uint16_t>(i));
+  }
+  std::string bytes8 = square + std::string("\0\1\2\0\2\3", 6);
+  // Position and a normal interleaved, 24 bytes an element.
+  std::string interleaved;
+  for (int i = 0; i < 3; ++i) {
+    interleaved += corners.substr(static_cast<std::size_t>(i) * 12, 12) + floats({0, 1, 0});
+  }
+  const Case cases[] = {
+      {"no indices",
+       glb(gltfJson(36, view(0, 36), accessor(0, 5126, 3, "VEC3"),
+                    R"({"attributes":{"POSITION":0}})"),
+           corners),
+       triangleWorld},
+      {"16-bit indices",
+       glb(gltfJson(60, view(0, 48) + "," + view(48, 12),
+                    accessor(0, 5126, 4, "VEC3") + "," + accessor(1, 5123, 6, "SCALAR"),
+                    R"({"attributes":{"POSITION":0},"indices":1,"mode":4})"),
+           bytes16),
+       squareWorld},
+      {"8-bit indices in two primitives sharing the positions",
+       glb(gltfJson(54, view(0, 48) + "," + view(48, 6),
+                    accessor(0, 5126, 4, "VEC3") + "," + accessor(1, 5121, 3, "SCALAR") + "," +
+                        accessor(1, 5121, 3, "SCALAR", R"(,"byteOffset":3)"),
+                    R"({"attributes":{"POSITION":0},"indices":1},)"
+                    R"({"attributes":{"POSITION":0},"indices":2})"),
+           bytes8),
+       squareWorld},
+      {"interleaved, with other attributes and members",
+       glb(R"({"asset":{"version":"2.0","generator":"\u00e9lsewhere"},"scene":0,"nodes":[{"mesh":0}],)"
+           R"("buffers":[{"byteLength":72}],"bufferViews":[{"buffer":0,"byteLength":72,"byteStride":24}],)"
+           R"("accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3","min":[0,0,-1],"max":[1,0,0]},)"
+           R"({"bufferView":0,"byteOffset":12,"componentType":5126,"count":3,"type":"VEC3"}],)"
+           R"("meshes":[{"name":"m","primitives":[{"attributes":{"NORMAL":1,"POSITION":0},"material":0}]}],)"
+           R"("materials":[{}],"extensionsUsed":["KHR_materials_unlit"]})",
+           interleaved),
+       triangleWorld},
+      {"points alone",
+       glb(gltfJson(36, view(0, 36), accessor(0, 5126, 3, "VEC3"),
+                    R"({"attributes":{"POSITION":0},"mode":0})"),
+           corners),
+       " 3 ,\r\n 0 , 0 , 0 ,\r\n 1 , 0 , 0 ,\r\n 0 , 1 , 0 ,\r\n 0 ,\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(backToWorld(c.glb), c.world);
+  }
+}
+
+TEST(GlbReader, HostileFilesAreRefusedWhereTheFaultIs) {
+  const std::string one = R"({"attributes":{"POSITION":0}})";
+  const std::string positions = accessor(0, 5126, 3, "VEC3");
+  const auto simple = [&](const std::string& views, const std::string& accessors,
+                          const std::string& primitives, std::size_t bufferBytes = 36) {
+    return glb(gltfJson(bufferBytes, views, accessors, primitives), corners);
+  };
+  std::string badMagic = simple(view(0, 36), positions, one);
+  badMagic[0] = 'G';
+  std::string version1 = simple(view(0, 36), positions, one);
+  version1[4] = 1;
+  std::string nan = simple(view(0, 36), positions, one);
+  const float notANumber = std::nanf("");
+  std::memcpy(&nan[nan.size() - 8], &notANumber, 4);
+  std::string nested(100, '[');
+  nested += std::string(100, ']');
+  const std::string bytes8 = corners + std::string("\0\1\3", 3);
+  struct Case {
+    const char* name;
+    std::string glb;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"too short", "glTF", "F: byte 4: the file ends within the glTF header"},
+      {"not glTF", badMagic, "F: byte 0: not a binary glTF file: it does not begin with 'glTF'"},
+      {"version 1", version1, "F: byte 4: glTF version 1: only version 2 is read"},
+      {"length beyond the file", glb("{}", "", 1000),
+       "F: byte 8: the header claims 1000 bytes, but the file has 32"},
+      {"JSON chunk beyond the length", glb("{}", "", 20),
+       "F: byte 12: a JSON chunk of 4 bytes does not fit in the file's 20 (or this reader's "
+       "67108864)"},
+      {"JSON cut short", glb(R"({"a":[1,)", ""),
+       "F: byte 28: expected a JSON value, found the end"},
+      {"JSON nested too deep", glb(nested, ""), "F: byte 84: JSON nested more than 64 deep"},
+      {"JSON number beyond a double", glb(R"({"a":1e999})", ""),
+       "F: byte 25: a number that a double cannot hold"},
+      {"an extension required", glb(R"({"extensionsRequired":["KHR_draco_mesh_compression"]})", ""),
+       "F: byte 43: the file needs the extension 'KHR_draco_mesh_compression', which this reader "
+       "does not know"},
+      {"a sparse accessor",
+       simple(view(0, 36), accessor(0, 5126, 3, "VEC3", R"(,"sparse":{})"), one),
+       "F: byte 150: a sparse accessor, which this reader does not take"},
+      {"accessor past its view", simple(view(0, 24), positions, one),
+       "F: byte 150: the accessor's 3 elements reach past the end of its buffer view"},
+      {"view past its buffer", simple(view(12, 36), positions, one),
+       "F: byte 92: the buffer view reaches past the end of its buffer"},
+      {"buffer beyond the chunk", simple(view(0, 36), positions, one, 40),
+       "F: byte 58: the buffer's 40 bytes are more than the binary chunk's 36"},
+      {"a stride shorter than a position",
+       simple(view(0, 36, R"(,"byteStride":8)"), positions, one),
+       "F: byte 92: a byte stride of 8 for elements of 12 bytes"},
+      {"a count not whole",
+       simple(view(0, 36), accessor(0, 5126, 3, "VEC3", R"(,"count":1.5)"), one),
+       "F: byte 219: 'count' is not a whole number from 0 to 2^53"},
+      {"no such accessor", simple(view(0, 36), positions, R"({"attributes":{"POSITION":4}})"),
+       "F: byte 252: accessor 4 does not exist"},
+      {"positions as bytes", simple(view(0, 36), accessor(0, 5121, 3, "VEC3"), one),
+       "F: byte 150: positions that are not float VEC3, which this reader takes alone"},
+      {"lines", simple(view(0, 36), positions, R"({"attributes":{"POSITION":0},"mode":1})"),
+       "F: byte 238: a primitive of mode 1: only triangles (4) and points (0) are read"},
+      {"corners not in threes", simple(view(0, 24), accessor(0, 5126, 2, "VEC3"), one),
+       "F: byte 238: a triangle primitive of 2 corners, not a multiple of 3"},
+      {"a buffer in another file",
+       glb(R"({"buffers":[{"byteLength":36,"uri":"a.bin"}],"bufferViews":[{"buffer":0,"byteLength":36}],)"
+           R"("accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3"}],)"
+           R"("meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}]})",
+           corners),
+       "F: byte 32: a buffer in another file than this one"},
+      {"a corner that names no vertex",
+       glb(gltfJson(39, view(0, 36) + "," + view(36, 3),
+                    positions + "," + accessor(1, 5121, 3, "SCALAR"),
+                    R"({"attributes":{"POSITION":0},"indices":1})"),
+           bytes8),
+       "F: byte 438: index 3 names no vertex (the primitive has 3)"},
+      {"the same corners over and over",
+       glb(gltfJson(36, view(0, 36), positions, one + "," + one), corners),
+       "F: byte 268: the primitives' corners take 72 bytes, more than the binary chunk's 36: they "
+       "use the same data more than once"},
+      {"a coordinate not a number", nan, "F: byte 308: expected a finite coordinate, found nan"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(refusalOf(c.glb), c.message);
+  }
+}
+
+}  // namespace
+}  // namespace orbiform::formats
