@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 namespace orbiform::formats {
 namespace {
@@ -100,7 +101,7 @@ class JsonParser {
       }
       std::string name = parseString();
       expect(':');
-      object.members.emplace_back(std::move(name), parseValue(depth));
+      object.members.push_back({std::move(name), parseValue(depth)});
     } while (take(','));
     expect('}');
   }
@@ -266,9 +267,9 @@ class JsonParser {
 
 const JsonValue* JsonValue::member(std::string_view name) const {
   const JsonValue* found = nullptr;
-  for (const auto& [key, value] : members) {
-    if (key == name) {
-      found = &value;
+  for (const JsonMember& each : members) {
+    if (each.name == name) {
+      found = &each.value;
     }
   }
   return found;

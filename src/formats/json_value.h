@@ -5,7 +5,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace orbiform::formats {
@@ -21,6 +20,8 @@ class JsonSyntaxError : public std::runtime_error {
   std::uint64_t m_offset;
 };
 
+struct JsonMember;
+
 // One JSON value, as parsed: what a glTF file's JSON chunk holds. Every value keeps where its
 // text starts, for messages.
 struct JsonValue {
@@ -32,10 +33,15 @@ struct JsonValue {
   double number = 0;
   std::string text;  // a string, in UTF-8
   std::vector<JsonValue> items;
-  std::vector<std::pair<std::string, JsonValue>> members;
+  std::vector<JsonMember> members;
 
   // The member of that name of an object, the last where it repeats; none for another kind.
   const JsonValue* member(std::string_view name) const;
+};
+
+struct JsonMember {
+  std::string name;
+  JsonValue value;
 };
 
 // Parses the whole text (RFC 8259), nested at most maxJsonDepth deep, or throws
