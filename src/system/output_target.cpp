@@ -134,13 +134,9 @@ OutputTarget OutputTarget::of(const std::string& name) {
   const bool foreignEntry = sharedFolder && entryStatus.st_uid != user;
   struct stat status = entryStatus;
   if (S_ISLNK(entryStatus.st_mode) && !foreignEntry) {
+    // A link that leads nowhere (missing, a loop, out of reach) is replaced as a new file.
     entry.reset(::open(name.c_str(), O_PATH | O_CLOEXEC));
-    if (!entry.isOpen()) {
-      if (errno != ENOENT) {
-        refuse(name, errno);
-      }
-      status.st_mode = S_IFLNK;  // leads nowhere: replaced as a new file
-    } else {
+    if (entry.isOpen()) {
       status = statusOf(entry, name);
     }
   }

@@ -30,13 +30,26 @@ bool hasEnded(pid_t child) {
 
 namespace {
 
+// Whether the child's descriptor (its /proc/PID/fd entry) is open for writing: one that only
+// looks at a name (O_PATH, as the output's classification opens) is not.
+bool opensForWriting(const fs::path& fdEntry) {
+  std::ifstream info(fdEntry.parent_path().parent_path() / "fdinfo" / fdEntry.filename());
+  std::string line;
+  while (std::getline(info, line)) {
+    if (line.starts_with("flags:")) {
+      return (std::stoul(line.substr(6), nullptr, 8) & O_ACCMODE) != O_RDONLY;
+    }
+  }
+  return false;
+}
+
 bool isWritingIn(pid_t child, const std::string& prefix) {
   std::error_code error;
   for (const auto& entry :
        fs::directory_iterator("/proc/" + std::to_string(child) + "/fd", error)) {
     std::error_code readError;
     const fs::path target = fs::read_symlink(entry.path(), readError);
-    if (!readError && target.string().starts_with(prefix)) {
+    if (!readError && target.string().starts_with(prefix) && opensForWriting(entry.path())) {
       return true;
     }
   }
