@@ -13,6 +13,10 @@ class ByteSource {
  public:
   virtual ~ByteSource() = default;
   virtual std::size_t read(std::span<char> bytes) = 0;
+  // From now on a read that waits for bytes (from a pipe, a FIFO, a device) also ends once
+  // `fd` can be read, by throwing Interrupted: the reader's owner no longer wants them. -1:
+  // no longer. A source whose reads never wait ignores it.
+  virtual void wakeReadsOn(int fd) { static_cast<void>(fd); }
 };
 
 // A source that can start again at its first byte, for work that needs more than one pass.

@@ -71,8 +71,11 @@ InputFile::~InputFile() = default;
 std::size_t InputFile::read(std::span<char> bytes) {
   const int fd = m_readingCopy ? m_copy.get() : m_fd;
   if (!m_seekable && !m_readingCopy) {
-    // A pipe, FIFO or device may wait long for bytes; an interrupt ends the wait.
-    waitForInput(m_fd);
+    // A pipe, FIFO or device may wait long for bytes; an interrupt ends the wait, and so does
+    // an owner that stops reading.
+    if (waitForInput(m_fd, m_wakeFd) == InputWait::woken) {
+      throw Interrupted(pendingInterrupt());
+    }
   }
   const ssize_t got =
       retryInterrupted([&] { return ::read(fd, bytes.data(), bytes.size()); }, OnInterrupt::endRun);

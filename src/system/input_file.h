@@ -26,6 +26,7 @@ class InputFile final : public RereadableSource {
   InputFile& operator=(const InputFile&) = delete;
 
   std::size_t read(std::span<char> bytes) override;  // "Cannot read NAME: reason"
+  void wakeReadsOn(int fd) override { m_wakeFd = fd; }
   // Starts again at the first byte. Throws FileError when the file cannot be read again.
   void rewind() override;
   // False for a pipe or terminal without a copy: such input can be read only once.
@@ -45,6 +46,7 @@ class InputFile final : public RereadableSource {
   long long m_start = 0;  // where a seekable standard input began
   Descriptor m_copy;      // the copy of standard input, while it is being made or read
   bool m_readingCopy = false;
+  int m_wakeFd = -1;
 };
 
 }  // namespace orbiform

@@ -86,6 +86,27 @@ bool waitUntilCatching(pid_t child, int signalNumber) {
   }
 }
 
+bool waitUntilDelivered(pid_t child, int signalNumber) {
+  const auto bit = std::uint64_t{1} << (signalNumber - 1);
+  for (;;) {
+    std::ifstream status("/proc/" + std::to_string(child) + "/status");
+    std::string line;
+    bool pending = false;
+    while (std::getline(status, line)) {
+      if (line.starts_with("ShdPnd:") || line.starts_with("SigPnd:")) {
+        pending = pending || (std::stoull(line.substr(7), nullptr, 16) & bit) != 0;
+      }
+    }
+    if (hasEnded(child)) {
+      return false;
+    }
+    if (!pending) {
+      return true;
+    }
+    ::usleep(200);
+  }
+}
+
 ProgramRun runProgramIn(const fs::path& directory, const ProgramOptions& options) {
   // Input, output and errors go through files: no pipe can fill up and stall either side.
   char inputName[] = "/tmp/orbiform-io-XXXXXX";

@@ -59,4 +59,8 @@ bool hasEnded(pid_t child);
 // the program ended first.
 bool waitUntilCatching(pid_t child, int signalNumber);
 
+// Waits until `signalNumber`, sent to the running program `child`, is no longer pending: one
+// of its threads has taken it. False if the program ended first.
+bool waitUntilDelivered(pid_t child, int signalNumber);
+
 }  // namespace orbiform::testing

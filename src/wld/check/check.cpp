@@ -13,6 +13,7 @@
 
 #include "formats/mean_centre.h"
 #include "formats/record_loop.h"
+#include "system/interrupts.h"
 #include "system/spill_file.h"
 #include "system/usable_cpus.h"
 #include "wld/check/edge_count.h"
@@ -95,7 +96,9 @@ class Checker {
            m_edges->passesLeft();
   }
 
+  // Where a pass says how far it is, it also ends on an interrupt.
   void tell(std::uint64_t pass, std::uint64_t done, std::uint64_t total) {
+    throwIfInterrupted();
     if (m_options.progress) {
       m_options.progress({pass, std::max(passesKnown(), pass), done, total});
     }
@@ -194,6 +197,7 @@ class Checker {
       for (std::uint64_t first = 0; first < vertices; first += m_windowSize) {
         const std::span<Point> chunk(
             m_positions.data(), static_cast<std::size_t>(std::min(m_windowSize, vertices - first)));
+        throwIfInterrupted();
         readPositions(first, chunk);
         measure(chunk);
       }
@@ -314,6 +318,8 @@ class Checker {
     tell(m_report.passes + 1, 0, total);
     std::vector<std::uint64_t> corners;
     for (;;) {
+      // Each corner is a read of its own: the pass may be long between two progress steps.
+      throwIfInterrupted();
       std::uint64_t head[2];
       if (reader.read({reinterpret_cast<char*>(head), sizeof head}) < sizeof head) {
         break;

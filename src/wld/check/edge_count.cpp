@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "formats/hash_bits.h"
+#include "system/interrupts.h"
 #include "wld/check/edge_table.h"
 #include "wld/check/spill_streams.h"
 
@@ -226,6 +227,7 @@ class EdgeCountOf final : public EdgeCount {
       progress(0, total);
     }
     for (;;) {
+      throwIfInterrupted();
       const std::size_t got = reader.read(
           {reinterpret_cast<char*>(m_buffer.data()), m_buffer.size() * sizeof(EdgeRecord<Key>)});
       const std::size_t records = got / sizeof(EdgeRecord<Key>);

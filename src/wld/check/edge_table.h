@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "formats/hash_bits.h"
+#include "system/interrupts.h"
 
 namespace orbiform::wld {
 
@@ -75,10 +76,15 @@ bool mergeIntoLine(EdgeRecord<Key>* line, std::size_t size, const EdgeRecord<Key
   return false;
 }
 
-// Hands every record held among `count` places to f and empties the places.
+// Hands every record held among `count` places to f and empties the places; a table may be
+// large, so an interrupt ends it on the way.
 template <typename Key, typename F>
 void drainPlaces(EdgeRecord<Key>* entries, std::size_t count, F& f) {
+  constexpr std::size_t interruptEvery = std::size_t{1} << 16;
   for (std::size_t slot = 0; slot < count; ++slot) {
+    if (slot % interruptEvery == 0) {
+      throwIfInterrupted();
+    }
     EdgeRecord<Key>& entry = entries[slot];
     if (!entry.key.empty()) {
       f(entry);

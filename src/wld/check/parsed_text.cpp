@@ -1,5 +1,9 @@
 #include "wld/check/parsed_text.h"
 
+#include <sys/eventfd.h>
+
+#include "system/interrupts.h"
+
 namespace orbiform::wld {
 namespace {
 
@@ -7,11 +11,23 @@ constexpr std::size_t batchItems = 8192;
 constexpr std::size_t batchCorners = 65536;
 constexpr std::size_t readerStack = std::size_t{1} << 20;
 
+void signal(const Descriptor& event) {
+  ::eventfd_write(event.get(), 1);
+}
+
 }  // namespace
 
 ParsedText::ParsedText(ByteSource& source, bool ownThread) : m_source(source) {
   if (ownThread) {
+    m_filledEvent.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    m_stopEvent.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  }
+  if (m_filledEvent.get() >= 0 && m_stopEvent.get() >= 0) {
+    m_source.wakeReadsOn(m_stopEvent.get());
     m_thread = WorkerThread::start([this] { readAll(); }, readerStack);
+    if (!m_thread) {
+      m_source.wakeReadsOn(-1);
+    }
   }
   if (!m_thread) {
     m_reader = std::make_unique<WorldFileReader>(m_source);
@@ -19,12 +35,17 @@ ParsedText::ParsedText(ByteSource& source, bool ownThread) : m_source(source) {
 }
 
 ParsedText::~ParsedText() {
+  if (!m_thread) {
+    return;
+  }
   {
     const std::lock_guard lock(m_mutex);
     m_stop = true;
   }
   m_changed.notify_all();
+  signal(m_stopEvent);
   m_thread.reset();
+  m_source.wakeReadsOn(-1);
 }
 
 bool ParsedText::fill(WorldFileReader& reader, Batch& batch) {
@@ -61,7 +82,7 @@ void ParsedText::readAll() {
     m_batches[0].items.clear();
     m_batches[0].error = std::current_exception();
     m_filled = 1;
-    m_changed.notify_all();
+    signal(m_filledEvent);
     return;
   }
   for (;;) {
@@ -79,7 +100,7 @@ void ParsedText::readAll() {
       const std::lock_guard lock(m_mutex);
       ++m_filled;
     }
-    m_changed.notify_all();
+    signal(m_filledEvent);
     if (!more) {
       return;
     }
@@ -87,6 +108,7 @@ void ParsedText::readAll() {
 }
 
 const ParsedText::Batch& ParsedText::nextBatch() {
+  throwIfInterrupted();
   if (!m_thread) {
     Batch& batch = m_batches[0];
     fill(*m_reader, batch);
@@ -96,7 +118,14 @@ const ParsedText::Batch& ParsedText::nextBatch() {
     return batch;
   }
   std::unique_lock lock(m_mutex);
-  m_changed.wait(lock, [&] { return m_filled > m_consumed; });
+  while (m_filled == m_consumed) {
+    // Not on the condition variable, where a signal wakes no one.
+    lock.unlock();
+    waitForInput(m_filledEvent.get());
+    eventfd_t events = 0;
+    ::eventfd_read(m_filledEvent.get(), &events);
+    lock.lock();
+  }
   const Batch& batch = m_batches[m_consumed % batches];
   if (batch.error) {
     std::rethrow_exception(batch.error);

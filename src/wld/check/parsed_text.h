@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "system/byte_source.h"
+#include "system/descriptor.h"
 #include "system/worker_thread.h"
 #include "worldfile/world_file_reader.h"
 
@@ -19,10 +20,12 @@ namespace orbiform::wld {
 // read batch by batch on the caller's thread. Either way the records come in file order, and
 // what the reader throws is thrown to the caller in place of the batch where the text failed
 // (so the records just before the fault may never be handed on: a fault ends the work).
+// An interrupt ends the wait for a batch, and each batch begins with a look for one: either
+// throws Interrupted.
 class ParsedText {
  public:
   ParsedText(ByteSource& source, bool ownThread);
-  // Stops the reading thread, wherever it is.
+  // Stops the reading thread, wherever it is, a wait for the source's bytes too.
   ~ParsedText();
   ParsedText(const ParsedText&) = delete;
   ParsedText& operator=(const ParsedText&) = delete;
@@ -89,6 +92,10 @@ class ParsedText {
   std::size_t m_filled = 0;    // batches filled, in all
   std::size_t m_consumed = 0;  // batches handed back, in all
   bool m_stop = false;
+  // Readable once a batch is filled (for the caller's wait, which a signal can end), and once
+  // the reading must stop (for the thread's wait for bytes).
+  Descriptor m_filledEvent;
+  Descriptor m_stopEvent;
   std::unique_ptr<WorkerThread> m_thread;
   std::uint64_t m_lineFeedOnlyLines = 0;
   std::uint64_t m_firstLineFeedOnlyLine = 0;
