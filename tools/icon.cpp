@@ -100,39 +100,62 @@ void strokeCurve(Layer& layer, int size, double width, Point point) {
 
 std::vector<std::uint8_t> drawIcon(int size) {
   const double pixel = 2.0 / size;  // one pixel in units of the icon
+  // At the small sizes a soft edge is a blur: every pixel is in or out, the outline is the
+  // icon's own edge, and each line is a whole pixel or two wide.
+  const bool crisp = size <= 32;
   Layer disc(size);
   Layer grid(size);
   Layer outline(size);
 
-  constexpr double discRadius = 0.97;
-  const double rimWidth = std::max(1.0, size / 64.0) * pixel;
+  const double outlineWidth =
+      crisp ? (size <= 16 ? 1.0 : 2.0) * pixel : std::max(1.5, size / 20.0) * pixel;
+  const double gridWidth = crisp ? pixel : std::max(1.0, size / 40.0) * pixel;
+  // Small: the sphere fills the icon, its outline on the edge; large: a light disc around it.
+  const double radius = crisp ? 1.0 - outlineWidth / 2.0 : sphereRadius;
+  const double discRadius = crisp ? 1.0 : 0.97;
+  const double rimWidth = crisp ? 0.0 : std::max(1.0, size / 64.0) * pixel;
   disc.stamp(0.0, 0.0, discRadius);
   // The rim is the disc's edge: what the disc covers beyond a smaller one.
   Layer inner(size);
   inner.stamp(0.0, 0.0, discRadius - rimWidth);
 
-  const double gridWidth = std::max(1.0, size / 40.0) * pixel;
-  const double outlineWidth = std::max(1.5, size / 20.0) * pixel;
   // Fewer lines where they would run together.
   const int parallels = size >= 64 ? 5 : size >= 32 ? 3 : 1;
   const int meridians = size >= 64 ? 6 : size >= 32 ? 4 : 2;
+  const double scale = radius / sphereRadius;
+  // A line one pixel wide through the middle of an even size would fall half on two columns:
+  // at the small sizes the lines move half a pixel, onto whole ones.
+  const double shift = crisp ? pixel / 2.0 : 0.0;
+  const auto scaled = [scale, shift](Seen point) {
+    return Seen{point.x * scale - shift, point.y * scale + shift, point.front};
+  };
   for (int i = 1; i <= parallels; ++i) {
     const double latitude = std::numbers::pi * (static_cast<double>(i) / (parallels + 1) - 0.5);
-    strokeCurve(grid, size, gridWidth, [latitude](double t) { return seen(latitude, t); });
+    strokeCurve(grid, size, gridWidth,
+                [latitude, &scaled](double t) { return scaled(seen(latitude, t)); });
   }
   for (int i = 0; i < meridians; ++i) {
+    // The meridian seen edge-on lies under the outline; moved half a pixel it would peek out.
+    if (crisp && 2 * i == meridians) {
+      continue;
+    }
     const double longitude = std::numbers::pi * i / meridians;
-    strokeCurve(grid, size, gridWidth, [longitude](double t) {
+    strokeCurve(grid, size, gridWidth, [longitude, &scaled](double t) {
       // The great circle through both poles at this longitude, and its other half.
       const double latitude =
           t <= std::numbers::pi ? t - std::numbers::pi / 2.0 : 1.5 * std::numbers::pi - t;
-      return seen(latitude, t <= std::numbers::pi ? longitude : longitude + std::numbers::pi);
+      return scaled(
+          seen(latitude, t <= std::numbers::pi ? longitude : longitude + std::numbers::pi));
     });
   }
-  strokeCurve(outline, size, outlineWidth, [](double t) {
-    return Seen{sphereRadius * std::cos(t), sphereRadius * std::sin(t), true};
+  strokeCurve(outline, size, outlineWidth, [radius](double t) {
+    return Seen{radius * std::cos(t), radius * std::sin(t), true};
   });
 
+  // A pixel half covered or more is in, at the small sizes.
+  const auto share = [crisp](double coverage) {
+    return crisp ? (coverage >= 0.5 ? 1.0 : 0.0) : coverage;
+  };
   const Rgb& discColour = pcPalette[15];
   const Rgb& rimColour = pcPalette[7];
   const Rgb& gridColour = pcPalette[13];
@@ -143,19 +166,20 @@ std::vector<std::uint8_t> drawIcon(int size) {
       double red = discColour.red;
       double green = discColour.green;
       double blue = discColour.blue;
-      const auto over = [&](const Rgb& colour, double share) {
-        red += (colour.red - red) * share;
-        green += (colour.green - green) * share;
-        blue += (colour.blue - blue) * share;
+      const auto over = [&](const Rgb& colour, double part) {
+        red += (colour.red - red) * part;
+        green += (colour.green - green) * part;
+        blue += (colour.blue - blue) * part;
       };
       over(rimColour, disc.coverage(column, row) - inner.coverage(column, row));
-      over(gridColour, grid.coverage(column, row));
-      over(outlineColour, outline.coverage(column, row));
+      over(gridColour, share(grid.coverage(column, row)));
+      over(outlineColour, share(outline.coverage(column, row)));
       const auto at = static_cast<std::size_t>((row * size + column) * 4);
       rgba[at] = static_cast<std::uint8_t>(std::lround(red));
       rgba[at + 1] = static_cast<std::uint8_t>(std::lround(green));
       rgba[at + 2] = static_cast<std::uint8_t>(std::lround(blue));
-      rgba[at + 3] = static_cast<std::uint8_t>(std::lround(255.0 * disc.coverage(column, row)));
+      rgba[at + 3] =
+          static_cast<std::uint8_t>(std::lround(255.0 * share(disc.coverage(column, row))));
     }
   }
   return rgba;
