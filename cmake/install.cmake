@@ -6,12 +6,16 @@
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-install(TARGETS orbiform RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Two components, packaged apart (cmake/package.cmake): "headless", what a server needs (both
+# programs, the manual pages, the completions, the documentation), and "window", the window
+# module with what a desktop shows of it (the desktop entry, the icons).
+install(TARGETS orbiform RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT headless)
 if(TARGET wld)
-  install(TARGETS wld RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS wld RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT headless)
 endif()
 if(TARGET orbiform_window_module)
-  install(TARGETS orbiform_window_module LIBRARY DESTINATION ${ORBIFORM_MODULE_DIR})
+  install(TARGETS orbiform_window_module LIBRARY DESTINATION ${ORBIFORM_MODULE_DIR}
+          COMPONENT window)
 endif()
 
 # Compressed the way Debian wants them: the highest level, no name or time stamp inside.
@@ -33,7 +37,8 @@ foreach(page IN LISTS pages)
   file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/man")
   orbiform_gzip("${CMAKE_SOURCE_DIR}/man/${page}" "${output}")
   string(REGEX REPLACE "^.*\\.([0-9])$" "\\1" section "${page}")
-  install(FILES "${output}" DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+  install(FILES "${output}" DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section}
+          COMPONENT headless)
   list(APPEND compressed "${output}")
 endforeach()
 set(changelog "${CMAKE_BINARY_DIR}/changelog.gz")
@@ -41,7 +46,10 @@ orbiform_gzip("${CMAKE_SOURCE_DIR}/packaging/changelog" "${changelog}")
 add_custom_target(orbiform_install_files ALL DEPENDS ${compressed} "${changelog}")
 
 install(FILES "${CMAKE_SOURCE_DIR}/packaging/orbiform.desktop"
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT window)
+install(FILES "${CMAKE_SOURCE_DIR}/packaging/orbiform-window.lintian-overrides"
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME orbiform-window
+        COMPONENT window)
 # bash-completion loads a command's completion from the file of its name, on first use.
 set(completed orbiform)
 if(TARGET wld)
@@ -49,13 +57,17 @@ if(TARGET wld)
 endif()
 foreach(command IN LISTS completed)
   install(FILES "${CMAKE_SOURCE_DIR}/packaging/bash-completion"
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME ${command})
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME ${command}
+          COMPONENT headless)
 endforeach()
 foreach(size IN LISTS ORBIFORM_ICON_SIZES)
   install(FILES "${ORBIFORM_ICON_FOLDER}/orbiform-${size}.png"
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
-          RENAME orbiform.png)
+          RENAME orbiform.png COMPONENT window)
 endforeach()
 install(FILES "${CMAKE_SOURCE_DIR}/README.md" "${CMAKE_SOURCE_DIR}/packaging/copyright"
               "${changelog}"
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT headless)
+# Debian wants every package's own copyright and changelog in a folder of its name.
+install(FILES "${CMAKE_SOURCE_DIR}/packaging/copyright" "${changelog}"
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/orbiform-window COMPONENT window)
