@@ -81,14 +81,25 @@ void generatePolygons(const SphereSettings& settings, Writer& writer) {
   for (Index j = 1; j <= n; ++j) {
     writer.writePolygonLine(PolygonKind::southCap, southCapCorners(j, n));
   }
+  // A band's polygons are its first one counted up, corner by corner, to the last, which
+  // wraps: held in one array, rather than a fresh one each time that is gathered from the
+  // loop's values in wide pieces, each waiting for the narrow stores that put them aside.
+  std::array<Index, 4> band{};
   for (Index b = 0; b + 3 <= lines; ++b) {
     for (Index step = 0; step < n; ++step) {
       if (settings.triangles) {
         writer.writePolygonLine(PolygonKind::northCap, bandTriangleCorners(b, step, n, 0));
         writer.writePolygonLine(PolygonKind::northCap, bandTriangleCorners(b, step, n, 1));
-      } else {
-        writer.writePolygonLine(PolygonKind::band, bandCorners(b, step, n));
+        continue;
       }
+      if (step == 0 || step + 1 == n) {
+        band = bandCorners(b, step, n);
+      } else {
+        for (Index& corner : band) {
+          ++corner;
+        }
+      }
+      writer.writePolygonLine(PolygonKind::band, band);
     }
   }
   for (Index step = 0; step < n; ++step) {

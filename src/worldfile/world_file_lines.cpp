@@ -42,12 +42,17 @@ char* WorldFileLines::vertexLine(char* out, const Vertex& vertex) {
 }
 
 char* WorldFileLines::polygonLine(char* out, PolygonKind kind, std::span<const Index> corners) {
+  if (!countUpPolygonLine(kind, corners, out)) {
+    buildPolygonLine(kind, corners);
+    copyPolygonLine(out);
+  }
+  return out + m_polygonLine.length;
+}
+
+void WorldFileLines::copyPolygonLine(char* out) const {
   static_assert(maxPolygonLineLength <= std::tuple_size_v<decltype(PolygonLine::text)>);
   // A fixed-size copy for the usual lengths; the line's room covers the bytes beyond.
   constexpr std::size_t usualLength = 64;
-  if (!countUpPolygonLine(kind, corners)) {
-    buildPolygonLine(kind, corners);
-  }
   const PolygonLine& line = m_polygonLine;
   // Two calls, each of a size known here: one the compiler makes a few plain stores.
   if (line.length <= usualLength) {
@@ -55,7 +60,6 @@ char* WorldFileLines::polygonLine(char* out, PolygonKind kind, std::span<const I
   } else {
     std::memcpy(out, line.text.data(), line.length);
   }
-  return out + line.length;
 }
 
 char* WorldFileLines::shortPolygonLine(char* out, std::span<const Index> corners) {
@@ -69,7 +73,8 @@ char* WorldFileLines::shortPolygonLine(char* out, std::span<const Index> corners
   return appendText(out, "0,\r\n");
 }
 
-bool WorldFileLines::countUpPolygonLine(PolygonKind kind, std::span<const Index> corners) {
+bool WorldFileLines::countUpPolygonLine(PolygonKind kind, std::span<const Index> corners,
+                                        char* out) {
   PolygonLine& line = m_polygonLine;
   if (kind == PolygonKind::southCap) {
     assert(corners.size() == 3 && corners[0] == 0);
@@ -78,6 +83,9 @@ bool WorldFileLines::countUpPolygonLine(PolygonKind kind, std::span<const Index>
   if (kind != line.kind || corners.size() != line.cornerCount) {
     return false;
   }
+  // Copied before its digits change, which then change in both: read in wide pieces straight
+  // after stores of single bytes into it, the kept line would wait for those stores.
+  copyPolygonLine(out);
   for (std::size_t position = 0; position < corners.size(); ++position) {
     const Index step = corners[position] - line.corners[position];
     if (step == 0) {
@@ -86,16 +94,19 @@ bool WorldFileLines::countUpPolygonLine(PolygonKind kind, std::span<const Index>
     if (step != 1) {
       return false;
     }
-    line.corners[position] = corners[position];
-    char* at = line.text.data() + line.lastDigits[position];
+    // One more than before, rather than a copy of the corner: the caller's corners were just
+    // stored in halves, and a copy in one wide piece would wait for them.
+    ++line.corners[position];
+    std::size_t at = line.lastDigits[position];
     // A run of nines at the end carries further; one digit more is a line anew.
-    while (*at == '9') {
-      *at-- = '0';
+    while (line.text[at] == '9') {
+      line.text[at] = '0';
+      out[at--] = '0';
     }
-    if (*at == ' ') {
+    if (line.text[at] == ' ') {
       return false;
     }
-    ++*at;
+    out[at] = ++line.text[at];
   }
   return true;
 }

@@ -42,9 +42,12 @@ class WorldFileLines {
  private:
   // Makes the kept polygon line anew from its kind and corners.
   void buildPolygonLine(PolygonKind kind, std::span<const Index> corners);
-  // Turns the kept polygon line into the one with these corners, where each is the same as
-  // before or one more and keeps its length; false where that does not hold.
-  bool countUpPolygonLine(PolygonKind kind, std::span<const Index> corners);
+  // Turns the kept polygon line, and its copy at out, into the one with these corners, where
+  // each is the same as before or one more and keeps its length; false where that does not
+  // hold (what is at out is then to be replaced).
+  bool countUpPolygonLine(PolygonKind kind, std::span<const Index> corners, char* out);
+  // The kept polygon line to out.
+  void copyPolygonLine(char* out) const;
 
   // The polygon line last written, CR LF included, with its corners and where each corner's
   // last digit stands: from one polygon to the next the corners mostly stay or grow by one,

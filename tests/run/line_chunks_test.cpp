@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "mesh/line_ranges.h"
+#include "mesh/polygon_faces.h"
 #include "run/run_program.h"
 #include "screen/screen.h"
 #include "support/files.h"
@@ -203,6 +204,45 @@ TEST(LineChunks, ADeviceIsWrittenFromTheRunsThreadAFileFromAnother) {
   ASSERT_EQ(file->outcome, RunOutcome::saved);
   ASSERT_EQ(file->file.writingThreads.size(), 1u);
   EXPECT_NE(file->file.writingThreads.front(), std::this_thread::get_id());
+}
+
+// The first polygon (by its number in the pass) one of whose corners reads 1000 where the
+// polygon before it read 999 at the same place: the text that a kept line counts up carries
+// into a digit more there.
+std::uint64_t firstPolygonCarryingTo1000(const SphereSettings& settings) {
+  testing::RecordingMeshWriter polygons;
+  generatePolygons(settings, polygons);
+  for (std::size_t p = 1; p < polygons.polygons.size(); ++p) {
+    const auto& before = polygons.polygons[p - 1].corners;
+    const auto& now = polygons.polygons[p].corners;
+    for (std::size_t corner = 0; corner < std::min(before.size(), now.size()); ++corner) {
+      if (before[corner] == 999 && now[corner] == 1000) {
+        return p;
+      }
+    }
+  }
+  ADD_FAILURE() << "no corner carries from 999 to 1000";
+  return 0;
+}
+
+// A chunk whose first polygon is the one whose corner carries from 999 to 1000, one whose
+// last polygon is, and one with the carry inside it: the file is the single thread's.
+TEST(LineChunks, ACornerCarryingTo1000AtAChunksEdge) {
+  for (const float latitude : {12.0f, 13.0f}) {
+    const SphereSettings settings = sphereSettings(127.0f, 100.0f, latitude, 1.0f);
+    const std::uint64_t carry = firstPolygonCarryingTo1000(settings);
+    const Answers answers{"", "100", text(latitude), "1"};
+    const auto alone = run(answers, 0, {});
+    ASSERT_EQ(alone->outcome, RunOutcome::saved);
+    for (const std::uint64_t lines : {carry, carry + 1, carry - 1}) {
+      SCOPED_TRACE(::testing::Message() << latitude << " lines of latitude, chunks of " << lines);
+      for (const Output output : {Output::file, Output::inPlace}) {
+        const auto ahead = run(answers, 2, {LineChunkShape::defaultBytes, lines}, output);
+        ASSERT_EQ(ahead->outcome, RunOutcome::saved);
+        EXPECT_TRUE(ahead->file.bytes == alone->file.bytes);
+      }
+    }
+  }
 }
 
 TEST(LineChunks, DefaultRunWritesTheGoldenFile) {
