@@ -68,6 +68,9 @@ endforeach()
 install(FILES "${CMAKE_SOURCE_DIR}/README.md" "${CMAKE_SOURCE_DIR}/packaging/copyright"
               "${changelog}"
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT headless)
+# What the README links to (its pictures, the pages of how it works), where its links find it.
+install(DIRECTORY "${CMAKE_SOURCE_DIR}/docs/" DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
+        COMPONENT headless FILES_MATCHING PATTERN "*.png" PATTERN "*.md")
 # Debian wants every package's own copyright and changelog in a folder of its name.
 install(FILES "${CMAKE_SOURCE_DIR}/packaging/copyright" "${changelog}"
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/orbiform-window COMPONENT window)

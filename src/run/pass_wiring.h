@@ -3,6 +3,8 @@
 #include <cassert>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 
 #include "frontends/progress_line.h"
 #include "maths/whole_count.h"
@@ -54,10 +56,12 @@ class FrontEndTurns {
  public:
   static constexpr std::uint32_t linesPerTurn = 4096;
 
+  // fileName: the name the progress line gives the file being written.
   FrontEndTurns(Writer& writer, const RunFrontEnd& frontEnd, const Screen& screen,
-                const SphereSettings& settings)
+                const SphereSettings& settings, std::string_view fileName = worldFileName)
       : m_writer(writer),
         m_frontEnd(frontEnd),
+        m_fileName(fileName),
         m_screen(screen),
         m_vertexTotal(vertexCount(settings)),
         m_polygonTotal(polygonTotal(settings)) {}
@@ -103,7 +107,7 @@ class FrontEndTurns {
   void takeTurn() {
     if (m_frontEnd.progress != nullptr && m_frontEnd.progress->due()) {
       m_frontEnd.progress->show(
-          progressText(m_vertices, m_vertexTotal, m_polygons, m_polygonTotal));
+          progressText(m_fileName, m_vertices, m_vertexTotal, m_polygons, m_polygonTotal));
     }
     if (m_frontEnd.presenter != nullptr && m_polygons > 0) {
       m_frontEnd.presenter->keepResponsive(m_screen);
@@ -112,6 +116,7 @@ class FrontEndTurns {
 
   Writer& m_writer;
   const RunFrontEnd& m_frontEnd;
+  std::string m_fileName;
   const Screen& m_screen;
   WholeCount m_vertexTotal;
   WholeCount m_polygonTotal;

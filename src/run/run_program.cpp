@@ -78,7 +78,7 @@ SignedIndex writeMesh(const SphereSettings& settings, WorldFileWriter& writer,
     }
   }
   const ProgressErasure erasure(frontEnd.progress);
-  FrontEndTurns lines(writer, frontEnd, screen, settings);
+  FrontEndTurns lines(writer, frontEnd, screen, settings, request.fileName);
   if (!chunks) {
     lines.writeCountLine(vertexCount(settings));
   }

@@ -12,7 +12,7 @@ const char* buildCommit();
 const char* packageVersion();
 
 // What --version prints, each line ended: the program, its package (when the program's name
-// is not the package's) and its version, GNU style ("wld (orbiform) 1.0"); where it was built
+// is not the package's) and its version, GNU style ("wld (orbiform) 1.1"); where it was built
 // from (`commit`, empty outside git); the copyright and the licence.
 std::string versionText(std::string_view program, std::string_view commit = buildCommit());
 

@@ -50,7 +50,7 @@ TEST(ProgramCommandLine, HelpAndVersionWriteNothingElse) {
   EXPECT_EQ(version.exitStatus, 0);
   // The commit line is the build's own: a build outside git says so.
   EXPECT_EQ(version.output, versionText("orbiform"));
-  EXPECT_TRUE(version.output.starts_with("orbiform 1.0\n")) << version.output;
+  EXPECT_TRUE(version.output.starts_with("orbiform 1.1\n")) << version.output;
   EXPECT_EQ(version.errors, "");
   EXPECT_EQ(runProgramIn(directory.path(), with({"-V"})).output, version.output);
   EXPECT_EQ(directory.listing(), "");

@@ -252,7 +252,7 @@ TEST(WldProgram, UsageErrorsExitWith64) {
   const WldRun version = run(dir, "wld --version");
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.output, versionText("wld"));
-  EXPECT_TRUE(version.output.starts_with("wld (orbiform) 1.0\n")) << version.output;
+  EXPECT_TRUE(version.output.starts_with("wld (orbiform) 1.1\n")) << version.output;
 }
 
 TEST(WldProgram, ConvertWritesWholeFilesOrNone) {

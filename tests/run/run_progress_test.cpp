@@ -84,11 +84,13 @@ ProgressRun runWithProgress(FakeTerminal& terminal, std::size_t failAfterBytes =
   return {outcome, transcript.text()};
 }
 
-TEST(RunProgress, TextGivesBothPassesAndTheShareOfAllLines) {
-  EXPECT_EQ(progressText(1200, WholeCount(3998002), 0, WholeCount(4000000)),
-            "Vertices 1200 of 3998002, polygons 0 of 4000000 (0%)");
-  EXPECT_EQ(progressText(3998002, WholeCount(3998002), 2001998, WholeCount(4000000)),
-            "Vertices 3998002 of 3998002, polygons 2001998 of 4000000 (75%)");
+// The form of wld's lines: program, what it does to which file, the share, then the detail.
+TEST(RunProgress, TextGivesTheShareOfAllLinesThenBothPasses) {
+  EXPECT_EQ(progressText("DAZAZOVO.WLD", 1200, WholeCount(3998002), 0, WholeCount(4000000)),
+            "orbiform: writing DAZAZOVO.WLD: 0% (vertices 1200 of 3998002, polygons 0 of 4000000)");
+  EXPECT_EQ(progressText("ball\n.wld", 3998002, WholeCount(3998002), 2001998, WholeCount(4000000)),
+            "orbiform: writing ball?.wld: 75% (vertices 3998002 of 3998002, polygons 2001998 of "
+            "4000000)");
 }
 
 TEST(RunProgress, LineIsRewrittenInPlaceDuringBothPassesThenErased) {
@@ -98,7 +100,8 @@ TEST(RunProgress, LineIsRewrittenInPlaceDuringBothPassesThenErased) {
   const std::vector<std::string> shown = terminal.shown();
   ASSERT_GE(shown.size(), 3u);
   EXPECT_EQ(shown.back(), "");
-  EXPECT_EQ(shown.front(), "Vertices 4096 of 39802, polygons 0 of 40000 (5%)");
+  EXPECT_EQ(shown.front(),
+            "orbiform: writing DAZAZOVO.WLD: 5% (vertices 4096 of 39802, polygons 0 of 40000)");
   bool polygonPass = false;
   int erasedBetween = 0;
   for (std::size_t i = 0; i + 1 < shown.size(); ++i) {
@@ -108,9 +111,10 @@ TEST(RunProgress, LineIsRewrittenInPlaceDuringBothPassesThenErased) {
       EXPECT_NE(shown[i - 1].find(", polygons 0 of"), std::string::npos) << shown[i - 1];
       continue;
     }
-    EXPECT_EQ(shown[i].rfind("Vertices ", 0), 0u) << shown[i];
-    polygonPass = polygonPass || (shown[i].starts_with("Vertices 39802 of 39802, polygons ") &&
-                                  !shown[i].starts_with("Vertices 39802 of 39802, polygons 0 "));
+    EXPECT_EQ(shown[i].rfind("orbiform: writing DAZAZOVO.WLD: ", 0), 0u) << shown[i];
+    polygonPass =
+        polygonPass || (shown[i].find("(vertices 39802 of 39802, polygons ") != std::string::npos &&
+                        shown[i].find(", polygons 0 of") == std::string::npos);
   }
   EXPECT_TRUE(polygonPass);
   EXPECT_EQ(erasedBetween, 1);
@@ -118,7 +122,7 @@ TEST(RunProgress, LineIsRewrittenInPlaceDuringBothPassesThenErased) {
   // at every third check at most.
   const int checks = (39802 + 40000) / 4096;
   EXPECT_LE(static_cast<int>(shown.size() - 2), checks / 3 + 1);
-  EXPECT_EQ(run.transcript.find("Vertices "), std::string::npos);
+  EXPECT_EQ(run.transcript.find("orbiform: writing"), std::string::npos);
 }
 
 TEST(RunProgress, LineIsErasedBeforeAFileError) {
