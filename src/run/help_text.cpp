@@ -50,7 +50,7 @@ Exit status:
        ("Program aborted!", and a line on standard error that says why)
   2    the file could not be saved, or the front end asked for cannot start
   64   the command line was not understood
-  128+N  interrupted by signal N (130 for Ctrl-C, 129 for a closed window)
+  128+N  interrupted by signal N (130 for Ctrl-C or a closed window)
 
 Full documentation: man orbiform
 )";
