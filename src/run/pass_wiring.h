@@ -87,8 +87,17 @@ class FrontEndTurns {
     ++m_vertices;
     countLine();
   }
+  void countVertexLines(std::uint64_t lines) {
+    m_vertices += lines;
+    countLines(lines);
+  }
   void countPolygonLines(std::uint64_t lines) {
     m_polygons += lines;
+    countLines(lines);
+  }
+
+ private:
+  void countLines(std::uint64_t lines) {
     if (lines < m_untilTurn) {
       m_untilTurn -= static_cast<std::uint32_t>(lines);
       return;
@@ -96,8 +105,6 @@ class FrontEndTurns {
     m_untilTurn = linesPerTurn - static_cast<std::uint32_t>((lines - m_untilTurn) % linesPerTurn);
     takeTurn();
   }
-
- private:
   void countLine() {
     if (--m_untilTurn == 0) {
       m_untilTurn = linesPerTurn;
@@ -155,6 +162,37 @@ class ChunkedVertexSink {
   std::uint64_t m_linesShown = 0;
   std::uint64_t m_chunkEnd = 0;
 };
+
+// The vertex pass when the file is made ahead by LineChunks and nothing shows a point (no
+// canvas on show, no presenter): the chunks are counted once made, and the preview gets the
+// pass's last point alone, whose status line and totals line are all that the pass's points
+// leave on such a screen. Returns the final running vertex count, as generateVertices.
+template <typename Preview>
+SignedIndex showChunkedVerticesUnseen(const SphereSettings& settings, LineChunks& chunks,
+                                      FrontEndTurns<WorldFileWriter>& turns, Preview& preview) {
+  const std::uint64_t vertexLines = vertexLineCount(settings);
+  for (std::uint64_t shown = 0; shown < vertexLines;) {
+    const LineChunks::Chunk chunk = chunks.showNext();
+    assert(chunk.pass == LineChunks::Pass::vertices);
+    shown += chunk.lines;
+    turns.countVertexLines(chunk.lines);
+    throwIfInterrupted();
+  }
+  // The north pole's ring at its last meridian: every ring and meridian number is exact.
+  const double meridians = static_cast<double>(settings.longitudeLines);
+  const MeridianAngles angles(settings);
+  double sinePhi;
+  double cosinePhi;
+  angles.of(static_cast<std::uint64_t>(settings.longitudeLines) - 1, sinePhi, cosinePhi);
+  const RingShape ring =
+      ringShape(settings.halfBands, settings.halfBands, static_cast<double>(settings.precision));
+  const auto points =
+      static_cast<SignedIndex>(static_cast<std::uint64_t>(settings.latitudeLines) + 1) *
+      static_cast<SignedIndex>(settings.longitudeLines);
+  const SignedIndex last = runningVertexCountStart(meridians) + points;
+  preview.showPoint(ringPoint(ring, sinePhi, cosinePhi, settings.outputType == 1.0f), last);
+  return last;
+}
 
 // The polygon pass when the file is made ahead by LineChunks: each chunk counted once made,
 // then the wait for the whole file.

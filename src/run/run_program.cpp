@@ -86,7 +86,9 @@ SignedIndex writeMesh(const SphereSettings& settings, WorldFileWriter& writer,
   preview.choosePreviewColour(random);
   announcePass(settings, frontEnd);
   SignedIndex vertexTotal;
-  if (chunks) {
+  if (chunks && !frontEnd.canvasShown && frontEnd.presenter == nullptr) {
+    vertexTotal = showChunkedVerticesUnseen(settings, *chunks, lines, preview);
+  } else if (chunks) {
     ChunkedVertexSink points(*chunks, lines, preview);
     vertexTotal = generateVertices(settings, points);
   } else {

@@ -39,8 +39,8 @@ struct Run {
 };
 
 // Where the file goes: a file that the chunks' own thread writes, or a device or pipe that
-// the run's thread writes.
-enum class Output { file, inPlace };
+// the run's thread writes; or a file, on a screen whose canvas nothing shows.
+enum class Output { file, inPlace, canvasUnshown };
 
 std::unique_ptr<Run> run(const Answers& answers, unsigned workers, LineChunkShape shape,
                          Output output = Output::file,
@@ -57,9 +57,11 @@ std::unique_ptr<Run> run(const Answers& answers, unsigned workers, LineChunkShap
   RunRequest request;
   request.lineWorkers = workers;
   request.chunkShape = shape;
+  RunFrontEnd frontEnd;
+  frontEnd.canvasShown = output != Output::canvasUnshown;
   result->outcome = runProgram(
       result->screen, keyboard,
-      [&file = result->file] { return std::make_unique<testing::RecordingSink>(file); }, {},
+      [&file = result->file] { return std::make_unique<testing::RecordingSink>(file); }, frontEnd,
       request);
   result->screen.setObserver(nullptr);
   result->transcript = transcript.text();
@@ -149,9 +151,10 @@ TEST(LineChunks, FileTranscriptAndScreenAreTheSingleThreadOnes) {
     ASSERT_EQ(alone->outcome, RunOutcome::saved);
     for (const auto& [workers, output] :
          {std::pair{1u, Output::file}, std::pair{2u, Output::file}, std::pair{5u, Output::file},
-          std::pair{1u, Output::inPlace}, std::pair{2u, Output::inPlace}}) {
+          std::pair{1u, Output::inPlace}, std::pair{2u, Output::inPlace},
+          std::pair{2u, Output::canvasUnshown}}) {
       SCOPED_TRACE(::testing::Message()
-                   << workers << " workers" << (output == Output::inPlace ? ", in place" : ""));
+                   << workers << " workers, output " << static_cast<int>(output));
       const auto ahead = run(c.answers, workers, c.shape, output);
       EXPECT_EQ(ahead->outcome, RunOutcome::saved);
       EXPECT_TRUE(ahead->file.committed);
@@ -163,7 +166,12 @@ TEST(LineChunks, FileTranscriptAndScreenAreTheSingleThreadOnes) {
                      .first -
                  ahead->file.bytes.begin();
       EXPECT_EQ(ahead->transcript, alone->transcript);
-      EXPECT_TRUE(ahead->screen.canvas() == alone->screen.canvas());
+      for (int row = 1; row <= alone->screen.rows(); ++row) {
+        EXPECT_EQ(ahead->screen.rowText(row), alone->screen.rowText(row)) << "row " << row;
+      }
+      if (output != Output::canvasUnshown) {
+        EXPECT_TRUE(ahead->screen.canvas() == alone->screen.canvas());
+      }
     }
   }
 }
