@@ -10,6 +10,7 @@
 
 #include "mesh/vertex.h"
 #include "system/byte_source.h"
+#include "system/safe_text.h"
 
 namespace orbiform::formats {
 
@@ -37,8 +38,10 @@ class MeshSyntaxError : public std::runtime_error {
 
  private:
   enum class Place { text, byte, file };
+  // The words of a file may hold any byte: a NUL would cut what() short, a control byte
+  // reach the terminal. Each is a '?'.
   MeshSyntaxError(Place place, std::uint64_t line, std::uint64_t offset, const std::string& message)
-      : std::runtime_error(message), m_place(place), m_line(line), m_offset(offset) {}
+      : std::runtime_error(safeText(message)), m_place(place), m_line(line), m_offset(offset) {}
 
   Place m_place;
   std::uint64_t m_line;

@@ -86,7 +86,8 @@ void requireCornersInRange(const WorldFileRecord& record, std::uint64_t vertices
 void requireFloatRange(const WorldFileRecord& record, std::string_view holder) {
   const double values[3] = {record.vertex.x, record.vertex.y, record.vertex.z};
   for (std::size_t axis = 0; axis < 3; ++axis) {
-    if (std::fabs(values[axis]) > static_cast<double>(std::numeric_limits<float>::max())) {
+    // The float it rounds to must be finite; what rounds to 0 is only rounded.
+    if (!std::isfinite(static_cast<float>(values[axis]))) {
       throw WorldFileSyntaxError(record.line, record.textColumns[axis],
                                  "expected a coordinate within the range of a 32-bit float (" +
                                      std::string(holder) + "), found '" +

@@ -83,6 +83,9 @@ class ObjInput final : public MeshInput {
       while (input.nextWord(word)) {
         corners.push_back(corner(input, word, seen));
       }
+      if (corners.empty()) {
+        input.failHere("expected a corner after 'f'");
+      }
       take(corners);
     }
   }

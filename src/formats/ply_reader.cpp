@@ -362,9 +362,11 @@ class PlyInput final : public MeshInput {
     if (isReal(type)) {
       value.whole = false;
       NumberVerdict verdict = readDecimal(word, value.real);
-      if (verdict == NumberVerdict::ok && type == Type::float32 &&
-          std::fabs(value.real) > static_cast<double>(std::numeric_limits<float>::max())) {
-        verdict = NumberVerdict::tooLarge;
+      // A 32-bit float's range by the rule of every reader of one: the text's own value is
+      // kept, but it must round to a float that is finite, and not to 0 unless it is 0.
+      float single = 0;
+      if (verdict == NumberVerdict::ok && type == Type::float32) {
+        verdict = readDecimal(word, single);
       }
       if (verdict != NumberVerdict::ok) {
         input.failAtWord(numberFault(verdict, word, nameOf(type)));
@@ -484,6 +486,9 @@ class PlyInput final : public MeshInput {
             failAtValue(input, "a list of -" + std::to_string(count.magnitude) + " items");
           }
           const bool corners = property.role == Role::corners;
+          if (corners && count.magnitude == 0) {
+            failAtValue(input, "expected a face of at least one corner, found one of none");
+          }
           for (std::uint64_t n = count.magnitude; n > 0; --n) {
             const Value item = readValue(input, property.type, corners);
             if (corners) {

@@ -260,6 +260,10 @@ class StlInput final : public MeshInput {
                 input.failAtWord(numberFault(verdict, word, "a 32-bit float"));
               }
             }
+            if (input.nextWord(word)) {
+              input.failAtWord("expected the line end after three numbers, found '" +
+                               std::string(word) + "'");
+            }
             ++corners;
           } else if (word == "endloop") {
             if (corners != 3) {

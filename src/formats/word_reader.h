@@ -12,6 +12,7 @@
 #include "formats/mesh_reader.h"
 #include "system/byte_source.h"
 #include "system/interrupts.h"
+#include "worldfile/world_file_reader.h"
 
 namespace orbiform::formats {
 
@@ -22,7 +23,8 @@ namespace orbiform::formats {
 // as binary.
 class WordReader {
  public:
-  static constexpr std::size_t capacity = std::size_t{1} << 20;
+  // A word as long as the longest line of a world file: what wld writes, it reads back.
+  static constexpr std::size_t capacity = WorldFileReader::maxLineLength;
 
   explicit WordReader(ByteSource& source, char comment = '\n')
       : m_source(source),

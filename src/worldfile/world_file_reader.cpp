@@ -346,6 +346,9 @@ void WorldFileReader::parsePolygonLine(std::string_view line) {
       if (value > maxCorners) {
         fail(start + 1, "expected at most " + std::to_string(maxCorners) + " corners");
       }
+      if (value == 0) {
+        fail(start + 1, "expected a polygon of at least one corner, found a corner count of 0");
+      }
       cornerCount = value;
     } else if (field <= cornerCount) {
       m_corners.push_back(value);

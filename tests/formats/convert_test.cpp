@@ -384,6 +384,19 @@ TEST(ConvertBack, HostileMeshesAreRefusedWhereTheFaultIs) {
       {"text STL with text after the solid", Format::stl, "solid t\nendsolid t\nfacet\n",
        "F:3:1: expected 'solid', found 'facet'; nor is it a binary STL: its 25 bytes are fewer "
        "than the 84 of a binary STL's header"},
+      {"OBJ NUL and a control byte inside a number", Format::obj,
+       std::string("v 0 1\0"
+                   "2\x1b[31m 0\n",
+                   15),
+       "F:1:5: expected a number, found '1?2?[31m'"},
+      {"OBJ face of no corners", Format::obj, "v 0 0 0\nf\n", "F:2:2: expected a corner after 'f'"},
+      {"PLY face of no corners", Format::ply, plyHeader + plyVertices + "0\n",
+       "F:13:1: expected a face of at least one corner, found one of none"},
+      {"text STL vertex of four numbers", Format::stl,
+       "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0 5\nvertex 1 0 0\nvertex 0 1 0\n"
+       "endloop\nendfacet\nendsolid t\n",
+       "F:4:14: expected the line end after three numbers, found '5'; nor is it a binary STL: its "
+       "107 bytes are not the 84 + 50 x 1869374574 = 93468728784 of the triangle count it claims"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -391,6 +404,54 @@ TEST(ConvertBack, HostileMeshesAreRefusedWhereTheFaultIs) {
                   [&] { backToWorld(c.mesh, c.open); },
                   [](const MeshSyntaxError& error) { return describeMeshError("F", error); }),
               c.message);
+  }
+}
+
+// Every reader of 32-bit floats keeps one rule: a number that rounds to the largest float is
+// one; beyond it, or nonzero but rounding to 0, it is refused.
+TEST(ConvertBack, EveryReaderOfFloatsKeepsOneRule) {
+  const auto ply = [](const std::string& x) {
+    return "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+           "property float z\nelement face 1\nproperty list uchar int vertex_indices\n"
+           "end_header\n" +
+           x + " 0 0\n1 0 0\n0 1 0\n3 0 1 2\n";
+  };
+  const auto stl = [](const std::string& x) {
+    return "solid t\nfacet normal 0 0 1\nouter loop\nvertex " + x +
+           " 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\nendsolid t\n";
+  };
+  const struct {
+    const char* number;
+    bool taken;
+  } cases[] = {
+      {"3.4028235e38", true}, {"3.40282356e38", true}, {"3.4028236e38", false}, {"1e-40", true},
+      {"1e-45", true},        {"7e-46", false},        {"1e-50", false},        {"-0", true},
+      {"0e-99", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.number);
+    for (const auto& [format, mesh] :
+         {std::pair(Format::ply, ply(c.number)), std::pair(Format::stl, stl(c.number))}) {
+      bool refused = false;
+      try {
+        backToWorld(mesh, format);
+      } catch (const MeshSyntaxError&) {
+        refused = true;
+      }
+      EXPECT_EQ(refused, !c.taken) << rowOf(format).name;
+    }
+  }
+}
+
+TEST(ConvertBack, AWorldFileOfTheLongestLinesConvertsBothWays) {
+  // A coordinate of 2 MiB of digits, within a world file's line of 4 MiB.
+  const std::string digits = "1." + std::string(2 << 20, '0') + "1";
+  const std::string world = " 3 ,\r\n " + digits +
+                            " , 0 , 0 ,\r\n 0 , 1 , 0 ,\r\n 0 , 0 , 1 ,\r\n" +
+                            " 1 ,\r\n3, 0 , 1 , 2 ,0,\r\n";
+  for (const Format format : {Format::obj, Format::ply}) {
+    SCOPED_TRACE(rowOf(format).name);
+    const std::string back = backToWorld(convert(world, format), format);
+    EXPECT_EQ(back.substr(0, 12), " 3 ,\r\n 1 , 0");
   }
 }
 

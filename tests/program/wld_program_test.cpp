@@ -278,6 +278,23 @@ TEST(WldProgram, ConvertWritesWholeFilesOrNone) {
       << unwritable.errors;
 }
 
+TEST(WldProgram, StandardInputIsCopiedOnlyWhereASecondReadWillReadTheCopy) {
+  ScratchFolder dir;
+  writeFile(dir.path() / "F.WLD", sphere(30, 15, 2));
+  // No folder for a copy: what reads its input once into a file needs none.
+  for (const char* format : {"obj", "ply", "stl", "glb"}) {
+    SCOPED_TRACE(format);
+    const WldRun once =
+        run(dir, std::string("cat F.WLD | TMPDIR=no-such-folder wld convert - out.") + format);
+    EXPECT_EQ(once.status, 0) << once.errors;
+  }
+  // A second read needs the copy: into a pipe, or with normals.
+  const WldRun twice = run(dir, "cat F.WLD | TMPDIR=no-such-folder wld convert --normals - n.ply");
+  EXPECT_EQ(twice.status, 2);
+  EXPECT_EQ(twice.errors, "wld: Cannot make a copy of standard input: No such file or directory\n");
+  EXPECT_EQ(dir.listing(), "F.WLD\nout.glb\nout.obj\nout.ply\nout.stl\n");
+}
+
 TEST(WldProgram, TheInputIsNeverAlsoTheOutput) {
   ScratchFolder dir;
   const std::string world = sphere(30, 15, 2);

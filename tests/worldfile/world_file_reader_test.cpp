@@ -135,6 +135,8 @@ TEST(WorldFileReader, MalformedTextNamesTheLineColumnAndWhatWasExpected) {
        "DAZAZOVO.WLD:4:6: expected a vertex index, a whole number, found '0.5'"},
       {"too many corners", " 0 ,\r\n 1 ,\r\n70000,0,\r\n",
        "DAZAZOVO.WLD:3:1: expected at most 65536 corners"},
+      {"a polygon of no corners", " 0 ,\r\n 1 ,\r\n0,0,\r\n",
+       "DAZAZOVO.WLD:3:1: expected a polygon of at least one corner, found a corner count of 0"},
       {"bare CR inside a line", " 1 ,\r\n 1 ,\r 2 , 3 ,\r\n",
        "DAZAZOVO.WLD:2:5: expected a number, found a CR"},
   };

@@ -181,11 +181,11 @@ class Checker {
     const double largest = std::max({std::abs(m_min.x), std::abs(m_min.y), std::abs(m_min.z),
                                      std::abs(m_max.x), std::abs(m_max.y), std::abs(m_max.z)});
     m_scale = UnitScale(largest);
-    m_radiusMin = vertices > 0 ? std::numeric_limits<double>::infinity() : 0;
+    m_radiusMin = vertices > 0 ? std::numeric_limits<long double>::infinity() : 0;
     m_radiusMax = 0;
     const auto measure = [&](std::span<const Point> points) {
       for (const Point& p : points) {
-        const double radius = m_scale.distance(p, m_centre);
+        const long double radius = m_scale.distance(p, m_centre);
         m_radiusMin = std::min(m_radiusMin, radius);
         m_radiusMax = std::max(m_radiusMax, radius);
       }
@@ -395,8 +395,8 @@ class Checker {
   formats::MeanCentre m_mean;
   Point m_centre{0, 0, 0};
   UnitScale m_scale{0};
-  double m_radiusMin = 0;
-  double m_radiusMax = 0;
+  long double m_radiusMin = 0;
+  long double m_radiusMax = 0;
   double m_volume = 0;
   std::uint64_t m_manyCorners = 0;
 

@@ -33,8 +33,9 @@ struct CheckReport {
   Vertex boundsMin{};
   Vertex boundsMax{};
   Vertex centre{};  // the mean of the vertices
-  double radiusMin = 0;
-  double radiusMax = 0;
+  // Beyond the double range where the mesh spans most of it.
+  long double radiusMin = 0;
+  long double radiusMax = 0;
   std::uint64_t edges = 0;  // distinct edges, each direction together
   FaultTally indexErrors;
   FaultTally repeatedCorners;

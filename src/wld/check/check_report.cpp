@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "system/safe_text.h"
 
@@ -11,6 +12,16 @@ namespace {
 
 std::string jsonNumber(double value) {
   return std::isfinite(value) ? formats::shortestText(value) : "null";
+}
+
+// A radius as a number literal: the double's shortest text, or beyond the double range the
+// wider value's.
+std::string radiusText(long double radius) {
+  if (radius <= static_cast<long double>(std::numeric_limits<double>::max())) {
+    return formats::shortestText(static_cast<double>(radius));
+  }
+  char text[64];
+  return {text, std::to_chars(text, text + sizeof text, radius).ptr};
 }
 
 std::string jsonPoint(const Vertex& v) {
@@ -93,8 +104,7 @@ std::string formatCheckTable(std::string_view file, const CheckReport& r) {
         formats::shortestText(r.centre.x) + ", " + formats::shortestText(r.centre.y) + ", " +
             formats::shortestText(r.centre.z));
     row(out, "radius",
-        formats::shortestText(r.radiusMin) + " to " + formats::shortestText(r.radiusMax) +
-            " from the centre");
+        radiusText(r.radiusMin) + " to " + radiusText(r.radiusMax) + " from the centre");
   }
   row(out, "edges", std::to_string(r.edges));
   row(out, "index errors", tallyText(r.indexErrors, r.faultsByPolygon));
@@ -141,8 +151,8 @@ std::string formatCheckJson(std::string_view file, const CheckReport& r) {
     out += "  \"bounds\": {\"min\": " + jsonPoint(r.boundsMin) +
            ", \"max\": " + jsonPoint(r.boundsMax) + "},\n";
     out += "  \"centre\": " + jsonPoint(r.centre) + ",\n";
-    out += "  \"radius\": {\"min\": " + jsonNumber(r.radiusMin) +
-           ", \"max\": " + jsonNumber(r.radiusMax) + "},\n";
+    out += "  \"radius\": {\"min\": " + radiusText(r.radiusMin) +
+           ", \"max\": " + radiusText(r.radiusMax) + "},\n";
   } else {
     out += "  \"bounds\": null,\n  \"centre\": null,\n  \"radius\": null,\n";
   }

@@ -102,9 +102,9 @@ Point UnitScale::offsetSlowly(const Point& p, const Point& centre) const {
   return minus(scaled(p, power), scaled(centre, power));
 }
 
-double UnitScale::distance(const Point& p, const Point& centre) const {
+long double UnitScale::distance(const Point& p, const Point& centre) const {
   const Point d = offset(p, centre);
-  return std::ldexp(std::sqrt(dot(d, d)), m_exponent);
+  return std::ldexp(static_cast<long double>(std::sqrt(dot(d, d))), m_exponent);
 }
 
 bool hasNoArea(std::span<const Point> corners) {

@@ -22,9 +22,9 @@ class UnitScale {
     }
     return offsetSlowly(p, centre);
   }
-  // The distance between p and the centre, in the points' own units (infinite only where the
-  // true distance is beyond the double range).
-  double distance(const Point& p, const Point& centre) const;
+  // The distance between p and the centre, in the points' own units: finite, however far,
+  // as the wider type holds what lies beyond the double range.
+  long double distance(const Point& p, const Point& centre) const;
 
  private:
   Point offsetSlowly(const Point& p, const Point& centre) const;

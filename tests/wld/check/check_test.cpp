@@ -63,8 +63,8 @@ TEST(Check, CountsBoundsCentreAndRadius) {
   EXPECT_EQ(report.boundsMin, (Vertex{0, 0, 0}));
   EXPECT_EQ(report.boundsMax, (Vertex{1, 1, 1}));
   EXPECT_EQ(report.centre, (Vertex{0.5, 0.5, 0.5}));
-  EXPECT_DOUBLE_EQ(report.radiusMin, std::sqrt(0.75));
-  EXPECT_DOUBLE_EQ(report.radiusMax, std::sqrt(0.75));
+  EXPECT_DOUBLE_EQ(static_cast<double>(report.radiusMin), std::sqrt(0.75));
+  EXPECT_DOUBLE_EQ(static_cast<double>(report.radiusMax), std::sqrt(0.75));
 }
 
 TEST(Check, TheCentreIsTheMeanOfTheVertices) {
@@ -72,8 +72,8 @@ TEST(Check, TheCentreIsTheMeanOfTheVertices) {
   // middle.
   const CheckReport report = check(testing::tetrahedron);
   EXPECT_EQ(report.centre, (Vertex{0.25, 0.25, 0.25}));
-  EXPECT_DOUBLE_EQ(report.radiusMin, std::sqrt(3 * 0.25 * 0.25));
-  EXPECT_DOUBLE_EQ(report.radiusMax, std::sqrt(0.75 * 0.75 + 2 * 0.25 * 0.25));
+  EXPECT_DOUBLE_EQ(static_cast<double>(report.radiusMin), std::sqrt(3 * 0.25 * 0.25));
+  EXPECT_DOUBLE_EQ(static_cast<double>(report.radiusMax), std::sqrt(0.75 * 0.75 + 2 * 0.25 * 0.25));
 }
 
 TEST(Check, OneLineOfLatitudeIsSound) {
@@ -82,7 +82,7 @@ TEST(Check, OneLineOfLatitudeIsSound) {
   EXPECT_EQ(report.vertices, 2u);
   EXPECT_EQ(report.polygons, 0u);
   EXPECT_EQ(report.facing, Facing::noPolygons);
-  EXPECT_DOUBLE_EQ(report.radiusMax, 127);
+  EXPECT_DOUBLE_EQ(static_cast<double>(report.radiusMax), 127);
 }
 
 std::vector<std::string> replaced(std::size_t face, const std::string& with) {
@@ -363,6 +363,28 @@ TEST(Check, JudgesTheSameAtAnyFiniteScale) {
     EXPECT_TRUE(std::isfinite(report.radiusMin) && std::isfinite(report.radiusMax));
     EXPECT_GT(report.radiusMax, report.radiusMin);
   }
+}
+
+TEST(Check, AMeshAcrossTheWholeRangeShowsItsRadiusAsANumber) {
+  // Corners near the largest double: the farthest lies beyond the double range from the
+  // centre, and is still a number in both reports.
+  const std::string mesh =
+      " 3 ,\r\n 1.7e308 , 1.7e308 , 1.7e308 ,\r\n-1.7e308 ,-1.7e308 ,-1.7e308 ,\r\n"
+      " 1.7e308 ,-1.7e308 , 0 ,\r\n 1 ,\r\n3, 0 , 1 , 2 ,0,\r\n";
+  const CheckReport report = check(mesh);
+  const std::string table = formatCheckTable("f", report);
+  const std::string json = formatCheckJson("f", report);
+  EXPECT_NE(table.find("1.6027753706895075e+308 to 3.0515933907095523302e+308 from the centre"),
+            std::string::npos)
+      << table;
+  EXPECT_NE(
+      json.find(R"("radius": {"min": 1.6027753706895075e+308, "max": 3.0515933907095523302e+308})"),
+      std::string::npos)
+      << json;
+  for (const std::string& text : {table, json}) {
+    EXPECT_EQ(text.find("inf"), std::string::npos);
+  }
+  EXPECT_EQ(json.find("\"max\": null"), std::string::npos);
 }
 
 TEST(Check, HostileCountsAreRefusedAtTheEndOfTheText) {
