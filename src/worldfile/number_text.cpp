@@ -85,7 +85,7 @@ char* appendEightDigits(char* out, std::uint32_t value) {
 }
 
 // The digits of value (below 10^8) without leading zeros. Stores eight bytes at out.
-char* appendShortDigits(char* out, std::uint32_t value) {
+[[gnu::always_inline]] inline char* appendShortDigits(char* out, std::uint32_t value) {
   const std::uint64_t digits = eightDigitBytes(value);
   // The first non-zero digit is the lowest set byte; the last digit always counts, for 0.
   const auto leadingZeros = static_cast<unsigned>(std::countr_zero(digits | (1ULL << 56)) >> 3);
@@ -182,7 +182,7 @@ char* appendExponentDigits(char* out, int exponent) {
 
 // Exactly `count` digits of value (below 10^count, count at most 16), zeros in front.
 // Stores up to eight bytes beyond them.
-char* appendExactDigits(char* out, std::uint64_t value, int count) {
+[[gnu::always_inline]] inline char* appendExactDigits(char* out, std::uint64_t value, int count) {
   assert(count > 0 && count <= 16);
   if constexpr (std::endian::native == std::endian::little) {
     // The first group's eight digits with their first zeros shifted out, then eight more.
@@ -228,7 +228,12 @@ char* appendShortestFraction(char* out, char* last, double magnitude) {
     const std::uint64_t fraction =
         significand - whole * powersOfTen[static_cast<std::size_t>(-exponent)];
     assert(fraction < powersOfTen[static_cast<std::size_t>(-exponent)]);
-    out = appendDigits(out, whole);
+    // The whole parts of every day sizes in one group, without a call.
+    if (std::endian::native == std::endian::little && whole < tenToThe8) {
+      out = appendShortDigits(out, static_cast<std::uint32_t>(whole));
+    } else {
+      out = appendDigits(out, whole);
+    }
     *out++ = '.';
     return appendExactDigits(out, fraction, -exponent);
   }
