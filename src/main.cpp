@@ -282,6 +282,8 @@ orbiform::RunRequest requestOf(const orbiform::CommandLine& line) {
   orbiform::RunRequest request;
   request.answers = line.answers;
   request.triangles = line.triangles;
+  request.meshFormat = line.meshFormat;
+  request.meshOptions = line.meshOptions;
   request.lineWorkers = orbiform::LineChunks::workersFor(orbiform::usableCpuCount());
   if (!line.outputPath.empty()) {
     request.outputPath = line.outputPath;

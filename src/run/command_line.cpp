@@ -1,8 +1,11 @@
 #include "run/command_line.h"
 
 #include <array>
+#include <optional>
+#include <string>
 
 #include "system/option_reader.h"
+#include "worldfile/world_file_writer.h"
 
 namespace orbiform {
 
@@ -21,9 +24,13 @@ enum OptionCode : int {
   typeCode,
   outputCode,
   trianglesCode,
+  toCode,
+  upCode,
+  normalsCode,
+  binaryCode,
 };
 
-constexpr std::array<KnownOption, 12> options{{
+constexpr std::array<KnownOption, 16> options{{
     {"help", false, helpCode, 'h'},
     {"version", false, versionCode, 'V'},
     {"text", false, textCode},
@@ -36,17 +43,75 @@ constexpr std::array<KnownOption, 12> options{{
     {"type", true, typeCode},
     {"output", true, outputCode},
     {"triangles", false, trianglesCode},
+    {"to", true, toCode},
+    {"up", true, upCode},
+    {"normals", false, normalsCode},
+    {"binary", false, binaryCode},
 }};
+
+// The output's options as given, judged once the whole line is read.
+struct OutputWords {
+  std::optional<std::string> to;
+  std::optional<std::string> up;
+  bool normals = false;
+  bool binary = false;
+};
+
+// The format and the writer's options, or why they do not go together, in wld's words.
+std::optional<std::string> judgeOutput(const OutputWords& words, CommandLine& line) {
+  using formats::Format;
+  const std::string name = line.outputPath.empty() ? std::string(worldFileName) : line.outputPath;
+  const std::optional<Format> named = formats::formatOfName(name);
+  std::optional<Format> format = named;
+  if (words.to) {
+    format = *words.to == "wld" ? std::optional(Format::world) : formats::formatOfTo(*words.to);
+    if (!format) {
+      return "--to takes wld, " + formats::formatNames(formats::Listed::written, "") + ", not '" +
+             *words.to + "'";
+    }
+    if (named && *named != *format) {
+      return "--to names another format than '" + name + "'";
+    }
+  }
+  const bool mesh = format && *format != Format::world;
+  if (words.up) {
+    if (*words.up != "y" && *words.up != "z") {
+      return "--up takes y or z, not '" + *words.up + "'";
+    }
+    if (!mesh || !formats::rowOf(*format).takesUp) {
+      return std::string("--up is for .obj, .ply and .stl output") +
+             (mesh ? ": glTF is always Y up" : "");
+    }
+    line.meshOptions.up = *words.up == "y" ? formats::UpAxis::y : formats::UpAxis::z;
+  }
+  if (words.normals && (!mesh || !formats::rowOf(*format).takesNormals)) {
+    return "--normals is for .obj, .ply and .glb output";
+  }
+  if (words.binary && (!mesh || !formats::rowOf(*format).takesBinary)) {
+    return "--binary is for .ply output";
+  }
+  line.meshOptions.normals = words.normals;
+  line.meshOptions.binary = words.binary;
+  if (mesh) {
+    line.meshFormat = format;
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
 CommandLine parseCommandLine(std::span<const std::string> arguments) {
   CommandLine line;
+  OutputWords output;
   OptionReader reader("orbiform", options, arguments);
   for (;;) {
     const OptionReader::Item item = reader.next();
     switch (item.kind) {
       case OptionReader::Item::Kind::end:
+        if (const std::optional<std::string> error = judgeOutput(output, line)) {
+          line.action = CommandLine::Action::usageError;
+          line.error = *error;
+        }
         return line;
       case OptionReader::Item::Kind::operand:
         line.action = CommandLine::Action::usageError;
@@ -95,6 +160,18 @@ CommandLine parseCommandLine(std::span<const std::string> arguments) {
         break;
       case trianglesCode:
         line.triangles = true;
+        break;
+      case toCode:
+        output.to = item.value;
+        break;
+      case upCode:
+        output.up = item.value;
+        break;
+      case normalsCode:
+        output.normals = true;
+        break;
+      case binaryCode:
+        output.binary = true;
         break;
       default:
         break;

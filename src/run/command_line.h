@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+#include "formats/format_table.h"
 #include "run/parameter_entry.h"
 
 namespace orbiform {
@@ -25,6 +26,10 @@ struct CommandLine {
   std::string outputPath;
   // Each band's polygon as two triangles.
   bool triangles = false;
+  // The file's format, when not the world file's: by --to, else by the name's extension;
+  // and the options its writer takes (--up, --normals, --binary).
+  std::optional<formats::Format> meshFormat;
+  formats::WriterOptions meshOptions;
   // For usageError: one line, without the program's name or a line end.
   std::string error;
 };

@@ -25,8 +25,16 @@ an empty one takes the default, as an empty typed answer does.
                            is replaced only by a complete new one; - is
                            standard output (the screen's texts then go to
                            standard error)
+      --to=FORMAT        wld, obj, ply, stl or glb: the file's format, whatever
+                           PATH's name; a PATH ending in .obj, .ply, .stl or
+                           .glb (any case) names it too, any other the world
+                           file
       --triangles        each band's four-sided polygon as two triangles (the
                            caps are triangles already)
+      --up=y|z           y: Y up for OBJ, PLY and STL, (x, y, z) written as
+                           (x, z, -y); glTF is always Y up
+      --normals          exact unit normals in OBJ, PLY and glTF
+      --binary           binary little-endian PLY
 
 The front end: the window when standard input is a terminal, DISPLAY or
 WAYLAND_DISPLAY names a display and a window opens; else the terminal, when

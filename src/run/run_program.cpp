@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "formats/convert_error.h"
 #include "frontends/progress_line.h"
 #include "maths/random_source.h"
 #include "mesh/counts.h"
@@ -15,6 +16,7 @@
 #include "run/line_chunks.h"
 #include "run/parameter_entry.h"
 #include "run/pass_wiring.h"
+#include "run/sphere_mesh.h"
 #include "screen/screen.h"
 #include "system/file_error.h"
 #include "system/interrupts.h"
@@ -61,10 +63,33 @@ void announcePass(const SphereSettings& settings, const RunFrontEnd& frontEnd) {
   }
 }
 
+// The passes in order on the run's thread alone, into any writer of lines; returns the final
+// running vertex count.
+template <typename Writer>
+SignedIndex writeInOrder(const SphereSettings& settings, FrontEndTurns<Writer>& lines,
+                         PreviewScreen& preview, const RunFrontEnd& frontEnd) {
+  RandomSource random;
+  preview.choosePreviewColour(random);
+  announcePass(settings, frontEnd);
+  VertexPassSink points(lines, preview);
+  const SignedIndex vertexTotal = generateVertices(settings, points);
+  // The preview's rows go to a text front end now; a progress line on the same terminal would
+  // run into them.
+  if (frontEnd.progress != nullptr) {
+    frontEnd.progress->erase();
+  }
+  preview.finishPass();
+  if (frontEnd.presenter != nullptr) {
+    frontEnd.presenter->savingBegins();
+  }
+  generatePolygons(settings, lines);
+  return vertexTotal;
+}
+
 // The file's sections in order, the preview drawn along with the vertices; returns the final
 // running vertex count. With workers, the whole file is made ahead on their threads where the
-// settings allow it, and written in order from a thread of its own, or from the run's thread
-// where the sink must be written from there.
+// settings allow it, and written in order from a thread of its own unless the sink must be
+// written from the run's thread.
 SignedIndex writeMesh(const SphereSettings& settings, WorldFileWriter& writer,
                       PreviewScreen& preview, const Screen& screen, const RunFrontEnd& frontEnd,
                       const RunRequest& request) {
@@ -81,22 +106,18 @@ SignedIndex writeMesh(const SphereSettings& settings, WorldFileWriter& writer,
   FrontEndTurns lines(writer, frontEnd, screen, settings, request.fileName);
   if (!chunks) {
     lines.writeCountLine(vertexCount(settings));
+    return writeInOrder(settings, lines, preview, frontEnd);
   }
   RandomSource random;
   preview.choosePreviewColour(random);
   announcePass(settings, frontEnd);
   SignedIndex vertexTotal;
-  if (chunks && !frontEnd.canvasShown && frontEnd.presenter == nullptr) {
+  if (!frontEnd.canvasShown && frontEnd.presenter == nullptr) {
     vertexTotal = showChunkedVerticesUnseen(settings, *chunks, lines, preview);
-  } else if (chunks) {
+  } else {
     ChunkedVertexSink points(*chunks, lines, preview);
     vertexTotal = generateVertices(settings, points);
-  } else {
-    VertexPassSink points(lines, preview);
-    vertexTotal = generateVertices(settings, points);
   }
-  // The preview's rows go to a text front end now; a progress line on the same terminal would
-  // run into them.
   if (frontEnd.progress != nullptr) {
     frontEnd.progress->erase();
   }
@@ -104,11 +125,43 @@ SignedIndex writeMesh(const SphereSettings& settings, WorldFileWriter& writer,
   if (frontEnd.presenter != nullptr) {
     frontEnd.presenter->savingBegins();
   }
-  if (chunks) {
-    showChunkedPolygons(*chunks, lines);
-  } else {
-    generatePolygons(settings, lines);
+  showChunkedPolygons(*chunks, lines);
+  return vertexTotal;
+}
+
+// The sphere in another format, through its writer: its limits judged before the passes,
+// the file committed at the end. A mesh the format cannot hold is a file error.
+SignedIndex writeMeshFile(const SphereSettings& settings, const WorldFileOpener& open,
+                          PreviewScreen& preview, const Screen& screen, const RunFrontEnd& frontEnd,
+                          const RunRequest& request) {
+  const formats::FormatRow& row = formats::rowOf(*request.meshFormat);
+  const std::unique_ptr<ByteSink> sink = open();
+  const std::unique_ptr<formats::MeshWriter> writer = row.makeWriter(*sink, request.meshOptions);
+  const SphereLookup lookup(settings);
+  SignedIndex vertexTotal = 0;
+  try {
+    formats::MeshSummary summary = sphereSummary(settings, false);
+    // The format's limits judge the counts alone: a writer into nothing is refused at once,
+    // before the bounds' pass of the vertices.
+    struct NoSink final : ByteSink {
+      void write(std::span<const char>) override {}
+      void commit() override {}
+    } none;
+    row.makeWriter(none, request.meshOptions)->begin(summary, lookup);
+    sink->expectAtLeast(leastMeshFileSize(row.format, request.meshOptions, summary));
+    if (writer->needs().bounds) {
+      summary = sphereSummary(settings, true);
+    }
+    writer->begin(summary, lookup);
+    const ProgressErasure erasure(frontEnd.progress);
+    MeshWriterLines meshLines(*writer);
+    FrontEndTurns lines(meshLines, frontEnd, screen, settings, request.fileName);
+    vertexTotal = writeInOrder(settings, lines, preview, frontEnd);
+    writer->finish(summary);
+  } catch (const formats::ConvertError& error) {
+    throw FileError("Cannot save " + request.fileName + ": " + error.what());
   }
+  sink->commit();
   return vertexTotal;
 }
 
@@ -150,6 +203,13 @@ RunOutcome runProgram(Screen& screen, Keyboard& keyboard, const WorldFileOpener&
     PreviewScreen preview(screen, *settings, frontEnd.presenter, frontEnd.canvasShown);
     preview.drawViewFrames();
     try {
+      if (request.meshFormat) {
+        const SignedIndex vertexTotal =
+            writeMeshFile(*settings, openWorldFile, preview, screen, frontEnd, request);
+        showEndScreen(screen, WholeCount(static_cast<Index>(vertexTotal)), polygonTotal(*settings),
+                      request.fileName);
+        return RunOutcome::saved;
+      }
       WorldFileWriter writer(openWorldFile);
       // A file that cannot fit is refused now, not after a long pass.
       writer.expectAtLeast(leastWorldFileSize(vertexCount(*settings), polygonTotal(*settings),

@@ -2,8 +2,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "formats/format_table.h"
 #include "maths/whole_count.h"
 #include "run/line_chunks.h"
 #include "run/parameter_entry.h"
@@ -36,6 +38,10 @@ struct RunRequest {
   std::string outputPath{worldFileName};
   // Each band's polygon as two triangles.
   bool triangles = false;
+  // Another format than the world file's, written straight from the passes; the opener's
+  // sink then takes that file.
+  std::optional<formats::Format> meshFormat;
+  formats::WriterOptions meshOptions;
 };
 
 // The whole run, phase after phase: start screen, entry, frames, vertex pass, polygons,

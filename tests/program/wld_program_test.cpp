@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -579,6 +580,143 @@ TEST(WldProgram, EverySphereConvertsToAValidFileInEveryFormat) {
   const WldRun report = run(dir, "node '" WLD_GLTF_DIR "/validate.js'" + glbs);
   EXPECT_EQ(report.status, 0) << report.output << report.errors;
   EXPECT_EQ(report.output, expected);
+}
+
+}  // namespace
+}  // namespace orbiform
+
+namespace orbiform {
+namespace {
+
+// orbiform with these options and answers in `dir`, its status.
+int runOrbiform(const ScratchFolder& dir, const std::string& options, const std::string& answers) {
+  return run(dir, "'" ORBIFORM_BINARY "' --text " + options + " >/dev/null", answers).status;
+}
+
+// The mesh orbiform writes straight from its passes is the file wld convert makes of its
+// world file, byte for byte, for every type, format and option both programs take; assimp
+// opens each, the glTF validator finds nothing in any glTF.
+TEST(DirectMesh, OrbiformWritesWhatWldConvertMakesOfItsWorldFile) {
+  ScratchFolder dir;
+  struct Option {
+    const char* orbiform;  // the options orbiform takes
+    const char* convert;   // wld's, the world file having its triangles already
+    bool triangles;
+  };
+  const Option optionSets[] = {{"", "", false},
+                               {"--up=y ", "--up=y ", false},
+                               {"--binary ", "--binary ", false},
+                               {"--triangles ", "", true},
+                               {"--triangles --up=y --binary ", "--up=y --binary ", true}};
+  const bool assimp = haveAssimp();
+  std::string glbs;
+  std::string expected;
+  int index = 0;
+  for (const char* answers : {"100\n13\n7\n1\n", "0.0033\n30\n15\n2\n", "127.3\n9\n4\n3\n",
+                              "3e38\n8\n5\n4\n", "\n3\n1\n\n"}) {
+    for (const Option& option : optionSets) {
+      const std::string world = "w" + std::to_string(index) + ".wld";
+      ASSERT_EQ(runOrbiform(
+                    dir, std::string(option.triangles ? "--triangles " : "") + "--output=" + world,
+                    answers),
+                0);
+      for (const std::string format : {"obj", "ply", "stl", "glb"}) {
+        const std::string opts = option.orbiform;
+        if ((format == "glb" && opts.find("--up") != std::string::npos) ||
+            (format != "ply" && opts.find("--binary") != std::string::npos)) {
+          continue;
+        }
+        const std::string name = "d" + std::to_string(index++) + "." + format;
+        SCOPED_TRACE(answers + opts + name);
+        ASSERT_EQ(runOrbiform(dir, opts + "--output=" + name, answers), 0);
+        ASSERT_EQ(
+            run(dir, "wld convert " + std::string(option.convert) + world + " c." + format).status,
+            0);
+        // Compared whole, without showing binary bytes.
+        EXPECT_TRUE(readFile(dir.path() / name) == readFile(dir.path() / ("c." + format)));
+        // assimp drops a mesh of no face (the poles alone) and one near the largest float.
+        if (assimp && std::string(answers) != "\n3\n1\n\n" &&
+            std::string(answers) != "3e38\n8\n5\n4\n") {
+          const WldRun info = run(dir, "assimp info " + name);
+          EXPECT_EQ(info.status, 0) << info.output << info.errors;
+        }
+        if (format == "glb") {
+          glbs += " " + name;
+          expected += name + " errors=0 warnings=0\n";
+        }
+      }
+    }
+  }
+  // Written into a pipe, the same bytes.
+  ASSERT_EQ(run(dir, "'" ORBIFORM_BINARY "' --text --to=glb --output=- 2>/dev/null | cat >p.glb",
+                "\n\n\n\n")
+                .status,
+            0);
+  ASSERT_EQ(runOrbiform(dir, "--output=f.glb", "\n\n\n\n"), 0);
+  EXPECT_TRUE(readFile(dir.path() / "p.glb") == readFile(dir.path() / "f.glb"));
+  const std::filesystem::path validator = WLD_GLTF_DIR "/node_modules/gltf-validator";
+  if (std::system("command -v node >/dev/null 2>&1") != 0 || !std::filesystem::exists(validator)) {
+    GTEST_SKIP() << "node or the gltf-validator is not installed";
+  }
+  const WldRun report = run(dir, "node '" WLD_GLTF_DIR "/validate.js'" + glbs);
+  EXPECT_EQ(report.status, 0) << report.errors;
+  EXPECT_EQ(report.output, expected);
+}
+
+// A mesh its format cannot hold is refused before the passes, with its size; an earlier file
+// stays as it was.
+TEST(DirectMesh, AFormatsLimitsAreJudgedBeforeThePasses) {
+  ScratchFolder dir;
+  const struct {
+    const char* options;
+    const char* answers;
+    const char* message;
+  } cases[] = {
+      {"--output=big.stl", "1\n70000\n70000\n1\n",
+       "Cannot save big.stl: 9799860000 triangles are more than STL can count (2^32 - 1)"},
+      {"--output=big.glb", "1\n40000\n40000\n1\n",
+       "Cannot save big.glb: the mesh needs 19199520764 bytes, more than a binary glTF file can "
+       "hold (4 GiB)"},
+      {"--binary --output=big.ply", "1\n70000\n70000\n1\n",
+       "Cannot save big.ply: 4899930002 vertices are more than binary PLY can name (2^32)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    const std::string name = std::string(c.options).substr(std::string(c.options).find('=') + 1);
+    writeFile(dir.path() / name, "earlier");
+    const WldRun refused =
+        run(dir, "'" ORBIFORM_BINARY "' --text " + std::string(c.options), c.answers);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.errors, std::string(c.message) + "\n");
+    EXPECT_EQ(readFile(dir.path() / name), "earlier");
+  }
+}
+
+// The normals are of unit length and along the vertex, outwards, for float output, where the
+// vertex is the pass's own point.
+TEST(DirectMesh, NormalsAreExactUnitVectorsAlongTheVertex) {
+  ScratchFolder dir;
+  ASSERT_EQ(runOrbiform(dir, "--normals --output=n.obj", "50\n12\n6\n2\n"), 0);
+  std::istringstream lines(readFile(dir.path() / "n.obj"));
+  std::string line;
+  int checked = 0;
+  while (std::getline(lines, line)) {
+    if (line.rfind("v ", 0) != 0) {
+      continue;
+    }
+    double v[3];
+    double n[3];
+    std::string normalLine;
+    ASSERT_TRUE(std::getline(lines, normalLine));
+    ASSERT_EQ(std::sscanf(line.c_str(), "v %lf %lf %lf", &v[0], &v[1], &v[2]), 3);
+    ASSERT_EQ(std::sscanf(normalLine.c_str(), "vn %lf %lf %lf", &n[0], &n[1], &n[2]), 3);
+    EXPECT_NEAR(n[0] * n[0] + n[1] * n[1] + n[2] * n[2], 1.0, 1e-6) << normalLine;
+    for (int axis = 0; axis < 3; ++axis) {
+      EXPECT_NEAR(n[axis] * 50.0, v[axis], 1e-4) << line << " / " << normalLine;
+    }
+    ++checked;
+  }
+  EXPECT_EQ(checked, 62);
 }
 
 }  // namespace

@@ -95,7 +95,8 @@ TEST(CommandLine, SaysWhatItCannotRead) {
       {{"--bogus"}, "unrecognized option '--bogus'"},
       {{"--bogus=1"}, "unrecognized option '--bogus'"},
       {{"--t"},
-       "option '--t' is ambiguous; possibilities: '--text' '--terminal' '--type' '--triangles'"},
+       "option '--t' is ambiguous; possibilities: '--text' '--terminal' '--type' '--triangles' "
+       "'--to'"},
       {{"--l=3"}, "option '--l' is ambiguous; possibilities: '--longitude' '--latitude'"},
       {{"--precision"}, "option '--precision' requires an argument"},
       {{"--pre"}, "option '--precision' requires an argument"},
@@ -107,6 +108,17 @@ TEST(CommandLine, SaysWhatItCannotRead) {
       {{"sphere"}, "unexpected argument 'sphere'"},
       {{"-"}, "unexpected argument '-'"},
       {{"--", "--help"}, "unexpected argument '--help'"},
+      // The output's format and the options its writer takes, judged as wld judges them.
+      {{"--to=fbx"}, "--to takes wld, obj, ply, stl or glb, not 'fbx'"},
+      {{"--to=obj"}, "--to names another format than 'DAZAZOVO.WLD'"},
+      {{"--to=glb", "--output=ball.obj"}, "--to names another format than 'ball.obj'"},
+      {{"--up=y"}, "--up is for .obj, .ply and .stl output"},
+      {{"--up=y", "--output=-"}, "--up is for .obj, .ply and .stl output"},
+      {{"--up=y", "--output=b.glb"}, "--up is for .obj, .ply and .stl output: glTF is always Y up"},
+      {{"--up=x", "--output=b.obj"}, "--up takes y or z, not 'x'"},
+      {{"--normals", "--output=b.stl"}, "--normals is for .obj, .ply and .glb output"},
+      {{"--normals", "--output=b.wld"}, "--normals is for .obj, .ply and .glb output"},
+      {{"--binary", "--output=b.obj"}, "--binary is for .ply output"},
       // Read in order: the fault comes before the help.
       {{"extra", "--help"}, "unexpected argument 'extra'"},
   };
@@ -115,6 +127,39 @@ TEST(CommandLine, SaysWhatItCannotRead) {
     const CommandLine line = parseCommandLine(arguments);
     EXPECT_EQ(line.action, Action::usageError);
     EXPECT_EQ(line.error, error);
+  }
+}
+
+// The format comes from --to or else the name's extension, in any case; "-", no extension or
+// another one keep the world file.
+TEST(CommandLine, TheOutputsFormatAndItsOptions) {
+  using formats::Format;
+  const struct {
+    std::vector<std::string> arguments;
+    std::optional<Format> format;
+    formats::UpAxis up = formats::UpAxis::z;
+    bool normals = false;
+    bool binary = false;
+  } cases[] = {
+      {{}, std::nullopt},
+      {{"--output=ball.WLD"}, std::nullopt},
+      {{"--output=ball"}, std::nullopt},
+      {{"--output=ball.txt"}, std::nullopt},
+      {{"--output=-"}, std::nullopt},
+      {{"--output=-", "--to=wld"}, std::nullopt},
+      {{"--output=Ball.OBJ"}, Format::obj},
+      {{"--output=b.glb", "--to=glb", "--normals"}, Format::glb, formats::UpAxis::z, true},
+      {{"--output=-", "--to=stl", "--up=y"}, Format::stl, formats::UpAxis::y},
+      {{"--output=b.ply", "--binary", "--up", "z"}, Format::ply, formats::UpAxis::z, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(shown(c.arguments));
+    const CommandLine line = parseCommandLine(c.arguments);
+    ASSERT_EQ(line.action, Action::run) << line.error;
+    EXPECT_EQ(line.meshFormat, c.format);
+    EXPECT_EQ(line.meshOptions.up, c.up);
+    EXPECT_EQ(line.meshOptions.normals, c.normals);
+    EXPECT_EQ(line.meshOptions.binary, c.binary);
   }
 }
 

@@ -1,0 +1,144 @@
+#include "run/sphere_mesh.h"
+
+#include <algorithm>
+
+#include "mesh/counts.h"
+#include "mesh/unit_normals.h"
+#include "mesh/vertex_rings.h"
+#include "worldfile/number_text.h"
+
+namespace orbiform {
+namespace {
+
+// A zero as the world file's reader gives it back: without a sign.
+double unsigned0(double value) {
+  return value == 0.0 ? 0.0 : value;
+}
+
+std::array<float, 3> floatsOf(const Vertex& vertex) {
+  return {static_cast<float>(unsigned0(vertex.x)), static_cast<float>(unsigned0(vertex.y)),
+          static_cast<float>(unsigned0(vertex.z))};
+}
+
+}  // namespace
+
+SphereLookup::SphereLookup(const SphereSettings& settings)
+    : m_settings(settings),
+      m_angles(settings),
+      m_meridians(static_cast<std::uint64_t>(settings.longitudeLines)),
+      m_lastVertex(vertexLineCount(settings) - 1) {}
+
+SphereLookup::Place SphereLookup::placeOf(std::uint64_t vertex) const {
+  // The poles are meridian 0 of their rings.
+  if (vertex == 0) {
+    return {-m_settings.halfBands, 0};
+  }
+  if (vertex == m_lastVertex) {
+    return {m_settings.halfBands, 0};
+  }
+  const std::uint64_t ring = 1 + (vertex - 1) / m_meridians;
+  return {-m_settings.halfBands + static_cast<double>(ring), (vertex - 1) % m_meridians};
+}
+
+std::array<float, 3> SphereLookup::position(std::uint64_t vertex) const {
+  const Place place = placeOf(vertex);
+  double sinePhi;
+  double cosinePhi;
+  m_angles.of(place.meridian, sinePhi, cosinePhi);
+  const RingShape ring =
+      ringShape(place.ring, m_settings.halfBands, static_cast<double>(m_settings.precision));
+  return floatsOf(ringPoint(ring, sinePhi, cosinePhi, m_settings.outputType == 1.0f));
+}
+
+std::array<float, 3> SphereLookup::normal(std::uint64_t vertex) const {
+  const Place place = placeOf(vertex);
+  double sinePhi;
+  double cosinePhi;
+  m_angles.of(place.meridian, sinePhi, cosinePhi);
+  const Vertex normal = unitNormal(place.ring, m_settings.halfBands, sinePhi, cosinePhi);
+  return {static_cast<float>(normal.x), static_cast<float>(normal.y), static_cast<float>(normal.z)};
+}
+
+formats::MeshVertex meshVertexOf(const Vertex& vertex, std::uint64_t index,
+                                 formats::WriterNeeds::VertexParts parts,
+                                 std::array<std::array<char, 400>, 3>& texts) {
+  static_assert(sizeof(texts[0]) >= maxListNumberLength);
+  formats::MeshVertex out;
+  out.index = index;
+  out.value = {unsigned0(vertex.x), unsigned0(vertex.y), unsigned0(vertex.z)};
+  out.point = floatsOf(vertex);
+  if (parts == formats::WriterNeeds::VertexParts::texts) {
+    const double values[3] = {vertex.x, vertex.y, vertex.z};
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+      // The list form without its sign position's blank and its trailing space.
+      char* start = texts[axis].data();
+      char* end = appendListNumber(start, values[axis]) - 1;
+      if (*start == ' ') {
+        ++start;
+      }
+      out.texts[axis] = {start, static_cast<std::size_t>(end - start)};
+    }
+  }
+  return out;
+}
+
+formats::MeshSummary sphereSummary(const SphereSettings& settings, bool bounds) {
+  formats::MeshSummary summary = formats::emptySummary(vertexLineCount(settings));
+  summary.whole = true;
+  if (bounds) {
+    struct Bounds {
+      formats::MeshSummary& summary;
+      bool takeVertexLine(const Vertex& vertex) {
+        summary.takePoint(floatsOf(vertex));
+        return true;
+      }
+    } taker{summary};
+    const MeridianAngles angles(settings);
+    generateVertexLines(settings, angles, 0, summary.vertices, taker);
+  }
+  // Every polygon is a triangle but the bands' quadrilaterals, each two triangles.
+  const std::uint64_t polygons = polygonLineCount(settings);
+  const auto meridians = static_cast<std::uint64_t>(settings.longitudeLines);
+  const auto lines = static_cast<std::uint64_t>(settings.latitudeLines);
+  summary.polygons = polygons;
+  summary.triangles = lines < 2 ? 0 : 2 * meridians * (lines - 1);
+  summary.mostCorners = polygons == 0 ? 0 : (lines >= 3 && !settings.triangles ? 4 : 3);
+  return summary;
+}
+
+std::uint64_t leastMeshFileSize(formats::Format format, const formats::WriterOptions& options,
+                                const formats::MeshSummary& summary) {
+  const std::uint64_t vertices = summary.vertices;
+  const std::uint64_t polygons = summary.polygons;
+  const std::uint64_t normals = options.normals ? 2 : 1;
+  switch (format) {
+    case formats::Format::stl:
+      return 84 + 50 * summary.triangles;
+    case formats::Format::glb:
+      return 28 + 12 * normals * vertices + 12 * summary.triangles;
+    case formats::Format::ply:
+      // Doubles; a count and three 32-bit corners. "0 0 0" and "3 0 1 2".
+      return options.binary ? 24 * normals * vertices + 13 * polygons : 6 * vertices + 8 * polygons;
+    case formats::Format::obj:
+      // "v 0 0 0" and "f 1 2 3".
+      return 8 * vertices + 8 * polygons;
+    case formats::Format::world:
+      break;
+  }
+  return 0;
+}
+
+void MeshWriterLines::writeVertexLine(const Vertex& vertex) {
+  m_writer.vertex(meshVertexOf(vertex, m_vertices++, m_parts, m_texts));
+}
+
+void MeshWriterLines::writePolygonLine(PolygonKind, std::span<const Index> corners) {
+  std::array<std::uint64_t, 4> reversed{};
+  const std::size_t size = corners.size();
+  for (std::size_t i = 0; i < size; ++i) {
+    reversed[i] = static_cast<std::uint64_t>(corners[size - 1 - i]);
+  }
+  m_writer.polygon(std::span<const std::uint64_t>(reversed.data(), size));
+}
+
+}  // namespace orbiform

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "formats/format_table.h"
+#include "formats/mesh_writer.h"
+#include "maths/whole_count.h"
+#include "mesh/line_ranges.h"
+#include "mesh/polygon_kind.h"
+#include "mesh/sphere_settings.h"
+#include "mesh/vertex.h"
+
+namespace orbiform {
+
+// The sphere's vertices for a mesh writer that looks them up: each worked out anew from its
+// number by the pass's own arithmetic, so nothing is held. Normals are the exact unit vectors
+// of the pass's angles.
+class SphereLookup final : public formats::VertexLookup {
+ public:
+  explicit SphereLookup(const SphereSettings& settings);
+  std::array<float, 3> position(std::uint64_t vertex) const override;
+  std::array<float, 3> normal(std::uint64_t vertex) const override;
+
+ private:
+  struct Place {
+    double ring;  // -halfBands ... halfBands
+    std::uint64_t meridian;
+  };
+  Place placeOf(std::uint64_t vertex) const;
+
+  SphereSettings m_settings;
+  MeridianAngles m_angles;
+  std::uint64_t m_meridians;
+  std::uint64_t m_lastVertex;
+};
+
+// A vertex as the world file holds it: the same digits, and the value they read back as
+// (a zero without its sign).
+formats::MeshVertex meshVertexOf(const Vertex& vertex, std::uint64_t index,
+                                 formats::WriterNeeds::VertexParts parts,
+                                 std::array<std::array<char, 400>, 3>& texts);
+
+// What the world file of these settings holds, as wld's first read of it finds it: the counts
+// by arithmetic, the bounds (where the writer needs them) from a pass of the vertices alone.
+formats::MeshSummary sphereSummary(const SphereSettings& settings, bool bounds);
+
+// A true lower bound of the file's bytes in `format` (for the free-space check): the binary
+// formats' data, the text formats' shortest lines.
+std::uint64_t leastMeshFileSize(formats::Format format, const formats::WriterOptions& options,
+                                const formats::MeshSummary& summary);
+
+// The passes' lines into a mesh writer: each vertex with the world file's digits, each
+// polygon turned counter-clockwise seen from outside, as convert() hands them on.
+class MeshWriterLines {
+ public:
+  explicit MeshWriterLines(formats::MeshWriter& writer)
+      : m_writer(writer), m_parts(writer.needs().vertexParts) {}
+
+  void writeCountLine(const WholeCount&) {}
+  void writeVertexLine(const Vertex& vertex);
+  void writePolygonLine(PolygonKind kind, std::span<const Index> corners);
+
+ private:
+  formats::MeshWriter& m_writer;
+  formats::WriterNeeds::VertexParts m_parts;
+  std::uint64_t m_vertices = 0;
+  std::array<std::array<char, 400>, 3> m_texts{};
+};
+
+}  // namespace orbiform
