@@ -35,6 +35,9 @@ class DescriptorInput {
   // of the input is not read. A line ended CR LF loses its CR.
   LineStop readLine(std::string& line);
 
+  // Whether bytes already read wait in the buffer: next() then returns one without waiting.
+  bool buffered() const { return m_start != m_end; }
+
   // The errno value of the first failed read, or 0.
   int readError() const { return m_readError; }
 

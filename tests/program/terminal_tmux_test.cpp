@@ -277,12 +277,13 @@ class TerminalProgram : public ::testing::Test {
     }
   }
 
-  std::string statusOf(const Tmux& tmux) const {
-    EXPECT_TRUE(eventually([&] { return fs::exists(directory.path() / "status"); }))
-        << tmux.plainCapture();
+  std::string statusOf(const Tmux& tmux) const { return statusIn(tmux, directory.path()); }
+  // The exit status the pane's shell wrote in `folder`, once it has.
+  static std::string statusIn(const Tmux& tmux, const fs::path& folder) {
+    EXPECT_TRUE(eventually([&] { return fs::exists(folder / "status"); })) << tmux.plainCapture();
     std::string status;
     eventually([&] {
-      status = readFile(directory.path() / "status");
+      status = readFile(folder / "status");
       return status.find('\n') != std::string::npos;
     });
     return status.substr(0, status.find('\n'));
@@ -573,6 +574,127 @@ TEST_F(TerminalProgram, PipedOutputKeepsTheTextStream) {
   EXPECT_NE(transcript.find("Enter output type [ 1 ]"), std::string::npos);
   EXPECT_TRUE(transcript.ends_with("\n    File saved as DAZAZOVO.WLD!\n\n\n")) << transcript;
   EXPECT_EQ(transcript.find('\x1b'), std::string::npos);
+}
+
+// What the text stream saves for these answers: what each terminal run must save too.
+std::string savedByTheTextStream(const std::string& input) {
+  ScratchFolder folder;
+  testing::ProgramOptions options;
+  options.input = input;
+  const testing::ProgramRun run = testing::runProgramIn(folder.path(), options);
+  EXPECT_EQ(run.exitStatus, 0) << run.errors;
+  return readFile(folder.path() / "DAZAZOVO.WLD");
+}
+
+// The terminal's own line buffer holds 4095 bytes: the program reads the keys itself, so an
+// answer of the longest length is taken whole, and one longer is refused as the text stream
+// refuses it.
+TEST_F(TerminalProgram, AnAnswerIsNeverCutByTheTerminal) {
+  const std::string forty = savedByTheTextStream("\n40\n\n\n");
+  const struct {
+    std::size_t blanks;
+    const char* status;
+  } cases[] = {{maxAnswerLength - 2, "0"}, {maxAnswerLength - 1, "1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.blanks + 2);
+    ScratchFolder folder;
+    Tmux tmux(folder.path(), {80, 24}, programCommand("", "2> errors"));
+    const bool taken = std::string(c.status) == "0";
+    answer(tmux, taken ? std::vector<std::string>{"", std::string(c.blanks, ' ') + "40", "", ""}
+                       : std::vector<std::string>{"", std::string(c.blanks, ' ') + "40"});
+    EXPECT_EQ(statusIn(tmux, folder.path()), c.status);
+    if (taken) {
+      EXPECT_TRUE(readFile(folder.path() / "DAZAZOVO.WLD") == forty);
+      EXPECT_EQ(readFile(folder.path() / "errors"), "");
+    } else {
+      EXPECT_FALSE(fs::exists(folder.path() / "DAZAZOVO.WLD"));
+      EXPECT_EQ(readFile(folder.path() / "errors"),
+                "orbiform: lines of longitude must be a whole number, 3 or more; an answer of "
+                "more than 4096 characters was given\n");
+    }
+  }
+}
+
+// Typed at the prompt for lines of longitude, each way of editing leaves 40.
+TEST_F(TerminalProgram, TheAnswersAreEditedAsAtAShellPrompt) {
+  const std::string forty = savedByTheTextStream("\n40\n\n\n");
+  const struct {
+    const char* what;
+    std::vector<std::pair<bool, std::string>> keys;  // typed literally, or a key pressed
+  } cases[] = {
+      {"Backspace erases a whole UTF-8 character", {{true, "40\u00e9"}, {false, "BSpace"}}},
+      {"Ctrl-U erases the line", {{true, "999"}, {false, "C-u"}, {true, "40"}}},
+      {"Ctrl-W erases the last word", {{true, "40 99"}, {false, "C-w"}}},
+      {"Ctrl-D after some text does nothing", {{true, "4"}, {false, "C-d"}, {true, "0"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder folder;
+    Tmux tmux(folder.path(), {80, 24}, programCommand(""));
+    answer(tmux, {""});
+    ASSERT_TRUE(tmux.waitForText("Enter lines of longitude")) << tmux.plainCapture();
+    for (const auto& [literal, key] : c.keys) {
+      literal ? tmux.type(key) : tmux.press(key);
+    }
+    tmux.press("Enter");
+    ASSERT_TRUE(tmux.waitForText("Enter lines of latitude")) << tmux.plainCapture();
+    tmux.press("Enter");
+    ASSERT_TRUE(tmux.waitForText("Enter output type")) << tmux.plainCapture();
+    tmux.press("Enter");
+    EXPECT_EQ(statusIn(tmux, folder.path()), "0") << tmux.plainCapture();
+    EXPECT_TRUE(readFile(folder.path() / "DAZAZOVO.WLD") == forty);
+  }
+}
+
+// Ctrl-D on an empty line ends the input; Ctrl-C and Ctrl-Z still signal.
+TEST_F(TerminalProgram, TheControlKeysStillEndOrStopTheRun) {
+  {
+    SCOPED_TRACE("Ctrl-D");
+    Tmux tmux(directory.path(), {80, 24}, programCommand("", "2> errors"));
+    ASSERT_TRUE(tmux.waitForText("Enter precision value")) << tmux.plainCapture();
+    tmux.press("C-d");
+    EXPECT_EQ(statusOf(tmux), "1");
+    expectTerminalRestored(tmux);
+    EXPECT_EQ(readFile(directory.path() / "errors"),
+              "orbiform: standard input ended at the prompt for the precision value\n");
+  }
+  {
+    SCOPED_TRACE("Ctrl-C");
+    ScratchFolder folder;
+    Tmux tmux(folder.path(), {80, 24}, programCommand(""));
+    ASSERT_TRUE(tmux.waitForText("Enter precision value")) << tmux.plainCapture();
+    tmux.type("12");
+    tmux.press("C-c");
+    EXPECT_EQ(statusIn(tmux, folder.path()), "130");
+    EXPECT_EQ(folder.listing(), "status\nstty-after\nstty-before\n");
+  }
+  {
+    SCOPED_TRACE("Ctrl-Z");
+    // Under a shell with job control, as a person's is: the stopped program is its job, and
+    // fg resumes it.
+    ScratchFolder folder;
+    Tmux tmux(folder.path(), {80, 24},
+              "bash --norc --noprofile -c 'set -m; env -u DISPLAY -u WAYLAND_DISPLAY -u "
+              "NO_COLOR LANG=C.UTF-8 LC_ALL=C.UTF-8 " ORBIFORM_BINARY
+              "; echo $? > stopped; fg; echo $? > status; exec cat'");
+    ASSERT_TRUE(tmux.waitForText("Enter precision value")) << tmux.plainCapture();
+    tmux.type("12");
+    tmux.press("C-z");
+    // 128 + SIGTSTP: stopped by Ctrl-Z's own signal.
+    ASSERT_TRUE(eventually([&] { return fs::exists(folder.path() / "stopped"); }));
+    ASSERT_TRUE(eventually([&] { return !readFile(folder.path() / "stopped").empty(); }));
+    EXPECT_EQ(readFile(folder.path() / "stopped"), std::to_string(128 + SIGTSTP) + "\n");
+    // The answer typed so far is still there: 127, the default.
+    tmux.type("7");
+    tmux.press("Enter");
+    for (const char* prompt :
+         {"Enter lines of longitude", "Enter lines of latitude", "Enter output type"}) {
+      ASSERT_TRUE(tmux.waitForText(prompt)) << tmux.plainCapture();
+      tmux.press("Enter");
+    }
+    EXPECT_EQ(statusIn(tmux, folder.path()), "0");
+    EXPECT_TRUE(readFile(folder.path() / "DAZAZOVO.WLD") == savedByTheTextStream("\n\n\n\n"));
+  }
 }
 
 }  // namespace

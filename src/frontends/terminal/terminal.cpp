@@ -18,7 +18,8 @@ Terminal::Terminal(const Screen& screen, const TerminalViews& views, const Setup
       m_views(views),
       m_setup(setup),
       m_size(setup.size),
-      m_input(setup.inputFd, setup.session != nullptr ? setup.session->signalFd() : -1) {
+      m_input(setup.inputFd, setup.session != nullptr ? setup.session->signalFd() : -1),
+      m_editor(setup.session != nullptr ? setup.session->editingKeys() : EditingKeys{}) {
   if (m_setup.session != nullptr) {
     m_size = terminalSize(m_setup.outputFd).value_or(m_size);
   }
@@ -106,12 +107,14 @@ std::optional<std::string> Terminal::readLine(Screen& screen) {
   while (result == ReadResult::redraw) {
     draw();
     placeAnswerCursor();
+    // What was typed before the screen was drawn again.
+    m_out += m_editor.shown();
+    send();
     result = readAnswer();
   }
-  // The terminal's echo went where the screen's rows go; they are drawn again from the model.
+  // The echo went where the screen's rows go; they are drawn again from the model.
   m_clearFirst = true;
-  std::string line = std::move(m_answer);
-  m_answer.clear();
+  std::string line = m_editor.takeLine();
   if (result == ReadResult::endOfInput) {
     return std::nullopt;
   }
@@ -120,17 +123,34 @@ std::optional<std::string> Terminal::readLine(Screen& screen) {
 }
 
 Terminal::ReadResult Terminal::readAnswer() {
-  switch (m_input.readLine(m_answer)) {
-    case DescriptorInput::LineStop::woken:
+  for (;;) {
+    const DescriptorInput::Next got = m_input.next();
+    if (got.event == DescriptorInput::Event::woken) {
+      send();
       handleSignals();
       return ReadResult::redraw;
-    case DescriptorInput::LineStop::endOfInput:
-      return ReadResult::endOfInput;
-    case DescriptorInput::LineStop::line:
-    case DescriptorInput::LineStop::cut:
-      break;
+    }
+    if (got.event == DescriptorInput::Event::endOfInput) {
+      send();
+      // The end after some of a line ends that line, as at a shell prompt.
+      return m_editor.line().empty() ? ReadResult::endOfInput : ReadResult::line;
+    }
+    switch (m_editor.take(got.byte, m_out)) {
+      case AnswerEditor::State::editing:
+        // Echoed once what has come is taken: a pasted answer is one write, not one a byte.
+        if (!m_input.buffered()) {
+          send();
+        }
+        break;
+      case AnswerEditor::State::endOfInput:
+        send();
+        return ReadResult::endOfInput;
+      case AnswerEditor::State::ended:
+      case AnswerEditor::State::cut:
+        send();
+        return ReadResult::line;
+    }
   }
-  return ReadResult::line;
 }
 
 void Terminal::beginPass(double pointCount) {

@@ -5,6 +5,7 @@
 
 #include "frontends/descriptor_input.h"
 #include "frontends/frame_pacer.h"
+#include "frontends/terminal/answer_editor.h"
 #include "frontends/terminal/terminal_cells.h"
 #include "frontends/terminal/terminal_output.h"
 #include "screen/keyboard.h"
@@ -17,7 +18,7 @@ class TerminalSession;
 
 // The front end for a terminal: the screen's texts in their colours, the two views drawn with
 // braille dots (or half blocks) in box-drawing frames, the status and totals lines under them
-// changing in place, and the answers typed with the terminal's own line editing. It draws
+// changing in place, and the answers typed with the program's own line editing. It draws
 // only what the screen model holds, into a back buffer of cells compared with a front one,
 // so that only the cells that changed are sent.
 class Terminal final : public Keyboard, public Presenter, public ScreenObserver {
@@ -43,9 +44,9 @@ class Terminal final : public Keyboard, public Presenter, public ScreenObserver 
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
-  // Draws the screen, puts the cursor where the screen's is and reads a line that the
-  // terminal edits and echoes; then the line is written on the screen. Throws Interrupted
-  // when an interrupt comes while it waits.
+  // Draws the screen, puts the cursor where the screen's is and reads a line, edited and
+  // echoed as it is typed; then the line is written on the screen. Throws Interrupted when an
+  // interrupt comes while it waits.
   std::optional<std::string> readLine(Screen& screen) override;
 
   // From here on the views are shown, and typed keys are ignored.
@@ -97,7 +98,7 @@ class Terminal final : public Keyboard, public Presenter, public ScreenObserver 
   std::string m_out;
   int m_entryTop = 1;  // the screen row on the terminal's first row while answers are typed
 
-  std::string m_answer;  // what has come of the answer so far
+  AnswerEditor m_editor;  // what has come of the answer so far
 
   FramePacer m_pacer{framesPerSecond};
 };

@@ -96,16 +96,23 @@ void TerminalSession::leave(Modes modes) {
 }
 
 void TerminalSession::applyKeys(int when) {
+  // Each key as it comes, echoed by no one but the program; Ctrl-C, Ctrl-Z and their like still
+  // signal. The same for both: the keys of the pass are ignored by not being read, and dropped
+  // when the session ends.
   termios modes = m_saved;
-  if (m_keys == Keys::lineEditing) {
-    // Erase, kill and word erase as at a shell prompt, echoed as they edit.
-    modes.c_lflag |= ICANON | ECHO | ECHOE | ECHOK | IEXTEN;
-  } else {
-    modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    modes.c_cc[VMIN] = 1;
-    modes.c_cc[VTIME] = 0;
-  }
+  modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+  modes.c_lflag |= ISIG;
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
   ::tcsetattr(m_inputFd, when, &modes);
+}
+
+EditingKeys TerminalSession::editingKeys() const {
+  const auto key = [this](int index) {
+    const cc_t value = m_saved.c_cc[index];
+    return value == _POSIX_VDISABLE ? '\0' : static_cast<char>(value);
+  };
+  return {key(VERASE), key(VKILL), key(VWERASE), key(VEOF)};
 }
 
 void TerminalSession::setKeys(Keys keys) {

@@ -2,6 +2,7 @@
 
 #include <termios.h>
 
+#include "frontends/terminal/answer_editor.h"
 #include "frontends/terminal/terminal_output.h"
 
 namespace orbiform {
@@ -14,7 +15,8 @@ namespace orbiform {
 // that they are handled at the front end's own moments rather than in a signal handler.
 class TerminalSession {
  public:
-  // How typed keys are taken: with the terminal's own line editing and echo (the answers), or
+  // How typed keys are taken: one by one, for the program to edit and echo the answers (the
+  // terminal's own line buffer would cut a long one), with Ctrl-C and Ctrl-Z still signals; or
   // ignored (while the views are drawn).
   enum class Keys { lineEditing, ignored };
 
@@ -26,6 +28,8 @@ class TerminalSession {
   TerminalSession& operator=(const TerminalSession&) = delete;
 
   void setKeys(Keys keys);
+  // The editing keys the terminal's settings name, as the user has them at a shell prompt.
+  EditingKeys editingKeys() const;
   void setCursorShown(bool shown);
   // Back as found: the normal screen, attributes reset, the cursor shown, the saved settings
   // (keys typed while they were ignored are dropped), the last unless the shell has put its

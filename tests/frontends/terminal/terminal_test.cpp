@@ -47,14 +47,14 @@ TEST(TerminalInput, ReadErrorEndsTheInputAndIsKept) {
   ::close(directory);
 }
 
-// An input without end and without line breaks: the answer is cut as the text stream cuts
-// it, not read for ever.
+// An input without end and without line breaks: the answer is cut, not read for ever, and is
+// longer than any answer, so it is refused as the text stream's cut line is.
 TEST(TerminalInput, EndlessLineIsCutAsTheTextStreamCutsIt) {
   const int zeros = ::open("/dev/zero", O_RDONLY);
   ASSERT_GE(zeros, 0);
   const Read read = readFrom(zeros);
   ASSERT_TRUE(read.answer);
-  EXPECT_EQ(read.answer->size(), maxAnswerLength + 2);
+  EXPECT_GT(read.answer->size(), maxAnswerLength + 1);
   EXPECT_EQ(textToNumber(*read.answer), 0.0);
   EXPECT_EQ(read.readError, 0);
   ::close(zeros);
