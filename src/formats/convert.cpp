@@ -187,7 +187,7 @@ void readAgain(HashingSource& source, Read&& read) {
 
 // A file of another format into a world file: its counts first, then its vertices and its
 // polygons, each read held against the counts and the hash of the first.
-void writeWorldFrom(MeshInput& mesh, HashingSource& source, MeshWriter& writer) {
+void writeWorldFrom(MeshInput& mesh, HashingSource& source, MeshWriter& writer, UpAxis up) {
   const MeshCounts counts = mesh.count();
   MeshSummary summary = emptySummary(counts.vertices);
   summary.polygons = counts.polygons;
@@ -202,7 +202,8 @@ void writeWorldFrom(MeshInput& mesh, HashingSource& source, MeshWriter& writer) 
       if (vertex.index == counts.vertices) {
         throw InputChanged();
       }
-      vertex.value = value;
+      // A mesh from a Y-up tool turned upright: (x, y, z) back to (x, -z, y), never -0.
+      vertex.value = up == UpAxis::y ? Vertex{value.x, 0.0 - value.z, value.y} : value;
       writer.vertex(vertex);
       ++vertex.index;
     });
@@ -283,7 +284,7 @@ void convert(RereadableSource& input, Format from, Format to, ByteSink& out,
     HashingSource source(input);
     const std::unique_ptr<MeshInput> mesh = rowOf(from).openReader(source);
     const std::unique_ptr<MeshWriter> writer = makeWorldWriter(out);
-    writeWorldFrom(*mesh, source, *writer);
+    writeWorldFrom(*mesh, source, *writer, options.up);
   }
   out.commit();
 }

@@ -29,7 +29,8 @@ int passesOf(const WriterNeeds& needs, bool rewritableOutput);
 // input must be read again (standard input through a copy).
 int passesOf(Format from, Format to, const WriterOptions& options, bool rewritableOutput);
 
-// Converts `input`, a world file into `to` or a file of `from` into a world file, writes it all
+// Converts `input`, a world file into `to` or a file of `from` into a world file (from a
+// mesh whose Y is up where options.up says so), writes it all
 // to `out` and commits it. Every later read of the input is held against the first. Throws
 // WorldFileSyntaxError, MeshSyntaxError, FileError, ConvertError or InputChanged, leaving `out`
 // uncommitted.

@@ -88,7 +88,8 @@ disagrees between neighbours, a closed mesh that faces inwards.
          R"(      --normals          per-vertex normals in OBJ, PLY and glTF
       --binary           binary little-endian PLY
       --up=y|z           y: Y up for OBJ, PLY and STL, (x, y, z) written as
-                           (x, z, -y); z, the default, keeps the file's Z up
+                           (x, z, -y); z, the default, keeps the file's Z up;
+                           into a .wld, y reads FILE as Y up and turns it back
       --to=FORMAT        )" +
          formatNames(Listed::written, "") + R"(, whatever OUT's name; needed
                            when OUT is -, standard output
@@ -421,7 +422,10 @@ std::optional<int> readConvertFormats(ConvertRequest& request, std::optional<For
 // Each option only for the formats whose row takes it.
 std::optional<int> requireOptionsTaken(const ConvertRequest& request) {
   const FormatRow& row = rowOf(request.to);
-  if (request.upGiven && !row.takesUp) {
+  // Into a world file, --up says how the input stands: a mesh from a Y-up tool is turned
+  // upright again.
+  const bool upright = request.to == Format::world && rowOf(request.from).takesUp;
+  if (request.upGiven && !row.takesUp && !upright) {
     return usageError("--up is for " + formatsTaking(&FormatRow::takesUp) + " output" +
                       (request.to == Format::glb ? ": glTF is always Y up" : ""));
   }

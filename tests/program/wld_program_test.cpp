@@ -222,7 +222,7 @@ TEST(WldProgram, UsageErrorsExitWith64) {
       {"wld convert --normals A.WLD out.stl", "wld: --normals is for .obj, .ply and .glb output\n"},
       {"wld convert --up=y A.WLD out.glb",
        "wld: --up is for .obj, .ply and .stl output: glTF is always Y up\n"},
-      {"wld convert --up=z m.obj out.WLD", "wld: --up is for .obj, .ply and .stl output\n"},
+      {"wld convert --up=z m.glb out.WLD", "wld: --up is for .obj, .ply and .stl output\n"},
       {"wld convert --up=x A.WLD out.obj", "wld: --up takes y or z, not 'x'\n"},
   };
   for (const Case& c : cases) {
@@ -661,6 +661,24 @@ TEST(DirectMesh, OrbiformWritesWhatWldConvertMakesOfItsWorldFile) {
   const WldRun report = run(dir, "node '" WLD_GLTF_DIR "/validate.js'" + glbs);
   EXPECT_EQ(report.status, 0) << report.errors;
   EXPECT_EQ(report.output, expected);
+}
+
+// Written Y up and read back with --up=y, the world file comes back byte for byte, through
+// OBJ, ASCII PLY and binary PLY alike.
+TEST(DirectMesh, UpYAndBackIsTheSameWorldFile) {
+  ScratchFolder dir;
+  for (const char* answers : {"100\n13\n7\n1\n", "0.0033\n30\n15\n2\n", "127.3\n9\n4\n3\n"}) {
+    SCOPED_TRACE(answers);
+    ASSERT_EQ(runOrbiform(dir, "--output=w.wld", answers), 0);
+    for (const char* out :
+         {"--up=y --output=u.obj", "--up=y --output=u.ply", "--up=y --binary --output=b.ply"}) {
+      SCOPED_TRACE(out);
+      ASSERT_EQ(runOrbiform(dir, out, answers), 0);
+      const std::string mesh = std::string(out).substr(std::string(out).rfind('=') + 1);
+      ASSERT_EQ(run(dir, "wld convert --up=y " + mesh + " back.wld").status, 0);
+      EXPECT_EQ(readFile(dir.path() / "back.wld"), readFile(dir.path() / "w.wld"));
+    }
+  }
 }
 
 // A mesh its format cannot hold is refused before the passes, with its size; an earlier file
