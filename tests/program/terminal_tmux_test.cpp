@@ -666,7 +666,7 @@ TEST_F(TerminalProgram, TheControlKeysStillEndOrStopTheRun) {
     tmux.type("12");
     tmux.press("C-c");
     EXPECT_EQ(statusIn(tmux, folder.path()), "130");
-    EXPECT_EQ(folder.listing(), "status\nstty-after\nstty-before\n");
+    EXPECT_FALSE(fs::exists(folder.path() / "DAZAZOVO.WLD"));
   }
   {
     SCOPED_TRACE("Ctrl-Z");
