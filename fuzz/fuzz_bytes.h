@@ -41,6 +41,32 @@ class BytesSource final : public RereadableSource {
   std::size_t m_at = 0;
 };
 
+// A file rewritten between its reads: the first read gets `first`, every later one `later`.
+class ChangingSource final : public RereadableSource {
+ public:
+  ChangingSource(std::string first, std::string later)
+      : m_source(std::move(first)), m_later(std::move(later)) {}
+  std::size_t read(std::span<char> out) override {
+    m_read = true;
+    return m_source.read(out);
+  }
+  void rewind() override {
+    if (m_read && !m_changed) {
+      m_source = BytesSource(m_later);
+      m_changed = true;
+    }
+    m_source.rewind();
+  }
+  bool canRewind() const override { return true; }
+  std::optional<std::uint64_t> knownSize() const override { return m_source.knownSize(); }
+
+ private:
+  BytesSource m_source;
+  std::string m_later;
+  bool m_read = false;
+  bool m_changed = false;
+};
+
 // A file being made (rewritable) or a pipe.
 class StringSink final : public ByteSink {
  public:

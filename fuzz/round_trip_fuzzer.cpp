@@ -1,19 +1,25 @@
 // A small mesh drawn from the bytes, written as a world file and carried through every format
 // and back: OBJ and PLY (ASCII and binary) give the same world file byte for byte; STL the
-// same triangles, corner for corner; glTF is written whole.
+// same triangles, corner for corner; glTF is written whole, its JSON parses and holds the
+// mesh's bounds.
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/convert.h"
 #include "formats/format_table.h"
 #include "formats/mesh_reader.h"
 #include "fuzz_bytes.h"
+#include "json_value.h"
 #include "maths/whole_count.h"
 #include "worldfile/world_file_writer.h"
 
@@ -139,6 +145,45 @@ std::vector<Triangle> readStl(const std::string& stl) {
   return triangles;
 }
 
+// The glTF's JSON chunk parses, and its position accessor's bounds are the mesh's, as
+// 32-bit floats, Y up.
+void requireGlbJson(const std::string& glb, const Mesh& mesh) {
+  fuzz::require(glb.size() >= 20 && glb.compare(0, 4, "glTF") == 0);
+  std::uint32_t length = 0;
+  std::memcpy(&length, glb.data() + 8, 4);
+  fuzz::require(length == glb.size());
+  std::uint32_t jsonLength = 0;
+  std::memcpy(&jsonLength, glb.data() + 12, 4);
+  fuzz::require(20 + std::uint64_t{jsonLength} <= glb.size());
+  const std::optional<fuzz::JsonValue> json =
+      fuzz::JsonParser::parse(std::string_view(glb).substr(20, jsonLength));
+  fuzz::require(json.has_value());
+  const fuzz::JsonValue* accessors = json->member("accessors");
+  if (mesh.vertices.empty()) {
+    fuzz::require(accessors == nullptr);
+    return;
+  }
+  fuzz::require(accessors != nullptr && !accessors->items.empty());
+  float low[3] = {INFINITY, INFINITY, INFINITY};
+  float high[3] = {-INFINITY, -INFINITY, -INFINITY};
+  for (const Vertex& v : mesh.vertices) {
+    const float point[3] = {static_cast<float>(v.x), static_cast<float>(v.z),
+                            0.0f - static_cast<float>(v.y)};
+    for (int axis = 0; axis < 3; ++axis) {
+      low[axis] = std::min(low[axis], point[axis]);
+      high[axis] = std::max(high[axis], point[axis]);
+    }
+  }
+  const fuzz::JsonValue* min = accessors->items[0].member("min");
+  const fuzz::JsonValue* max = accessors->items[0].member("max");
+  fuzz::require(min != nullptr && max != nullptr && min->items.size() == 3 &&
+                max->items.size() == 3);
+  for (std::size_t axis = 0; axis < 3; ++axis) {
+    fuzz::require(min->items[axis].number == static_cast<double>(low[axis]));
+    fuzz::require(max->items[axis].number == static_cast<double>(high[axis]));
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -147,6 +192,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string world = worldFileOf(mesh);
   ConvertOptions binary;
   binary.binary = true;
+  ConvertOptions normals;
+  normals.normals = true;
   const std::vector<Triangle> expected = trianglesOf(mesh);
   // Into a pipe, and into a file being made, where placeholders are written over.
   for (const bool rewritable : {false, true}) {
@@ -161,11 +208,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < read.size(); ++i) {
       fuzz::require(std::memcmp(read[i].data(), expected[i].data(), sizeof(Triangle)) == 0);
     }
-    const std::string glb = convert(Format::glb, {});
-    fuzz::require(glb.size() >= 12 && glb.compare(0, 4, "glTF") == 0);
-    std::uint32_t length = 0;
-    std::memcpy(&length, glb.data() + 8, 4);
-    fuzz::require(length == glb.size());
+    requireGlbJson(convert(Format::glb, {}), mesh);
+    requireGlbJson(convert(Format::glb, normals), mesh);
   }
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "formats/hashing_source.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -18,26 +19,50 @@ std::size_t HashingSource::read(std::span<char> bytes) {
   return got;
 }
 
+namespace {
+
+constexpr std::uint64_t prime1 = 0x9E3779B185EBCA87ULL;
+constexpr std::uint64_t prime2 = 0xC2B2AE3D27D4EB4FULL;
+constexpr std::array<std::uint64_t, 4> lanesAtStart = {prime1 + prime2, prime2, 0, 0 - prime1};
+
+// One lane's round, a bijection of the lane for each word: any one word that differs leaves
+// the lane different, and the end mixes every bit of the lanes.
+std::uint64_t round(std::uint64_t lane, std::uint64_t word) {
+  lane = (lane ^ word) * prime1;
+  return (lane << 31) | (lane >> 33);
+}
+
+}  // namespace
+
+void HashingSource::takeStripe(const char* bytes) {
+  for (std::size_t lane = 0; lane < 4; ++lane) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + lane * 8, 8);
+    m_lanes[lane] = round(m_lanes[lane], word);
+  }
+}
+
 void HashingSource::hashBytes(std::span<const char> bytes) {
+  if (m_length == 0) {
+    m_lanes = lanesAtStart;
+  }
   m_length += bytes.size();
   std::size_t at = 0;
-  // Whole words at a time, wherever the reads happen to end.
-  while (at < bytes.size() && m_wordBytes != 0) {
-    m_word |= std::uint64_t{static_cast<unsigned char>(bytes[at++])} << (8 * m_wordBytes);
-    if (++m_wordBytes == 8) {
-      m_hash = mixBits(m_hash ^ m_word) + 0x9e3779b97f4a7c15ULL;
-      m_word = 0;
-      m_wordBytes = 0;
+  if (m_tailBytes > 0) {
+    at = std::min(bytes.size(), stripe - m_tailBytes);
+    std::memcpy(m_tail.data() + m_tailBytes, bytes.data(), at);
+    m_tailBytes += at;
+    if (m_tailBytes < stripe) {
+      return;
     }
+    takeStripe(m_tail.data());
+    m_tailBytes = 0;
   }
-  for (; at + 8 <= bytes.size(); at += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes.data() + at, 8);
-    m_hash = mixBits(m_hash ^ word) + 0x9e3779b97f4a7c15ULL;
+  for (; at + stripe <= bytes.size(); at += stripe) {
+    takeStripe(bytes.data() + at);
   }
-  for (; at < bytes.size(); ++at) {
-    m_word |= std::uint64_t{static_cast<unsigned char>(bytes[at])} << (8 * m_wordBytes++);
-  }
+  m_tailBytes = bytes.size() - at;
+  std::memcpy(m_tail.data(), bytes.data() + at, m_tailBytes);
 }
 
 void HashingSource::endRead() {
@@ -49,15 +74,20 @@ void HashingSource::endRead() {
     while (read({rest.get(), std::size_t{1} << 16}) > 0) {
     }
   }
-  const std::uint64_t hash = mixBits(m_hash ^ m_word ^ (m_length * 0x100000001b3ULL));
+  std::uint64_t hash = mixBits(m_length);
+  for (const std::uint64_t lane : m_lanes) {
+    hash = mixBits(hash ^ lane);
+  }
+  for (std::size_t i = 0; i < m_tailBytes; ++i) {
+    hash = mixBits(hash ^ static_cast<unsigned char>(m_tail[i]));
+  }
   if (m_firstHash && *m_firstHash != hash) {
     throw InputChanged();
   }
   m_firstHash = hash;
-  m_hash = 0;
+  m_lanes = {};
+  m_tailBytes = 0;
   m_length = 0;
-  m_word = 0;
-  m_wordBytes = 0;
   m_started = false;
   m_ended = false;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -28,11 +30,16 @@ class HashingSource final : public RereadableSource {
   void endRead();
   void hashBytes(std::span<const char> bytes);
 
+  // Four lanes of 8 bytes each take a stripe of 32 bytes, independently of one another, so
+  // that the hash keeps up with the reads; a stripe cut by a read waits in m_tail.
+  static constexpr std::size_t stripe = 32;
+  void takeStripe(const char* bytes);
+
   RereadableSource& m_source;
-  std::uint64_t m_hash = 0;
+  std::array<std::uint64_t, 4> m_lanes{};
+  std::array<char, stripe> m_tail{};
+  std::size_t m_tailBytes = 0;
   std::uint64_t m_length = 0;
-  std::uint64_t m_word = 0;  // bytes not yet a whole word, low byte first
-  std::uint32_t m_wordBytes = 0;
   bool m_started = false;  // a byte of this read has been asked for
   bool m_ended = false;    // this read has met the end
   std::optional<std::uint64_t> m_firstHash;

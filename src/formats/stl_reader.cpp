@@ -201,6 +201,25 @@ class StlInput final : public MeshInput {
     }
   }
 
+  // The three numbers after "vertex", the whole of the line's rest.
+  static Corner readVertex(WordReader& input) {
+    Corner corner{};
+    std::string_view word;
+    for (float& value : corner) {
+      if (!input.nextWord(word)) {
+        input.failHere("expected three numbers after 'vertex'");
+      }
+      if (const NumberVerdict verdict = readDecimal(word, value); verdict != NumberVerdict::ok) {
+        input.failAtWord(numberFault(verdict, word, "a 32-bit float"));
+      }
+    }
+    if (input.nextWord(word)) {
+      input.failAtWord("expected the line end after three numbers, found '" + std::string(word) +
+                       "'");
+    }
+    return corner;
+  }
+
   // solid NAME, then facets of "facet normal ...", "outer loop", three "vertex x y z",
   // "endloop", "endfacet", then "endsolid NAME"; more solids may follow. The stored normals
   // are not read: the facet's turn is the conversion's.
@@ -212,8 +231,11 @@ class StlInput final : public MeshInput {
     std::size_t corners = 0;
     std::uint64_t facetLine = 0;
     std::string_view word;
-    auto expect = [&](std::string_view what) {
-      input.failAtWord("expected " + std::string(what) + ", found '" + std::string(word) + "'");
+    // Refuses the word unless `met`, saying what was expected.
+    auto expect = [&](bool met, std::string_view what) {
+      if (!met) {
+        input.failAtWord("expected " + std::string(what) + ", found '" + std::string(word) + "'");
+      }
     };
     while (input.nextLine()) {
       if (!input.nextWord(word)) {
@@ -221,72 +243,46 @@ class StlInput final : public MeshInput {
       }
       switch (state) {
         case State::outside:
-          if (word != "solid") {
-            expect("'solid'");
-          }
+          expect(word == "solid", "'solid'");
           state = State::inSolid;
           break;
         case State::inSolid:
-          if (word == "facet") {
-            state = State::inFacet;
-            facetLine = input.line();
-          } else if (word == "endsolid") {
-            state = State::outside;
-          } else {
-            expect("'facet' or 'endsolid'");
-          }
+          expect(word == "facet" || word == "endsolid", "'facet' or 'endsolid'");
+          state = word == "facet" ? State::inFacet : State::outside;
+          facetLine = input.line();
           break;
         case State::inFacet:
-          if (word != "outer") {
-            expect("'outer loop'");
-          }
-          if (!input.nextWord(word) || word != "loop") {
-            expect("'outer loop'");
-          }
+          expect(word == "outer" && input.nextWord(word) && word == "loop", "'outer loop'");
           state = State::inLoop;
           corners = 0;
           break;
         case State::inLoop:
+          expect(word == "vertex" || word == "endloop", "'vertex' or 'endloop'");
           if (word == "vertex") {
-            if (corners == 3) {
-              expect("'endloop' after three vertices");
-            }
-            for (float& value : triangle[corners]) {
-              if (!input.nextWord(word)) {
-                input.failHere("expected three numbers after 'vertex'");
-              }
-              if (const NumberVerdict verdict = readDecimal(word, value);
-                  verdict != NumberVerdict::ok) {
-                input.failAtWord(numberFault(verdict, word, "a 32-bit float"));
-              }
-            }
-            if (input.nextWord(word)) {
-              input.failAtWord("expected the line end after three numbers, found '" +
-                               std::string(word) + "'");
-            }
-            ++corners;
-          } else if (word == "endloop") {
-            if (corners != 3) {
-              expect("three vertices before 'endloop'");
-            }
-            state = State::afterLoop;
+            expect(corners < 3, "'endloop' after three vertices");
+            triangle[corners++] = readVertex(input);
           } else {
-            expect("'vertex' or 'endloop'");
+            expect(corners == 3, "three vertices before 'endloop'");
+            state = State::afterLoop;
           }
           break;
         case State::afterLoop:
-          if (word != "endfacet") {
-            expect("'endfacet'");
-          }
+          expect(word == "endfacet", "'endfacet'");
           f(triangle);
           state = State::inSolid;
           break;
       }
     }
-    if (state == State::outside && input.line() == 0) {
+    requireWholeText(input, state == State::outside, state == State::inSolid, facetLine);
+  }
+
+  // The end of the text: after a solid, or a solid's facets, never inside a facet.
+  static void requireWholeText(const WordReader& input, bool outside, bool inSolid,
+                               std::uint64_t facetLine) {
+    if (outside && input.line() == 0) {
       throw MeshSyntaxError::atText(1, 1, "expected 'solid', found the end of the file");
     }
-    if (state == State::inFacet || state == State::inLoop || state == State::afterLoop) {
+    if (!outside && !inSolid) {
       input.failAtEnd("expected the rest of the facet that starts on line " +
                       std::to_string(facetLine) + ", found the end of the file");
     }

@@ -28,7 +28,7 @@ class WordReader {
 
   explicit WordReader(ByteSource& source, char comment = '\n')
       : m_source(source),
-        m_buffer(std::make_unique_for_overwrite<char[]>(capacity)),
+        m_buffer(std::make_unique_for_overwrite<char[]>(m_capacity)),
         m_kinds(kindsWith(comment)) {}
   WordReader(const WordReader&) = delete;
   WordReader& operator=(const WordReader&) = delete;
@@ -54,7 +54,7 @@ class WordReader {
   bool nextWord(std::string_view& word) {
     // Local pointers: the buffer's bytes may alias anything, so members would be reloaded
     // at every byte.
-    const char* const buffer = m_buffer.get();
+    const char* buffer = m_buffer.get();
     for (;;) {
       const char* at = buffer + m_begin;
       const char* const end = buffer + m_end;
@@ -83,10 +83,14 @@ class WordReader {
       if (at < end || m_ended) {
         break;
       }
-      if (done == capacity) {
-        throw MeshSyntaxError::atText(
-            m_line, column(offset()),
-            "expected a word of at most " + std::to_string(capacity) + " bytes");
+      if (done == m_capacity) {
+        if (m_capacity == capacity) {
+          throw MeshSyntaxError::atText(
+              m_line, column(offset()),
+              "expected a word of at most " + std::to_string(capacity) + " bytes");
+        }
+        grow();
+        buffer = m_buffer.get();
       }
       fill();  // moves the word to the front of the buffer
     }
@@ -199,13 +203,25 @@ class WordReader {
       m_end -= m_begin;
       m_begin = 0;
     }
-    const std::size_t got = m_source.read({m_buffer.get() + m_end, capacity - m_end});
+    const std::size_t got = m_source.read({m_buffer.get() + m_end, m_capacity - m_end});
     m_ended = got == 0;
     m_end += got;
     return got;
   }
 
+  // A buffer of twice the size, for a word that fills this one (the buffer is full and
+  // starts with the word).
+  void grow() {
+    const std::size_t larger = std::min(m_capacity * 2, capacity);
+    auto buffer = std::make_unique_for_overwrite<char[]>(larger);
+    std::memcpy(buffer.get(), m_buffer.get(), m_end);
+    m_buffer = std::move(buffer);
+    m_capacity = larger;
+  }
+
   ByteSource& m_source;
+  // Most words are short: the buffer grows only for one that fills it.
+  std::size_t m_capacity = std::size_t{1} << 20;
   std::unique_ptr<char[]> m_buffer;
   std::array<Kind, 256> m_kinds;
   std::size_t m_begin = 0;
