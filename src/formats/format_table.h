@@ -21,6 +21,9 @@ struct WriterOptions {
   bool normals = false;   // per-vertex normals
   bool binary = false;    // binary PLY (little-endian, coordinates as doubles)
   UpAxis up = UpAxis::z;  // glTF is always Y up
+  // Texture coordinates from the lookup: one pair a vertex (PLY, glTF), or apart from the
+  // vertices with corners of their own (OBJ). Only a driver that has them sets it.
+  bool uv = false;
 };
 
 using ReaderOpener = std::unique_ptr<MeshInput> (*)(RereadableSource& source);

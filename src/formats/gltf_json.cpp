@@ -20,6 +20,11 @@ std::string accessors(const GlbLayout& layout) {
             R"(,"type":"VEC3"})";
     view = 2;
   }
+  if (layout.texture) {
+    json += R"(,{"bufferView":)" + std::to_string(view) + R"(,"componentType":5126,"count":)" +
+            std::to_string(layout.vertices) + R"(,"type":"VEC2"})";
+    ++view;
+  }
   if (layout.indices > 0) {
     json += R"(,{"bufferView":)" + std::to_string(view) + R"(,"componentType":5125,"count":)" +
             std::to_string(layout.indices) + R"(,"type":"SCALAR"})";
@@ -30,6 +35,7 @@ std::string accessors(const GlbLayout& layout) {
 std::string bufferViews(const GlbLayout& layout) {
   const std::uint64_t positionBytes = layout.vertices * 12;
   const std::uint64_t normalBytes = layout.normals ? layout.vertices * 12 : 0;
+  const std::uint64_t textureBytes = layout.texture ? layout.vertices * 8 : 0;
   const std::uint64_t indexBytes = layout.indices * 4;
   std::string json = R"("bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":)" +
                      std::to_string(positionBytes) + R"(,"target":34962})";
@@ -37,12 +43,16 @@ std::string bufferViews(const GlbLayout& layout) {
     json += R"(,{"buffer":0,"byteOffset":)" + std::to_string(positionBytes) + R"(,"byteLength":)" +
             std::to_string(normalBytes) + R"(,"target":34962})";
   }
-  if (layout.indices > 0) {
+  if (layout.texture) {
     json += R"(,{"buffer":0,"byteOffset":)" + std::to_string(positionBytes + normalBytes) +
-            R"(,"byteLength":)" + std::to_string(indexBytes) + R"(,"target":34963})";
+            R"(,"byteLength":)" + std::to_string(textureBytes) + R"(,"target":34962})";
   }
-  return json + R"(],"buffers":[{"byteLength":)" +
-         std::to_string(positionBytes + normalBytes + indexBytes) + "}]";
+  const std::uint64_t indexAt = positionBytes + normalBytes + textureBytes;
+  if (layout.indices > 0) {
+    json += R"(,{"buffer":0,"byteOffset":)" + std::to_string(indexAt) + R"(,"byteLength":)" +
+            std::to_string(indexBytes) + R"(,"target":34963})";
+  }
+  return json + R"(],"buffers":[{"byteLength":)" + std::to_string(indexAt + indexBytes) + "}]";
 }
 
 }  // namespace
@@ -55,12 +65,17 @@ std::string glbJson(const GlbLayout& layout) {
   }
   json += R"(,"scene":0,"scenes":[{"nodes":[0]}],"nodes":[{"mesh":0}],"meshes":[{"primitives":[{)";
   json += R"("attributes":{"POSITION":0)";
+  const int textureAccessor = layout.normals ? 2 : 1;
   if (layout.normals) {
     json += R"(,"NORMAL":1)";
   }
+  if (layout.texture) {
+    json += R"(,"TEXCOORD_0":)" + std::to_string(textureAccessor);
+  }
   json += "}";
   if (layout.indices > 0) {
-    json += R"(,"indices":)" + std::to_string(layout.normals ? 2 : 1) + R"(,"mode":4)";
+    json += R"(,"indices":)" + std::to_string(textureAccessor + (layout.texture ? 1 : 0)) +
+            R"(,"mode":4)";
   } else {
     // The poles alone: points, as there is no face.
     json += R"(,"mode":0)";
@@ -69,8 +84,8 @@ std::string glbJson(const GlbLayout& layout) {
   return json + accessors(layout) + bufferViews(layout) + "}";
 }
 
-std::size_t glbJsonRoom(std::uint64_t vertices, bool normals, std::size_t boundText) {
-  GlbLayout longest{vertices, vertices == 0 ? 0 : mostIndices, normals, {}, {}};
+std::size_t glbJsonRoom(std::uint64_t vertices, bool normals, std::size_t boundText, bool texture) {
+  GlbLayout longest{vertices, vertices == 0 ? 0 : mostIndices, normals, {}, {}, texture};
   const std::string bound = "-" + std::string(boundText - 1, '9');
   longest.low.fill(bound);
   longest.high.fill(bound);

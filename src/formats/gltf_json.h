@@ -13,6 +13,7 @@ struct GlbLayout {
   std::uint64_t indices = 0;  // triangle corners
   bool normals = false;
   std::array<std::string, 3> low, high;  // the bounds' texts, Y up
+  bool texture = false;                  // TEXCOORD_0, after the normals
 };
 
 // The longest text a bound can take: the shortest text of any double is at most 24
@@ -25,7 +26,7 @@ std::string glbJson(const GlbLayout& layout);
 // The JSON chunk's room for `vertices`: the text of the most indices the vertices can have
 // and the longest bounds, rounded up to 4 bytes; the same room whatever else the mesh holds.
 std::size_t glbJsonRoom(std::uint64_t vertices, bool normals,
-                        std::size_t boundText = longestBoundText);
+                        std::size_t boundText = longestBoundText, bool texture = false);
 
 // The JSON padded with blanks to its room; a ConvertError when it does not fit, never cut.
 std::string fitToRoom(std::string json, std::size_t room);

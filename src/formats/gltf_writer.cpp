@@ -63,8 +63,8 @@ class GlbWriter final : public MeshWriter {
   void begin(const MeshSummary& summary, const VertexLookup& lookup) override {
     m_lookup = &lookup;
     requireThirtyTwoBitIndices(summary.vertices, "glTF");
-    m_room = glbJsonRoom(summary.vertices, m_options.normals);
-    requireFourGigabytes(12 + 8 + m_room + 8 + summary.vertices * (m_options.normals ? 24 : 12));
+    m_room = glbJsonRoom(summary.vertices, m_options.normals, longestBoundText, m_options.uv);
+    requireFourGigabytes(12 + 8 + m_room + 8 + summary.vertices * vertexBytes());
     m_headerLater = !summary.whole;
     m_buffer.append(summary.whole ? header(summary) : std::string(headerSize(summary), ' '));
   }
@@ -102,16 +102,27 @@ class GlbWriter final : public MeshWriter {
   }
 
  private:
-  // The normals follow every position, before the first index.
+  // Each vertex's bytes in the binary chunk: its position, normal and texture point.
+  std::uint64_t vertexBytes() const {
+    return 12u + (m_options.normals ? 12u : 0u) + (m_options.uv ? 8u : 0u);
+  }
+
+  // The normals and then the texture points follow every position, before the first index.
   void appendNormals() {
-    if (!m_options.normals || m_normalsWritten) {
+    if (m_normalsWritten) {
       return;
     }
     m_normalsWritten = true;
-    for (std::uint64_t i = 0; i < m_vertices; ++i) {
+    for (std::uint64_t i = 0; m_options.normals && i < m_vertices; ++i) {
       std::array<float, 3> normal = m_lookup->normal(i);
       orient(normal.data(), UpAxis::y);
       m_buffer.appendRaw(normal);
+    }
+    for (std::uint64_t i = 0; m_options.uv && i < m_vertices; ++i) {
+      // The image's rows from its top: v = 0 at the north.
+      const std::array<float, 2> point = m_lookup->texture(i);
+      const float texture[2] = {point[0], 1.0f - point[1]};
+      m_buffer.appendRaw(texture);
     }
   }
 
@@ -124,13 +135,13 @@ class GlbWriter final : public MeshWriter {
     if (summary.triangles * 3 > mostIndices) {
       tooManyTriangles(summary.triangles);
     }
-    GlbLayout layout{summary.vertices, summary.triangles * 3, m_options.normals, {}, {}};
+    GlbLayout layout{summary.vertices, summary.triangles * 3, m_options.normals, {}, {},
+                     m_options.uv};
     if (summary.vertices > 0) {
       setBounds(layout, summary);
     }
     const std::string json = fitToRoom(glbJson(layout), m_room);
-    const std::uint64_t binBytes =
-        summary.vertices * (m_options.normals ? 24 : 12) + layout.indices * 4;
+    const std::uint64_t binBytes = summary.vertices * vertexBytes() + layout.indices * 4;
     const std::uint64_t total = headerSize(summary) + (summary.vertices > 0 ? binBytes : 0);
     requireFourGigabytes(total);
     std::string bytes(headerSize(summary), '\0');

@@ -34,7 +34,8 @@ struct MeshSummary {
   // The bounds of the positions as 32-bit floats, in the file's own axes; when points were
   // taken and there is a vertex.
   std::array<float, 3> low{}, high{};
-  std::uint64_t hash = 0;  // of the bytes read, when the input is read again
+  std::uint64_t hash = 0;           // of the bytes read, when the input is read again
+  std::uint64_t texturePoints = 0;  // where a writer holds them apart from the vertices
 
   void takePoint(const std::array<float, 3>& point);
   // A polygon of `corners` corners, on `line` of the input (for the warning).

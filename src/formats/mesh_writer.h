@@ -26,6 +26,9 @@ class VertexLookup {
   virtual ~VertexLookup() = default;
   virtual std::array<float, 3> position(std::uint64_t vertex) const = 0;
   virtual std::array<float, 3> normal(std::uint64_t vertex) const = 0;
+  // A texture point (u, and v with 1 at the top of the image), with WriterOptions::uv: of a
+  // vertex, or where the writer holds them apart, of a texture corner.
+  virtual std::array<float, 2> texture(std::uint64_t /*point*/) const { return {}; }
 };
 
 // What a writer asks of its driver, settled by its options.
@@ -48,6 +51,9 @@ struct WriterNeeds {
   // Empty when polygons of fewer than three corners are written; else the format's name for
   // the warning that they are left out.
   std::string_view leavesOutShortPolygons;
+  // Texture points apart from the vertices (MeshSummary::texturePoints of them), each polygon
+  // with texture corners of its own (texturedPolygon).
+  bool texturesApart = false;
 };
 
 // A format's writer, driven by convert() or by a program that makes the mesh itself. The
@@ -65,6 +71,12 @@ class MeshWriter {
   virtual void vertex(const MeshVertex& vertex) = 0;
   // Corners counted from 0, each below the vertex count, counter-clockwise seen from outside.
   virtual void polygon(std::span<const std::uint64_t> corners) = 0;
+  // A polygon with its texture corners, one for each corner, where the needs hold textures
+  // apart.
+  virtual void texturedPolygon(std::span<const std::uint64_t> corners,
+                               std::span<const std::uint64_t> /*textureCorners*/) {
+    polygon(corners);
+  }
   // The whole summary; every byte is in the sink when it returns (which it does not commit).
   virtual void finish(const MeshSummary& summary) = 0;
 };

@@ -19,9 +19,13 @@ class ObjWriter final : public MeshWriter {
     needs.vertexParts = WriterNeeds::VertexParts::texts;
     needs.normals = m_options.normals;
     needs.floatHolder = m_options.normals ? "in which --normals works" : "";
+    needs.texturesApart = m_options.uv;
     return needs;
   }
-  void begin(const MeshSummary&, const VertexLookup& lookup) override { m_lookup = &lookup; }
+  void begin(const MeshSummary& summary, const VertexLookup& lookup) override {
+    m_lookup = &lookup;
+    m_texturePoints = summary.texturePoints;
+  }
 
   void vertex(const MeshVertex& vertex) override {
     m_texts.take(vertex.texts, m_options.up);
@@ -35,6 +39,26 @@ class ObjWriter final : public MeshWriter {
       *at++ = '\n';
       m_buffer.commit(at);
     }
+  }
+
+  // "f 1/1 2/2 3/3", with the normals "f 1/1/1 2/2/2 3/3/3": after every texture point.
+  void texturedPolygon(std::span<const std::uint64_t> corners,
+                       std::span<const std::uint64_t> textureCorners) override {
+    appendTexturePoints();
+    char* at = m_buffer.reserve(2 + corners.size() * (cornerRoom + 22));
+    *at++ = 'f';
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+      *at++ = ' ';
+      at = std::to_chars(at, at + 21, corners[i] + 1).ptr;
+      *at++ = '/';
+      at = std::to_chars(at, at + 21, textureCorners[i] + 1).ptr;
+      if (m_options.normals) {
+        *at++ = '/';
+        at = std::to_chars(at, at + 21, corners[i] + 1).ptr;
+      }
+    }
+    *at++ = '\n';
+    m_buffer.commit(at);
   }
 
   void polygon(std::span<const std::uint64_t> corners) override {
@@ -56,9 +80,24 @@ class ObjWriter final : public MeshWriter {
     m_buffer.append("\n");
   }
 
-  void finish(const MeshSummary&) override { m_buffer.flush(); }
+  void finish(const MeshSummary&) override {
+    appendTexturePoints();
+    m_buffer.flush();
+  }
 
  private:
+  // "vt u v" for every texture point, once, between the vertices and the faces.
+  void appendTexturePoints() {
+    for (; m_texturesWritten < m_texturePoints; ++m_texturesWritten) {
+      const std::array<float, 2> point = m_lookup->texture(m_texturesWritten);
+      char* at = m_buffer.reserve(4 + 2 * (maxFloatText + 1));
+      at = appendText(at, "vt");
+      at = appendFloats(at, point.data(), 2);
+      *at++ = '\n';
+      m_buffer.commit(at);
+    }
+  }
+
   static constexpr std::size_t cornerRoom = 2 * 21 + 3;
 
   char* appendCorner(char* at, std::uint64_t corner) const {
@@ -76,6 +115,8 @@ class ObjWriter final : public MeshWriter {
   WriterOptions m_options;
   const VertexLookup* m_lookup = nullptr;
   OrientedTexts m_texts;
+  std::uint64_t m_texturePoints = 0;
+  std::uint64_t m_texturesWritten = 0;
 };
 
 }  // namespace

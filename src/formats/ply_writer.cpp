@@ -33,6 +33,9 @@ std::string vertexLines(std::uint64_t vertices, const WriterOptions& options) {
     lines += options.binary ? "property double nx\nproperty double ny\nproperty double nz\n"
                             : "property float nx\nproperty float ny\nproperty float nz\n";
   }
+  if (options.uv) {
+    lines += "property float s\nproperty float t\n";
+  }
   return lines;
 }
 
@@ -72,6 +75,8 @@ class PlyWriter final : public MeshWriter {
       normal = m_lookup->normal(vertex.index);
       orient(normal.data(), m_options.up);
     }
+    const std::array<float, 2> texture =
+        m_options.uv ? m_lookup->texture(vertex.index) : std::array<float, 2>{};
     if (m_options.binary) {
       double xyz[3] = {vertex.value.x, vertex.value.y, vertex.value.z};
       orient(xyz, m_options.up);
@@ -80,16 +85,25 @@ class PlyWriter final : public MeshWriter {
         const double wide[3] = {normal[0], normal[1], normal[2]};
         m_buffer.appendRaw(wide);
       }
+      if (m_options.uv) {
+        m_buffer.appendRaw(texture);
+      }
       return;
     }
     m_texts.take(vertex.texts, m_options.up);
-    if (!m_options.normals) {
+    if (!m_options.normals && !m_options.uv) {
       m_buffer.appendTexts("", m_texts);
       return;
     }
-    // The line's own digits, then the normal.
-    char end[3 * (maxFloatText + 1) + 1];
-    char* at = appendFloats(end, normal.data(), 3);
+    // The line's own digits, then the normal and the texture point.
+    char end[5 * (maxFloatText + 1) + 1];
+    char* at = end;
+    if (m_options.normals) {
+      at = appendFloats(at, normal.data(), 3);
+    }
+    if (m_options.uv) {
+      at = appendFloats(at, texture.data(), 2);
+    }
     *at++ = '\n';
     m_buffer.appendTexts("", m_texts, {end, static_cast<std::size_t>(at - end)});
   }

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
+#include <cstdint>
 
 #include "maths/whole_count.h"
 #include "mesh/polygon_faces.h"
+#include "mesh/sphere_settings.h"
 
 namespace orbiform {
 
@@ -97,6 +101,32 @@ constexpr std::array<Index, 3> texturedNorthCapCorners(Index step, Index n, Inde
   const CellColumns cell = cellColumns(step, n);
   return {texturedRingVertex(lines - 1, cell.first, n), texturedRingVertex(lines - 1, cell.next, n),
           texturedNorthPole(step, n, lines)};
+}
+
+// The textured corners of polygon `polygon` of the polygon pass (numbered as
+// generatePolygonLines numbers them), in the order of its position corners; how many.
+inline std::size_t texturedPolygonCorners(const SphereSettings& settings, std::uint64_t polygon,
+                                          std::array<Index, 4>& corners) {
+  const auto n = static_cast<std::uint64_t>(settings.longitudeLines);
+  const auto lines = static_cast<std::uint64_t>(settings.latitudeLines);
+  const std::uint64_t bandLines = settings.triangles ? 2 * n : n;
+  const auto take = [&](const auto& found) {
+    std::copy(found.begin(), found.end(), corners.begin());
+    return found.size();
+  };
+  if (polygon < n) {
+    return take(texturedSouthCapCorners(polygon, n));
+  }
+  const std::uint64_t inBands = polygon - n;
+  if (inBands / bandLines >= lines - 2) {
+    return take(texturedNorthCapCorners(inBands - (lines - 2) * bandLines, n, lines));
+  }
+  const std::uint64_t band = inBands / bandLines;
+  const std::uint64_t step = inBands % bandLines;
+  if (!settings.triangles) {
+    return take(texturedBandCorners(band, step, n));
+  }
+  return take(texturedBandTriangleCorners(band, step / 2, n, static_cast<int>(step % 2)));
 }
 
 }  // namespace orbiform

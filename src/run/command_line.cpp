@@ -24,13 +24,14 @@ enum OptionCode : int {
   typeCode,
   outputCode,
   trianglesCode,
+  uvCode,
   toCode,
   upCode,
   normalsCode,
   binaryCode,
 };
 
-constexpr std::array<KnownOption, 16> options{{
+constexpr std::array<KnownOption, 17> options{{
     {"help", false, helpCode, 'h'},
     {"version", false, versionCode, 'V'},
     {"text", false, textCode},
@@ -43,6 +44,7 @@ constexpr std::array<KnownOption, 16> options{{
     {"type", true, typeCode},
     {"output", true, outputCode},
     {"triangles", false, trianglesCode},
+    {"uv", false, uvCode},
     {"to", true, toCode},
     {"up", true, upCode},
     {"normals", false, normalsCode},
@@ -55,6 +57,7 @@ struct OutputWords {
   std::optional<std::string> up;
   bool normals = false;
   bool binary = false;
+  bool uv = false;
 };
 
 // The format and the writer's options, or why they do not go together, in wld's words.
@@ -90,6 +93,10 @@ std::optional<std::string> judgeOutput(const OutputWords& words, CommandLine& li
   if (words.binary && (!mesh || !formats::rowOf(*format).takesBinary)) {
     return "--binary is for .ply output";
   }
+  if (words.uv && (!mesh || *format == Format::stl)) {
+    return "--uv is for .obj, .ply and .glb output";
+  }
+  line.meshOptions.uv = words.uv;
   line.meshOptions.normals = words.normals;
   line.meshOptions.binary = words.binary;
   if (mesh) {
@@ -172,6 +179,9 @@ CommandLine parseCommandLine(std::span<const std::string> arguments) {
         break;
       case binaryCode:
         output.binary = true;
+        break;
+      case uvCode:
+        output.uv = true;
         break;
       default:
         break;

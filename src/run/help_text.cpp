@@ -35,6 +35,9 @@ an empty one takes the default, as an empty typed answer does.
                            (x, z, -y); glTF is always Y up
       --normals          exact unit normals in OBJ, PLY and glTF
       --binary           binary little-endian PLY
+      --uv               texture coordinates in OBJ, PLY and glTF, for an
+                           equirectangular image (north at its top, east to
+                           the right)
 
 The front end: the window when standard input is a terminal, DISPLAY or
 WAYLAND_DISPLAY names a display and a window opens; else the terminal, when

@@ -137,10 +137,11 @@ SignedIndex writeMeshFile(const SphereSettings& settings, const WorldFileOpener&
   const formats::FormatRow& row = formats::rowOf(*request.meshFormat);
   const std::unique_ptr<ByteSink> sink = open();
   const std::unique_ptr<formats::MeshWriter> writer = row.makeWriter(*sink, request.meshOptions);
-  const SphereLookup lookup(settings);
+  const Texturing texturing = texturingOf(request.meshOptions, writer->needs());
+  const SphereLookup lookup(settings, texturing);
   SignedIndex vertexTotal = 0;
   try {
-    formats::MeshSummary summary = sphereSummary(settings, false);
+    formats::MeshSummary summary = sphereSummary(settings, false, texturing);
     // The format's limits judge the counts alone: a writer into nothing is refused at once,
     // before the bounds' pass of the vertices.
     struct NoSink final : ByteSink {
@@ -150,11 +151,11 @@ SignedIndex writeMeshFile(const SphereSettings& settings, const WorldFileOpener&
     row.makeWriter(none, request.meshOptions)->begin(summary, lookup);
     sink->expectAtLeast(leastMeshFileSize(row.format, request.meshOptions, summary));
     if (writer->needs().bounds) {
-      summary = sphereSummary(settings, true);
+      summary = sphereSummary(settings, true, texturing);
     }
     writer->begin(summary, lookup);
     const ProgressErasure erasure(frontEnd.progress);
-    MeshWriterLines meshLines(*writer);
+    MeshWriterLines meshLines(*writer, settings, texturing);
     FrontEndTurns lines(meshLines, frontEnd, screen, settings, request.fileName);
     vertexTotal = writeInOrder(settings, lines, preview, frontEnd);
     writer->finish(summary);

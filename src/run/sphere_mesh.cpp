@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "mesh/counts.h"
+#include "mesh/texture_grid.h"
 #include "mesh/unit_normals.h"
 #include "mesh/vertex_rings.h"
 #include "worldfile/number_text.h"
@@ -22,13 +23,25 @@ std::array<float, 3> floatsOf(const Vertex& vertex) {
 
 }  // namespace
 
-SphereLookup::SphereLookup(const SphereSettings& settings)
+Texturing texturingOf(const formats::WriterOptions& options, const formats::WriterNeeds& needs) {
+  if (!options.uv) {
+    return Texturing::none;
+  }
+  return needs.texturesApart ? Texturing::apart : Texturing::asVertices;
+}
+
+SphereLookup::SphereLookup(const SphereSettings& settings, Texturing texturing)
     : m_settings(settings),
+      m_texturing(texturing),
       m_angles(settings),
       m_meridians(static_cast<std::uint64_t>(settings.longitudeLines)),
       m_lastVertex(vertexLineCount(settings) - 1) {}
 
 SphereLookup::Place SphereLookup::placeOf(std::uint64_t vertex) const {
+  if (m_texturing == Texturing::asVertices) {
+    vertex = static_cast<std::uint64_t>(positionOfTextured(
+        vertex, m_meridians, static_cast<std::uint64_t>(m_settings.latitudeLines)));
+  }
   // The poles are meridian 0 of their rings.
   if (vertex == 0) {
     return {-m_settings.halfBands, 0};
@@ -59,6 +72,21 @@ std::array<float, 3> SphereLookup::normal(std::uint64_t vertex) const {
   return {static_cast<float>(normal.x), static_cast<float>(normal.y), static_cast<float>(normal.z)};
 }
 
+std::array<float, 2> SphereLookup::texture(std::uint64_t point) const {
+  const std::uint64_t n = m_meridians;
+  const auto lines = static_cast<std::uint64_t>(m_settings.latitudeLines);
+  const std::uint64_t northPole = n + (lines - 1) * (n + 1);
+  if (point < n) {
+    return {static_cast<float>(poleU(point, n)), 0.0f};
+  }
+  if (point >= northPole) {
+    return {static_cast<float>(poleU(point - northPole, n)), 1.0f};
+  }
+  const std::uint64_t ring = 1 + (point - n) / (n + 1);
+  return {static_cast<float>(columnU((point - n) % (n + 1), n)),
+          static_cast<float>(northUpV(ring, lines))};
+}
+
 formats::MeshVertex meshVertexOf(const Vertex& vertex, std::uint64_t index,
                                  formats::WriterNeeds::VertexParts parts,
                                  std::array<std::array<char, 400>, 3>& texts) {
@@ -82,8 +110,12 @@ formats::MeshVertex meshVertexOf(const Vertex& vertex, std::uint64_t index,
   return out;
 }
 
-formats::MeshSummary sphereSummary(const SphereSettings& settings, bool bounds) {
+formats::MeshSummary sphereSummary(const SphereSettings& settings, bool bounds,
+                                   Texturing texturing) {
   formats::MeshSummary summary = formats::emptySummary(vertexLineCount(settings));
+  const auto meridians = static_cast<std::uint64_t>(settings.longitudeLines);
+  const auto lines = static_cast<std::uint64_t>(settings.latitudeLines);
+  const auto textured = static_cast<std::uint64_t>(texturedVertexCount(meridians, lines).toIndex());
   summary.whole = true;
   if (bounds) {
     struct Bounds {
@@ -96,10 +128,13 @@ formats::MeshSummary sphereSummary(const SphereSettings& settings, bool bounds) 
     const MeridianAngles angles(settings);
     generateVertexLines(settings, angles, 0, summary.vertices, taker);
   }
+  if (texturing == Texturing::asVertices) {
+    summary.vertices = textured;
+  } else if (texturing == Texturing::apart) {
+    summary.texturePoints = textured;
+  }
   // Every polygon is a triangle but the bands' quadrilaterals, each two triangles.
   const std::uint64_t polygons = polygonLineCount(settings);
-  const auto meridians = static_cast<std::uint64_t>(settings.longitudeLines);
-  const auto lines = static_cast<std::uint64_t>(settings.latitudeLines);
   summary.polygons = polygons;
   summary.triangles = lines < 2 ? 0 : 2 * meridians * (lines - 1);
   summary.mostCorners = polygons == 0 ? 0 : (lines >= 3 && !settings.triangles ? 4 : 3);
@@ -129,16 +164,43 @@ std::uint64_t leastMeshFileSize(formats::Format format, const formats::WriterOpt
 }
 
 void MeshWriterLines::writeVertexLine(const Vertex& vertex) {
-  m_writer.vertex(meshVertexOf(vertex, m_vertices++, m_parts, m_texts));
+  if (m_texturing != Texturing::asVertices) {
+    m_writer.vertex(meshVertexOf(vertex, m_vertices++, m_parts, m_texts));
+    return;
+  }
+  // A pole once for each cell of its cap; the last meridian of a ring again, at u = 1.
+  const std::uint64_t passVertex = m_passVertices++;
+  const bool pole = passVertex == 0 || passVertex == vertexLineCount(m_settings) - 1;
+  const bool lastMeridian = !pole && passVertex % m_meridians == 0;
+  const std::uint64_t copies = pole ? m_meridians : (lastMeridian ? 2 : 1);
+  for (std::uint64_t copy = 0; copy < copies; ++copy) {
+    m_writer.vertex(meshVertexOf(vertex, m_vertices++, m_parts, m_texts));
+  }
 }
 
 void MeshWriterLines::writePolygonLine(PolygonKind, std::span<const Index> corners) {
-  std::array<std::uint64_t, 4> reversed{};
-  const std::size_t size = corners.size();
-  for (std::size_t i = 0; i < size; ++i) {
-    reversed[i] = static_cast<std::uint64_t>(corners[size - 1 - i]);
+  // Counter-clockwise seen from outside: the world file's order reversed.
+  const auto reversed = [](std::span<const Index> from, std::array<std::uint64_t, 4>& to) {
+    for (std::size_t i = 0; i < from.size(); ++i) {
+      to[i] = static_cast<std::uint64_t>(from[from.size() - 1 - i]);
+    }
+    return std::span<const std::uint64_t>(to.data(), from.size());
+  };
+  std::array<std::uint64_t, 4> turned{};
+  if (m_texturing == Texturing::none) {
+    m_writer.polygon(reversed(corners, turned));
+    return;
   }
-  m_writer.polygon(std::span<const std::uint64_t>(reversed.data(), size));
+  std::array<Index, 4> textured{};
+  const std::size_t size = texturedPolygonCorners(m_settings, m_polygons++, textured);
+  std::array<std::uint64_t, 4> texturedTurned{};
+  const std::span<const std::uint64_t> texture =
+      reversed(std::span<const Index>(textured.data(), size), texturedTurned);
+  if (m_texturing == Texturing::asVertices) {
+    m_writer.polygon(texture);
+  } else {
+    m_writer.texturedPolygon(reversed(corners, turned), texture);
+  }
 }
 
 }  // namespace orbiform

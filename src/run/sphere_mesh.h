@@ -15,14 +15,22 @@
 
 namespace orbiform {
 
+// How the texture grid (mesh/texture_grid.h) goes to a writer: not at all, as the vertices
+// themselves (each textured vertex a vertex of the file), or apart from them.
+enum class Texturing { none, asVertices, apart };
+
+Texturing texturingOf(const formats::WriterOptions& options, const formats::WriterNeeds& needs);
+
 // The sphere's vertices for a mesh writer that looks them up: each worked out anew from its
 // number by the pass's own arithmetic, so nothing is held. Normals are the exact unit vectors
-// of the pass's angles.
+// of the pass's angles. With the texture grid as the vertices, a vertex's number is its
+// textured vertex's.
 class SphereLookup final : public formats::VertexLookup {
  public:
-  explicit SphereLookup(const SphereSettings& settings);
+  SphereLookup(const SphereSettings& settings, Texturing texturing);
   std::array<float, 3> position(std::uint64_t vertex) const override;
   std::array<float, 3> normal(std::uint64_t vertex) const override;
+  std::array<float, 2> texture(std::uint64_t point) const override;
 
  private:
   struct Place {
@@ -32,6 +40,7 @@ class SphereLookup final : public formats::VertexLookup {
   Place placeOf(std::uint64_t vertex) const;
 
   SphereSettings m_settings;
+  Texturing m_texturing;
   MeridianAngles m_angles;
   std::uint64_t m_meridians;
   std::uint64_t m_lastVertex;
@@ -45,7 +54,8 @@ formats::MeshVertex meshVertexOf(const Vertex& vertex, std::uint64_t index,
 
 // What the world file of these settings holds, as wld's first read of it finds it: the counts
 // by arithmetic, the bounds (where the writer needs them) from a pass of the vertices alone.
-formats::MeshSummary sphereSummary(const SphereSettings& settings, bool bounds);
+formats::MeshSummary sphereSummary(const SphereSettings& settings, bool bounds,
+                                   Texturing texturing = Texturing::none);
 
 // A true lower bound of the file's bytes in `format` (for the free-space check): the binary
 // formats' data, the text formats' shortest lines.
@@ -56,8 +66,12 @@ std::uint64_t leastMeshFileSize(formats::Format format, const formats::WriterOpt
 // polygon turned counter-clockwise seen from outside, as convert() hands them on.
 class MeshWriterLines {
  public:
-  explicit MeshWriterLines(formats::MeshWriter& writer)
-      : m_writer(writer), m_parts(writer.needs().vertexParts) {}
+  MeshWriterLines(formats::MeshWriter& writer, const SphereSettings& settings, Texturing texturing)
+      : m_writer(writer),
+        m_parts(writer.needs().vertexParts),
+        m_settings(settings),
+        m_texturing(texturing),
+        m_meridians(static_cast<std::uint64_t>(settings.longitudeLines)) {}
 
   void writeCountLine(const WholeCount&) {}
   void writeVertexLine(const Vertex& vertex);
@@ -66,7 +80,12 @@ class MeshWriterLines {
  private:
   formats::MeshWriter& m_writer;
   formats::WriterNeeds::VertexParts m_parts;
-  std::uint64_t m_vertices = 0;
+  SphereSettings m_settings;
+  Texturing m_texturing;
+  std::uint64_t m_meridians;
+  std::uint64_t m_vertices = 0;  // of the file
+  std::uint64_t m_passVertices = 0;
+  std::uint64_t m_polygons = 0;
   std::array<std::array<char, 400>, 3> m_texts{};
 };
 

@@ -6,7 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cctype>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/mesh_fixtures.h"
 #include "support/program_runner.h"
@@ -679,6 +683,112 @@ TEST(DirectMesh, UpYAndBackIsTheSameWorldFile) {
       EXPECT_EQ(readFile(dir.path() / "back.wld"), readFile(dir.path() / "w.wld"));
     }
   }
+}
+
+// One face's corners and texture points, north up, as a file holds them.
+struct TexturedFace {
+  std::vector<std::array<double, 3>> corners;
+  std::vector<std::array<double, 2>> texture;
+};
+
+std::vector<TexturedFace> objFaces(const std::string& obj) {
+  std::vector<std::array<double, 3>> vertices;
+  std::vector<std::array<double, 2>> points;
+  std::vector<TexturedFace> faces;
+  std::istringstream lines(obj);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string kind;
+    words >> kind;
+    if (kind == "v") {
+      std::array<double, 3>& v = vertices.emplace_back();
+      words >> v[0] >> v[1] >> v[2];
+    } else if (kind == "vt") {
+      std::array<double, 2>& t = points.emplace_back();
+      words >> t[0] >> t[1];
+    } else if (kind == "f") {
+      TexturedFace& face = faces.emplace_back();
+      for (std::string corner; words >> corner;) {
+        const std::size_t slash = corner.find('/');
+        face.corners.push_back(vertices.at(std::stoul(corner.substr(0, slash)) - 1));
+        face.texture.push_back(points.at(std::stoul(corner.substr(slash + 1)) - 1));
+      }
+    }
+  }
+  return faces;
+}
+
+std::vector<TexturedFace> plyFaces(const std::string& ply) {
+  std::istringstream lines(ply.substr(ply.find("end_header\n") + 11));
+  const std::size_t countAt = ply.find("element vertex ") + 15;
+  const std::size_t vertexCount = std::stoul(ply.substr(countAt));
+  std::vector<std::array<double, 5>> vertices(vertexCount);
+  for (std::array<double, 5>& v : vertices) {
+    lines >> v[0] >> v[1] >> v[2] >> v[3] >> v[4];
+  }
+  std::vector<TexturedFace> faces;
+  for (std::size_t size; lines >> size;) {
+    TexturedFace& face = faces.emplace_back();
+    for (std::size_t i = 0, corner; i < size && lines >> corner; ++i) {
+      const std::array<double, 5>& v = vertices.at(corner);
+      face.corners.push_back({v[0], v[1], v[2]});
+      face.texture.push_back({v[3], v[4]});
+    }
+  }
+  return faces;
+}
+
+// Every texture point inside the image; no face spans more than one meridian's width in u, so
+// none smears across the seam or a pole; each face, counter-clockwise seen from outside as the
+// file holds it, counter-clockwise in the image too (north up): the image is not mirrored; a
+// pole's corners at the image's top or bottom row. The OBJ keeps its vertices apart from its
+// texture points, so its mesh stays closed; glTF and PLY open in the validator and assimp.
+TEST(DirectMesh, TextureCoordinatesCoverTheImageUnmirrored) {
+  ScratchFolder dir;
+  for (const char* options : {"", "--triangles "}) {
+    SCOPED_TRACE(options);
+    const std::string answers = "10\n12\n6\n2\n";
+    ASSERT_EQ(runOrbiform(dir, std::string(options) + "--uv --output=t.obj", answers), 0);
+    ASSERT_EQ(runOrbiform(dir, std::string(options) + "--uv --output=t.ply", answers), 0);
+    for (const auto& faces :
+         {objFaces(readFile(dir.path() / "t.obj")), plyFaces(readFile(dir.path() / "t.ply"))}) {
+      ASSERT_EQ(faces.size(), std::string(options).empty() ? 72u : 120u);
+      for (const TexturedFace& face : faces) {
+        double low = 1;
+        double high = 0;
+        double area = 0;
+        for (std::size_t c = 0; c < face.texture.size(); ++c) {
+          const auto& p = face.texture[c];
+          const auto& q = face.texture[(c + 1) % face.texture.size()];
+          EXPECT_TRUE(p[0] >= 0 && p[0] <= 1 && p[1] >= 0 && p[1] <= 1);
+          low = std::min(low, p[0]);
+          high = std::max(high, p[0]);
+          area += p[0] * q[1] - q[0] * p[1];
+          // A pole (x and y next to nothing) at v = 0 below, 1 above.
+          if (std::abs(face.corners[c][0]) < 1e-6 && std::abs(face.corners[c][1]) < 1e-6) {
+            EXPECT_EQ(p[1], face.corners[c][2] > 0 ? 1.0 : 0.0);
+          }
+        }
+        EXPECT_LE(high - low, 1.0 / 12 + 1e-6);
+        EXPECT_GT(area, 0);
+      }
+    }
+  }
+  ASSERT_EQ(run(dir, "wld check t.obj").status, 0);
+  ASSERT_EQ(runOrbiform(dir, "--uv --output=t.glb", "\n\n\n\n"), 0);
+  ASSERT_EQ(runOrbiform(dir, "--uv --normals --binary --output=n.ply", "\n\n\n\n"), 0);
+  if (haveAssimp()) {
+    for (const char* file : {"t.glb", "n.ply", "t.obj"}) {
+      EXPECT_EQ(run(dir, std::string("assimp info ") + file).status, 0) << file;
+    }
+  }
+  const std::filesystem::path validator = WLD_GLTF_DIR "/node_modules/gltf-validator";
+  if (std::system("command -v node >/dev/null 2>&1") != 0 || !std::filesystem::exists(validator)) {
+    GTEST_SKIP() << "node or the gltf-validator is not installed";
+  }
+  ASSERT_EQ(runOrbiform(dir, "--uv --normals --output=n.glb", "1e-30\n3\n1\n2\n"), 0);
+  const WldRun report = run(dir, "node '" WLD_GLTF_DIR "/validate.js' t.glb n.glb");
+  EXPECT_EQ(report.output, "t.glb errors=0 warnings=0\nn.glb errors=0 warnings=0\n");
 }
 
 // A mesh its format cannot hold is refused before the passes, with its size; an earlier file

@@ -119,6 +119,8 @@ TEST(CommandLine, SaysWhatItCannotRead) {
       {{"--normals", "--output=b.stl"}, "--normals is for .obj, .ply and .glb output"},
       {{"--normals", "--output=b.wld"}, "--normals is for .obj, .ply and .glb output"},
       {{"--binary", "--output=b.obj"}, "--binary is for .ply output"},
+      {{"--uv", "--output=b.stl"}, "--uv is for .obj, .ply and .glb output"},
+      {{"--uv"}, "--uv is for .obj, .ply and .glb output"},
       // Read in order: the fault comes before the help.
       {{"extra", "--help"}, "unexpected argument 'extra'"},
   };
