@@ -73,20 +73,10 @@ char* WorldFileLines::shortPolygonLine(char* out, std::span<const Index> corners
   return appendText(out, "0,\r\n");
 }
 
-bool WorldFileLines::countUpPolygonLine(PolygonKind kind, std::span<const Index> corners,
-                                        char* out) {
+template <std::size_t count>
+bool WorldFileLines::countUpCorners(std::span<const Index> corners, char* out) {
   PolygonLine& line = m_polygonLine;
-  if (kind == PolygonKind::southCap) {
-    assert(corners.size() == 3 && corners[0] == 0);
-    corners = corners.subspan(1);
-  }
-  if (kind != line.kind || corners.size() != line.cornerCount) {
-    return false;
-  }
-  // Copied before its digits change, which then change in both: read in wide pieces straight
-  // after stores of single bytes into it, the kept line would wait for those stores.
-  copyPolygonLine(out);
-  for (std::size_t position = 0; position < corners.size(); ++position) {
+  for (std::size_t position = 0; position < count; ++position) {
     const Index step = corners[position] - line.corners[position];
     if (step == 0) {
       continue;
@@ -109,6 +99,32 @@ bool WorldFileLines::countUpPolygonLine(PolygonKind kind, std::span<const Index>
     out[at] = ++line.text[at];
   }
   return true;
+}
+
+bool WorldFileLines::countUpPolygonLine(PolygonKind kind, std::span<const Index> corners,
+                                        char* out) {
+  PolygonLine& line = m_polygonLine;
+  if (kind == PolygonKind::southCap) {
+    assert(corners.size() == 3 && corners[0] == 0);
+    corners = corners.subspan(1);
+  }
+  if (kind != line.kind || corners.size() != line.cornerCount) {
+    return false;
+  }
+  // Copied before its digits change, which then change in both: read in wide pieces straight
+  // after stores of single bytes into it, the kept line would wait for those stores.
+  copyPolygonLine(out);
+  // Unrolled for each count of corners a kept line has.
+  switch (corners.size()) {
+    case 2:
+      return countUpCorners<2>(corners, out);
+    case 3:
+      return countUpCorners<3>(corners, out);
+    case 4:
+      return countUpCorners<4>(corners, out);
+    default:
+      return false;
+  }
 }
 
 void WorldFileLines::buildPolygonLine(PolygonKind kind, std::span<const Index> corners) {

@@ -48,6 +48,9 @@ class WorldFileLines {
   bool countUpPolygonLine(PolygonKind kind, std::span<const Index> corners, char* out);
   // The kept polygon line to out.
   void copyPolygonLine(char* out) const;
+  // countUpPolygonLine's counting, for a line of `count` corners already copied to out.
+  template <std::size_t count>
+  bool countUpCorners(std::span<const Index> corners, char* out);
 
   // The polygon line last written, CR LF included, with its corners and where each corner's
   // last digit stands: from one polygon to the next the corners mostly stay or grow by one,
