@@ -1,5 +1,6 @@
 #include "formats/convert.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -185,12 +186,59 @@ void readAgain(HashingSource& source, Read&& read) {
   }
 }
 
+// The polygon as it stands, or with `split` and four corners or more (counter-clockwise) as the
+// fan of triangles around its first corner.
+template <typename Take>
+void forEachFace(std::span<const std::uint64_t> corners, bool split, Take&& take) {
+  if (!split || corners.size() < 4) {
+    take(corners);
+    return;
+  }
+  for (std::size_t i = 1; i + 1 < corners.size(); ++i) {
+    const std::uint64_t triangle[3] = {corners[0], corners[i], corners[i + 1]};
+    take(std::span<const std::uint64_t>(triangle));
+  }
+}
+
+// A writer that takes every polygon of four corners or more as its fan of triangles; its
+// summary counts them so.
+class TriangleSplit final : public MeshWriter {
+ public:
+  explicit TriangleSplit(MeshWriter& writer) : m_writer(writer) {}
+  WriterNeeds needs() const override { return m_writer.needs(); }
+  void begin(const MeshSummary& summary, const VertexLookup& lookup) override {
+    m_writer.begin(split(summary), lookup);
+  }
+  void vertex(const MeshVertex& vertex) override { m_writer.vertex(vertex); }
+  void polygon(std::span<const std::uint64_t> corners) override {
+    forEachFace(corners, true,
+                [&](std::span<const std::uint64_t> face) { m_writer.polygon(face); });
+  }
+  void finish(const MeshSummary& summary) override { m_writer.finish(split(summary)); }
+
+ private:
+  static MeshSummary split(MeshSummary summary) {
+    if (summary.whole) {
+      summary.polygons = summary.shortPolygons + summary.triangles;
+      summary.mostCorners = std::min<std::uint64_t>(summary.mostCorners, 3);
+    }
+    return summary;
+  }
+
+  MeshWriter& m_writer;
+};
+
 // A file of another format into a world file: its counts first, then its vertices and its
 // polygons, each read held against the counts and the hash of the first.
-void writeWorldFrom(MeshInput& mesh, HashingSource& source, MeshWriter& writer, UpAxis up) {
+void writeWorldFrom(MeshInput& mesh, HashingSource& source, MeshWriter& writer,
+                    const ConvertOptions& options) {
+  const UpAxis up = options.up;
   const MeshCounts counts = mesh.count();
   MeshSummary summary = emptySummary(counts.vertices);
-  summary.polygons = counts.polygons;
+  // The world file's polygons: a quadrilateral split counts twice.
+  const std::uint64_t polygonsWritten =
+      counts.polygons + (options.triangles ? counts.quadrilaterals : 0);
+  summary.polygons = polygonsWritten;
   summary.whole = true;
   const HeldVertices none(false);
   const HeldLookup lookup(none);
@@ -208,16 +256,18 @@ void writeWorldFrom(MeshInput& mesh, HashingSource& source, MeshWriter& writer, 
       ++vertex.index;
     });
     mesh.readPolygons([&](std::span<const std::uint64_t> corners) {
-      polygons += MeshInput::worldPolygons(corners.size());
+      polygons +=
+          options.triangles && corners.size() == 4 ? 2 : MeshInput::worldPolygons(corners.size());
       for (const std::uint64_t corner : corners) {
-        if (corner >= counts.vertices || polygons > counts.polygons) {
+        if (corner >= counts.vertices || polygons > polygonsWritten) {
           throw InputChanged();
         }
       }
-      writer.polygon(corners);
+      forEachFace(corners, options.triangles,
+                  [&](std::span<const std::uint64_t> face) { writer.polygon(face); });
     });
   });
-  if (vertex.index != counts.vertices || polygons != counts.polygons) {
+  if (vertex.index != counts.vertices || polygons != polygonsWritten) {
     throw InputChanged();
   }
   source.finish();
@@ -279,12 +329,17 @@ void convert(RereadableSource& input, Format from, Format to, ByteSink& out,
              const ConvertOptions& options) {
   if (from == Format::world) {
     const std::unique_ptr<MeshWriter> writer = rowOf(to).makeWriter(out, options);
-    writeWorldMesh(input, *writer, out.canRewrite(), options);
+    if (options.triangles) {
+      TriangleSplit split(*writer);
+      writeWorldMesh(input, split, out.canRewrite(), options);
+    } else {
+      writeWorldMesh(input, *writer, out.canRewrite(), options);
+    }
   } else {
     HashingSource source(input);
     const std::unique_ptr<MeshInput> mesh = rowOf(from).openReader(source);
     const std::unique_ptr<MeshWriter> writer = makeWorldWriter(out);
-    writeWorldFrom(*mesh, source, *writer, options.up);
+    writeWorldFrom(*mesh, source, *writer, options);
   }
   out.commit();
 }

@@ -17,6 +17,10 @@ using PassProgress = std::function<void(std::uint64_t pass, std::uint64_t passes
                                         std::uint64_t line, std::uint64_t lines)>;
 
 struct ConvertOptions : WriterOptions {
+  // Every polygon of four corners or more as the fan of triangles around its first corner
+  // (counter-clockwise seen from outside): a quadrilateral (a, b, c, d) of the world file as
+  // (b, c, d) and (a, b, d), as orbiform --triangles writes its bands.
+  bool triangles = false;
   PassProgress progress;
   // Told of what the output leaves out, in a sentence.
   std::function<void(const std::string&)> warn;

@@ -17,9 +17,7 @@ std::string describeMeshError(std::string_view file, const MeshSyntaxError& erro
 MeshCounts MeshInput::count() {
   MeshCounts counts;
   readVertices([&](const Vertex&) { ++counts.vertices; });
-  readPolygons([&](std::span<const std::uint64_t> corners) {
-    counts.polygons += worldPolygons(corners.size());
-  });
+  readPolygons([&](std::span<const std::uint64_t> corners) { counts.takePolygon(corners.size()); });
   return counts;
 }
 

@@ -64,6 +64,12 @@ using PolygonTaker = std::function<void(std::span<const std::uint64_t>)>;
 struct MeshCounts {
   std::uint64_t vertices = 0;
   std::uint64_t polygons = 0;
+  std::uint64_t quadrilaterals = 0;  // each two triangles with --triangles
+
+  void takePolygon(std::size_t corners) {
+    polygons += corners <= 4 ? 1 : corners - 2;
+    quadrilaterals += corners == 4 ? 1 : 0;
+  }
 };
 
 class MeshInput {

@@ -55,7 +55,7 @@ class ObjInput final : public MeshInput {
         while (input.nextWord(word)) {
           ++corners;
         }
-        counts.polygons += worldPolygons(corners);
+        counts.takePolygon(corners);
       }
     }
     m_vertices = counts.vertices;

@@ -158,7 +158,7 @@ class PlyInput final : public MeshInput {
     MeshCounts counts;
     walk([&](const Element& element, const double*, const std::vector<std::uint64_t>& list) {
       if (&element == m_faceElement) {
-        counts.polygons += worldPolygons(list.size());
+        counts.takePolygon(list.size());
       }
     });
     counts.vertices = m_vertexElement->count;

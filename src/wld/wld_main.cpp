@@ -74,7 +74,8 @@ std::string helpText() {
       "extension names: " +
       written + ". A " + formatNames(Listed::read, ".") + " FILE converts to a world file OUT.WLD.";
   return R"(Usage: wld check [--json] FILE
-       wld convert [--normals] [--binary] [--up=y|z] [--to=FORMAT] FILE OUT
+       wld convert [--normals] [--binary] [--triangles] [--up=y|z]
+                   [--to=FORMAT] FILE OUT
        wld -h|--help | -V|--version
 Check a world file, or convert it to and from the formats other tools open.
 
@@ -87,6 +88,8 @@ disagrees between neighbours, a closed mesh that faces inwards.
 )" + wrapped(paragraph) +
          R"(      --normals          per-vertex normals in OBJ, PLY and glTF
       --binary           binary little-endian PLY
+      --triangles        a polygon of four corners or more as triangles: a
+                           quadrilateral (a, b, c, d) as (b, c, d), (a, b, d)
       --up=y|z           y: Y up for OBJ, PLY and STL, (x, y, z) written as
                            (x, z, -y); z, the default, keeps the file's Z up;
                            into a .wld, y reads FILE as Y up and turns it back
@@ -117,6 +120,7 @@ enum OptionCode : int {
   binaryCode,
   upCode,
   toCode,
+  trianglesCode,
 };
 
 constexpr KnownOption helpOption{"help", false, helpCode, 'h'};
@@ -124,8 +128,9 @@ constexpr KnownOption versionOption{"version", false, versionCode, 'V'};
 constexpr std::array<KnownOption, 2> programOptions{{helpOption, versionOption}};
 constexpr std::array<KnownOption, 3> checkOptions{
     {{"json", false, jsonCode}, helpOption, versionOption}};
-constexpr std::array<KnownOption, 6> convertOptions{{{"normals", false, normalsCode},
+constexpr std::array<KnownOption, 7> convertOptions{{{"normals", false, normalsCode},
                                                      {"binary", false, binaryCode},
+                                                     {"triangles", false, trianglesCode},
                                                      {"up", true, upCode},
                                                      {"to", true, toCode},
                                                      helpOption,
@@ -369,7 +374,9 @@ std::optional<int> readConvertOptions(const CommandWords& words, ConvertRequest&
                                       std::optional<Format>& chosen) {
   for (const OptionReader::Item& option : words.options) {
     const std::string& value = option.value;
-    if (option.code == normalsCode) {
+    if (option.code == trianglesCode) {
+      request.options.triangles = true;
+    } else if (option.code == normalsCode) {
       request.options.normals = true;
     } else if (option.code == binaryCode) {
       request.options.binary = true;

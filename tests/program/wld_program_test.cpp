@@ -611,6 +611,7 @@ TEST(DirectMesh, OrbiformWritesWhatWldConvertMakesOfItsWorldFile) {
                                {"--up=y ", "--up=y ", false},
                                {"--binary ", "--binary ", false},
                                {"--triangles ", "", true},
+                               {"--triangles ", "--triangles ", false},
                                {"--triangles --up=y --binary ", "--up=y --binary ", true}};
   const bool assimp = haveAssimp();
   std::string glbs;
@@ -665,6 +666,20 @@ TEST(DirectMesh, OrbiformWritesWhatWldConvertMakesOfItsWorldFile) {
   const WldRun report = run(dir, "node '" WLD_GLTF_DIR "/validate.js'" + glbs);
   EXPECT_EQ(report.status, 0) << report.errors;
   EXPECT_EQ(report.output, expected);
+}
+
+// wld convert --triangles of a mesh with quadrilaterals gives the world file of orbiform
+// --triangles: the same diagonal, the same winding.
+TEST(DirectMesh, TrianglesIntoAWorldFileAreOrbiformsOwn) {
+  ScratchFolder dir;
+  const std::string answers = "100\n13\n7\n2\n";
+  ASSERT_EQ(runOrbiform(dir, "--triangles --output=t.wld", answers), 0);
+  for (const char* mesh : {"q.obj", "q.ply"}) {
+    SCOPED_TRACE(mesh);
+    ASSERT_EQ(runOrbiform(dir, std::string("--output=") + mesh, answers), 0);
+    ASSERT_EQ(run(dir, std::string("wld convert --triangles ") + mesh + " back.wld").status, 0);
+    EXPECT_EQ(readFile(dir.path() / "back.wld"), readFile(dir.path() / "t.wld"));
+  }
 }
 
 // Written Y up and read back with --up=y, the world file comes back byte for byte, through
