@@ -2,11 +2,21 @@
 #include "wld/check/parsed_text.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <string>
+#include <thread>
 
 #include "support/memory_source.h"
+#include "support/polling.h"
 #include "support/world_file_bytes.h"
+#include "system/input_file.h"
+#include "system/interrupts.h"
 
 namespace orbiform::wld {
 namespace {
@@ -48,6 +58,45 @@ TEST(ParsedText, OnItsOwnThreadTheSameRecordsAndErrorsAsInline) {
   EXPECT_EQ(recordsOf(sphere, true).substr(0, 2), "0 ");
   EXPECT_NE(recordsOf(cut, true).find("found the end of the file"), std::string::npos);
   EXPECT_EQ(recordsOf(lineFeeds, true).back(), '1');
+}
+
+// A signal that lands on the run's thread while the reading thread waits for a silent pipe:
+// the run's wait ends, and so does the reading thread's, so the text lets go of both.
+TEST(ParsedText, AnInterruptOnTheRunsThreadEndsBothWaits) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const std::string begun = " 4 ,\r\n 0 , 0 , 0 ,\r\n";
+  ASSERT_EQ(::write(ends[1], begun.data(), begun.size()), static_cast<ssize_t>(begun.size()));
+  const auto input =
+      InputFile::open("/proc/self/fd/" + std::to_string(ends[0]), InputFile::Rereading::notNeeded);
+  const InterruptHandlers handlers;
+  const pthread_t runThread = ::pthread_self();
+  std::atomic<bool> ended{false};
+  bool letGo = false;
+  std::thread signaller([&] {
+    // Once the reading thread has taken what was written, it waits.
+    testing::eventually([&] {
+      int unread = -1;
+      return ::ioctl(ends[1], FIONREAD, &unread) == 0 && unread == 0;
+    });
+    ::pthread_kill(runThread, SIGINT);
+    // A text that went on waiting is let go at last, to fail rather than hang.
+    letGo = !testing::eventually([&] { return ended.load(); }, std::chrono::seconds(20));
+    ::close(ends[1]);
+  });
+  int interruptedBy = 0;
+  try {
+    ParsedText text(*input, true);
+    text.forEach([](const WorldFileRecord&) {});
+  } catch (const Interrupted& interrupted) {
+    interruptedBy = interrupted.signalNumber();
+  } catch (const std::exception&) {
+  }
+  ended = true;
+  signaller.join();
+  EXPECT_EQ(interruptedBy, SIGINT);
+  EXPECT_FALSE(letGo) << "the reading thread waited for the pipe's writer";
+  ::close(ends[0]);
 }
 
 }  // namespace
