@@ -53,14 +53,25 @@ SphereLookup::Place SphereLookup::placeOf(std::uint64_t vertex) const {
   return {-m_settings.halfBands + static_cast<double>(ring), (vertex - 1) % m_meridians};
 }
 
+RingShape SphereLookup::shapeOf(double ring) const {
+  for (const KeptShape& kept : m_kept) {
+    if (kept.ring == ring) {
+      return kept.shape;
+    }
+  }
+  KeptShape& kept = m_kept[m_nextKept];
+  m_nextKept = 1 - m_nextKept;
+  kept = {ring, ringShape(ring, m_settings.halfBands, static_cast<double>(m_settings.precision))};
+  return kept.shape;
+}
+
 std::array<float, 3> SphereLookup::position(std::uint64_t vertex) const {
   const Place place = placeOf(vertex);
   double sinePhi;
   double cosinePhi;
   m_angles.of(place.meridian, sinePhi, cosinePhi);
-  const RingShape ring =
-      ringShape(place.ring, m_settings.halfBands, static_cast<double>(m_settings.precision));
-  return floatsOf(ringPoint(ring, sinePhi, cosinePhi, m_settings.outputType == 1.0f));
+  return floatsOf(
+      ringPoint(shapeOf(place.ring), sinePhi, cosinePhi, m_settings.outputType == 1.0f));
 }
 
 std::array<float, 3> SphereLookup::normal(std::uint64_t vertex) const {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string_view>
 
@@ -12,6 +13,7 @@
 #include "mesh/polygon_kind.h"
 #include "mesh/sphere_settings.h"
 #include "mesh/vertex.h"
+#include "mesh/vertex_rings.h"
 
 namespace orbiform {
 
@@ -38,12 +40,20 @@ class SphereLookup final : public formats::VertexLookup {
     std::uint64_t meridian;
   };
   Place placeOf(std::uint64_t vertex) const;
+  // The ring's shape; a polygon's corners lie on two rings, whose shapes are kept.
+  RingShape shapeOf(double ring) const;
 
   SphereSettings m_settings;
   Texturing m_texturing;
   MeridianAngles m_angles;
   std::uint64_t m_meridians;
   std::uint64_t m_lastVertex;
+  struct KeptShape {
+    double ring = std::numeric_limits<double>::quiet_NaN();  // none yet
+    RingShape shape{};
+  };
+  mutable std::array<KeptShape, 2> m_kept{};
+  mutable std::size_t m_nextKept = 0;
 };
 
 // A vertex as the world file holds it: the same digits, and the value they read back as
