@@ -56,6 +56,9 @@ expect "$split" "wld check --json a" "a.wld"
 expect "$split" "wld convert --" "--normals --binary --triangles --up= --to= --help --version"
 expect "$split" "wld convert --to=g" "glb"
 expect "$split" "wld convert --to=" "obj ply stl glb"
+# The same values as the format table's, which the help lists.
+listed=$("$wld" --help | sed -n 's/^ *--to=FORMAT *\(.*\), whatever.*/\1/p' | sed 's/,//g; s/ or / /')
+expect "$split" "wld convert --to=" "$listed"
 expect "$split" "wld convert --up=" "y z"
 expect "$split" "wld convert --up " "y z"
 expect "$split" "wld convert --up=y a.wld " "a.wld -"
