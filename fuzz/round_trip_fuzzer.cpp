@@ -17,9 +17,9 @@
 
 #include "formats/convert.h"
 #include "formats/format_table.h"
+#include "formats/json_value.h"
 #include "formats/mesh_reader.h"
 #include "fuzz_bytes.h"
-#include "json_value.h"
 #include "maths/whole_count.h"
 #include "worldfile/world_file_writer.h"
 
@@ -155,10 +155,9 @@ void requireGlbJson(const std::string& glb, const Mesh& mesh) {
   std::uint32_t jsonLength = 0;
   std::memcpy(&jsonLength, glb.data() + 12, 4);
   fuzz::require(20 + std::uint64_t{jsonLength} <= glb.size());
-  const std::optional<fuzz::JsonValue> json =
-      fuzz::JsonParser::parse(std::string_view(glb).substr(20, jsonLength));
-  fuzz::require(json.has_value());
-  const fuzz::JsonValue* accessors = json->member("accessors");
+  // Throws, and so fails, where the JSON breaks the grammar.
+  const JsonValue json = parseJson(std::string_view(glb).substr(20, jsonLength));
+  const JsonValue* accessors = json.member("accessors");
   if (mesh.vertices.empty()) {
     fuzz::require(accessors == nullptr);
     return;
@@ -174,8 +173,8 @@ void requireGlbJson(const std::string& glb, const Mesh& mesh) {
       high[axis] = std::max(high[axis], point[axis]);
     }
   }
-  const fuzz::JsonValue* min = accessors->items[0].member("min");
-  const fuzz::JsonValue* max = accessors->items[0].member("max");
+  const JsonValue* min = accessors->items[0].member("min");
+  const JsonValue* max = accessors->items[0].member("max");
   fuzz::require(min != nullptr && max != nullptr && min->items.size() == 3 &&
                 max->items.size() == 3);
   for (std::size_t axis = 0; axis < 3; ++axis) {

@@ -115,7 +115,9 @@ void HeldVertices::add(const Vertex& value, const std::array<float, 3>& point) {
   if (m_normals) {
     m_mean.add(value.x, value.y, value.z);
   }
-  m_positions.insert(m_positions.end(), point.begin(), point.end());
+  for (const float coordinate : point) {
+    m_positions.push_back(coordinate);
+  }
 }
 
 void HeldVertices::addPolygon(std::span<const std::uint64_t> corners) {
