@@ -147,7 +147,7 @@ class JsonParser {
     }
   }
 
-  // A string's text from its opening quote; escapes resolved, a lone surrogate refused.
+  // A string's text from its opening quote; escapes resolved.
   std::string parseString() {
     ++m_at;
     std::string out;
@@ -163,58 +163,45 @@ class JsonParser {
         --m_at;
         fail("a control character within a string");
       }
-      if (c != '\\') {
+      if (c == '\\') {
+        appendEscape(out);
+      } else {
         out += c;
-        continue;
-      }
-      if (m_at == m_text.size()) {
-        fail("the JSON text ends within a string");
-      }
-      const char escape = m_text[m_at++];
-      switch (escape) {
-        case '"':
-        case '\\':
-        case '/':
-          out += escape;
-          break;
-        case 'b':
-          out += '\b';
-          break;
-        case 'f':
-          out += '\f';
-          break;
-        case 'n':
-          out += '\n';
-          break;
-        case 'r':
-          out += '\r';
-          break;
-        case 't':
-          out += '\t';
-          break;
-        case 'u': {
-          unsigned code = hexDigits();
-          if (code >= 0xdc00 && code < 0xe000) {
-            fail("a lone low surrogate in a string");
-          }
-          if (code >= 0xd800 && code < 0xdc00) {
-            if (!word("\\u")) {
-              fail("a high surrogate without its low one in a string");
-            }
-            const unsigned low = hexDigits();
-            if (low < 0xdc00 || low >= 0xe000) {
-              fail("a high surrogate without its low one in a string");
-            }
-            code = 0x10000 + ((code - 0xd800) << 10) + (low - 0xdc00);
-          }
-          appendUtf8(out, code);
-          break;
-        }
-        default:
-          --m_at;
-          fail(std::string("an unknown escape \\") + escape + " in a string");
       }
     }
+  }
+
+  // The character of the escape after a backslash; a lone surrogate refused.
+  void appendEscape(std::string& out) {
+    if (m_at == m_text.size()) {
+      fail("the JSON text ends within a string");
+    }
+    const char escape = m_text[m_at++];
+    constexpr std::string_view from = "\"\\/bfnrt";
+    constexpr std::string_view to = "\"\\/\b\f\n\r\t";
+    if (const std::size_t at = from.find(escape); at != std::string_view::npos) {
+      out += to[at];
+      return;
+    }
+    if (escape != 'u') {
+      --m_at;
+      fail(std::string("an unknown escape \\") + escape + " in a string");
+    }
+    unsigned code = hexDigits();
+    if (code >= 0xdc00 && code < 0xe000) {
+      fail("a lone low surrogate in a string");
+    }
+    if (code >= 0xd800 && code < 0xdc00) {
+      if (!word("\\u")) {
+        fail("a high surrogate without its low one in a string");
+      }
+      const unsigned low = hexDigits();
+      if (low < 0xdc00 || low >= 0xe000) {
+        fail("a high surrogate without its low one in a string");
+      }
+      code = 0x10000 + ((code - 0xd800) << 10) + (low - 0xdc00);
+    }
+    appendUtf8(out, code);
   }
 
   // -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?, finite as a double.
