@@ -1,10 +1,25 @@
 #include "system/in_place_file.h"
 
+#include <fcntl.h>
+
 #include <cassert>
 
 #include "system/file_error.h"
 
 namespace orbiform {
+
+namespace {}  // namespace
+
+InPlaceFile::InPlaceFile(std::string shown, Descriptor file)
+    : m_shown(std::move(shown)), m_file(std::move(file)) {
+  // A pipe grows to hold a chunk of lines, where the system lets it: a chunk then goes in one
+  // wait for the reader rather than eight. Never made smaller. Anything but a pipe refuses
+  // (EBADF), as does a limit below the size (EPERM): the pipe then stays as it was.
+  const int size = ::fcntl(m_file.get(), F_GETPIPE_SZ);
+  if (size > 0 && size < pipeBytes) {
+    (void)::fcntl(m_file.get(), F_SETPIPE_SZ, pipeBytes);
+  }
+}
 
 void InPlaceFile::write(std::span<const char> bytes) {
   assert(m_file.isOpen());

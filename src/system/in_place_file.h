@@ -13,8 +13,11 @@ namespace orbiform {
 // write may block as long as the reader takes: an interrupt ends it.
 class InPlaceFile final : public OutputFile {
  public:
-  InPlaceFile(std::string shown, Descriptor file)
-      : m_shown(std::move(shown)), m_file(std::move(file)) {}
+  // What a pipe written into is grown to hold, where it holds less (a chunk of lines made
+  // ahead is half of it).
+  static constexpr int pipeBytes = 1 << 20;
+
+  InPlaceFile(std::string shown, Descriptor file);
 
   void write(std::span<const char> bytes) override;  // "Cannot write NAME: reason"
   // Syncs what the device can sync and closes it: nothing to name. "Cannot save NAME: reason"

@@ -1,5 +1,6 @@
 #include "system/output_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -19,6 +20,7 @@
 #include "support/error_message.h"
 #include "support/scratch_folder.h"
 #include "system/file_error.h"
+#include "system/in_place_file.h"
 
 namespace orbiform {
 namespace {
@@ -308,6 +310,42 @@ TEST(OutputFile, APipeIsWrittenIntoNotReplaced) {
   ::close(ends[0]);
   EXPECT_EQ(received.substr(0, got > 0 ? static_cast<std::size_t>(got) : 0), "new\r\nlines\r\n");
   EXPECT_EQ(listing(), std::set<std::string>{});
+}
+
+// A pipe grows to hold InPlaceFile::pipeBytes where the system lets it, and one that already
+// holds more keeps its size.
+TEST(OutputFile, APipeGrowsToHoldAChunkAndNeverShrinks) {
+  int limit = 0;
+  {
+    std::FILE* maximum = std::fopen("/proc/sys/fs/pipe-max-size", "r");
+    ASSERT_NE(maximum, nullptr);
+    ASSERT_EQ(std::fscanf(maximum, "%d", &limit), 1);
+    std::fclose(maximum);
+  }
+  const int larger = 2 * InPlaceFile::pipeBytes;
+  for (const int before : {0, larger}) {
+    SCOPED_TRACE(before);
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    if (before != 0 && ::fcntl(ends[1], F_SETPIPE_SZ, before) != before) {
+      ::close(ends[0]);
+      ::close(ends[1]);
+      continue;  // this system will not let a pipe grow so far
+    }
+    const int was = ::fcntl(ends[1], F_GETPIPE_SZ);
+    auto file = OutputFile::create("/proc/self/fd/" + std::to_string(ends[1]));
+    ::close(ends[1]);
+    const int now = ::fcntl(ends[0], F_GETPIPE_SZ);
+    if (was >= InPlaceFile::pipeBytes) {
+      EXPECT_EQ(now, was);
+    } else if (limit >= InPlaceFile::pipeBytes) {
+      EXPECT_EQ(now, InPlaceFile::pipeBytes);
+    } else {
+      EXPECT_EQ(now, was);
+    }
+    file.reset();
+    ::close(ends[0]);
+  }
 }
 
 // What create and check refuse before anything is written, with the same words.
