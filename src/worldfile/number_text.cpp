@@ -298,6 +298,11 @@ char* appendListNumber(char* out, double value) {
       *out++ = ' ';
       return out;
     }
+    // Not whole, and not zero (zero is whole): straight to the shortest text.
+    *out = value < 0.0 ? '-' : ' ';
+    out = appendShortestFraction(out + 1, out + 1 + maxMagnitudeLength, magnitude);
+    *out++ = ' ';
+    return out;
   }
   out = appendPlainNumber(out, value);
   *out++ = ' ';
