@@ -66,6 +66,12 @@ orbiform::WorldFileOpener openerOf(const std::string& outputPath, unsigned lineW
   };
 }
 
+// Workers make the lines ahead of the world file only; a mesh file's writer runs on the run's
+// thread, its writes on a second one.
+unsigned linesMadeAhead(const orbiform::RunRequest& request) {
+  return request.meshFormat ? 0 : request.lineWorkers;
+}
+
 // The line after "Program aborted!" that says why.
 void sayRefusal(const orbiform::Refusal& refusal) {
   std::fprintf(stderr, "orbiform: %s\n", refusal.message().c_str());
@@ -102,8 +108,9 @@ orbiform::RunOutcome runOnTextStream(orbiform::Screen& screen,
   orbiform::Refusal refusal;
   const orbiform::RunOutcome outcome = [&] {
     const orbiform::ScopedObserver observed(screen, stream);
-    return orbiform::runProgram(screen, stream, openerOf(request.outputPath, request.lineWorkers),
-                                frontEnd, request, &refusal);
+    return orbiform::runProgram(screen, stream,
+                                openerOf(request.outputPath, linesMadeAhead(request)), frontEnd,
+                                request, &refusal);
   }();
   stream.flush();
   if (outcome == orbiform::RunOutcome::aborted) {
@@ -132,7 +139,7 @@ orbiform::RunOutcome runInWindow(orbiform::Screen& screen, orbiform::WindowFront
                                  const orbiform::RunRequest& request) {
   orbiform::Refusal refusal;
   const orbiform::RunOutcome outcome =
-      orbiform::runProgram(screen, window, openerOf(request.outputPath, request.lineWorkers),
+      orbiform::runProgram(screen, window, openerOf(request.outputPath, linesMadeAhead(request)),
                            {.presenter = &window}, request, &refusal);
   if (outcome == orbiform::RunOutcome::aborted) {
     sayRefusal(refusal);
@@ -162,7 +169,8 @@ orbiform::RunOutcome runOnTerminal(orbiform::Screen& screen, orbiform::TerminalS
   orbiform::Refusal refusal;
   const orbiform::RunOutcome outcome = [&] {
     const orbiform::ScopedObserver observed(screen, terminal);
-    return orbiform::runProgram(screen, terminal, openerOf(request.outputPath, request.lineWorkers),
+    return orbiform::runProgram(screen, terminal,
+                                openerOf(request.outputPath, linesMadeAhead(request)),
                                 {.presenter = &terminal}, request, &refusal);
   }();
   terminal.finish(outcome == orbiform::RunOutcome::interrupted
