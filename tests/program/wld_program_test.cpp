@@ -300,6 +300,46 @@ TEST(WldProgram, StandardInputIsCopiedOnlyWhereASecondReadWillReadTheCopy) {
   EXPECT_EQ(dir.listing(), "F.WLD\nout.glb\nout.obj\nout.ply\nout.stl\n");
 }
 
+// The input rewritten in place between its reads (a preload shim does it at the program's
+// first seek back to the start): status 2 and the message, never a crash nor a file whose
+// header disagrees with its body; a file being made removed and an earlier one kept.
+TEST(WldProgram, AnInputChangedBetweenItsReadsIsRefused) {
+  ScratchFolder dir;
+  const std::string shim = "LD_PRELOAD='" WLD_REWRITE_SHIM "' ORBIFORM_REWRITE_WITH=other ";
+  const struct {
+    const char* commandLine;
+    const char* input;
+    const char* output;
+  } cases[] = {
+      {"wld convert --normals F.WLD out.obj", "F.WLD", "out.obj"},
+      {"wld convert --binary F.WLD out.ply", "F.WLD", "out.ply"},
+      {"wld convert --normals F.WLD out.glb", "F.WLD", "out.glb"},
+      {"wld convert F.obj out.WLD", "F.obj", "out.WLD"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.commandLine);
+    // A larger sphere over a smaller one: the second read finds more of everything.
+    writeFile(dir.path() / "F.WLD", sphere(30, 15, 2));
+    writeFile(dir.path() / "F.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    writeFile(dir.path() / "other", std::string(c.input) == "F.obj"
+                                        ? "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 5 5 5\nf 1 2 4\n"
+                                        : sphere(200, 100, 2));
+    writeFile(dir.path() / c.output, "earlier");
+    const WldRun changed = run(dir, shim + c.commandLine);
+    EXPECT_EQ(changed.status, 2);
+    EXPECT_EQ(changed.errors, std::string("wld: ") + c.input + " changed while it was read\n");
+    EXPECT_EQ(readFile(dir.path() / c.output), "earlier");
+    std::filesystem::remove(dir.path() / c.output);
+    EXPECT_EQ(dir.listing(), "F.WLD\nF.obj\nother\n");
+  }
+  // Into standard output, what was written stays; the status says it is not a file.
+  writeFile(dir.path() / "F.WLD", sphere(30, 15, 2));
+  writeFile(dir.path() / "other", sphere(200, 100, 2));
+  const WldRun piped = run(dir, shim + "wld convert --to=stl F.WLD - >out.stl");
+  EXPECT_EQ(piped.status, 2);
+  EXPECT_EQ(piped.errors, "wld: F.WLD changed while it was read\n");
+}
+
 TEST(WldProgram, TheInputIsNeverAlsoTheOutput) {
   ScratchFolder dir;
   const std::string world = sphere(30, 15, 2);
