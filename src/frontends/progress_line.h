@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -9,14 +10,20 @@
 namespace orbiform {
 
 // One line on a terminal that is rewritten in place ("\r", the text, clear to the end of the
-// line), at most ten times a second, and erased when the work is done.
+// line), at most ten times a second, and erased when the work is done. A text wider than the
+// terminal is cut to one column less than its width: a wrapped line could not be rewritten in
+// place, and each showing would leave a line behind.
 class ProgressLine {
  public:
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  // The terminal's columns, 0 when unknown (the text is then shown whole).
+  using Columns = std::function<std::size_t()>;
   static constexpr std::chrono::milliseconds interval{100};
 
-  // output must be a terminal's stream and outlive the line.
-  explicit ProgressLine(std::FILE* output, Clock clock = std::chrono::steady_clock::now);
+  // output must be a terminal's stream and outlive the line; columns defaults to output's
+  // terminal width, asked at each showing, so that a resized terminal is followed.
+  explicit ProgressLine(std::FILE* output, Clock clock = std::chrono::steady_clock::now,
+                        Columns columns = {});
   ~ProgressLine();
   ProgressLine(const ProgressLine&) = delete;
   ProgressLine& operator=(const ProgressLine&) = delete;
@@ -33,6 +40,7 @@ class ProgressLine {
  private:
   std::FILE* m_output;
   Clock m_clock;
+  Columns m_columns;
   std::chrono::steady_clock::time_point m_lastShown{};
   bool m_shown = false;
 };
