@@ -77,12 +77,13 @@ std::string helpText() {
        wld convert [--normals] [--binary] [--triangles] [--up=y|z]
                    [--to=FORMAT] FILE OUT
        wld -h|--help | -V|--version
-Check a world file, or convert it to and from the formats other tools open.
+Check a mesh, or convert a world file to and from the formats other tools open.
 
-wld check reads a world file and reports its counts, bounds, centre and radius,
-and every fault of the mesh: corners that name no vertex, repeated corners,
-polygons without area, edges not used by exactly two polygons, winding that
-disagrees between neighbours, a closed mesh that faces inwards.
+wld check reads a world file, or the mesh of a FILE named .obj, .ply, .stl or
+.glb, and reports its counts, bounds, centre and radius, and every fault of the
+mesh: corners that name no vertex, repeated corners, polygons without area,
+edges not used by exactly two polygons, winding that disagrees between
+neighbours, a closed mesh that faces inwards.
       --json             the report as one JSON object
 
 )" + wrapped(paragraph) +
