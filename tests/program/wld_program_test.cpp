@@ -563,7 +563,8 @@ TEST(WldProgram, TheGltfValidatorFindsNoErrorNorWarning) {
   writeFile(dir.path() / "default.WLD", sphere(30, 15, 1));
   writeFile(dir.path() / "large.WLD", sphere(200, 100, 2));
   writeFile(dir.path() / "poles.WLD", sphere(30, 1, 1));
-  for (const char* name : {"default", "large", "poles"}) {
+  writeFile(dir.path() / "empty.WLD", " 0 ,\r\n 0 ,\r\n");
+  for (const char* name : {"default", "large", "poles", "empty"}) {
     ASSERT_EQ(run(dir, std::string("wld convert ") + name + ".WLD " + name + ".glb").status, 0);
     ASSERT_EQ(
         run(dir, std::string("wld convert --normals ") + name + ".WLD " + name + "-n.glb").status,
@@ -571,12 +572,13 @@ TEST(WldProgram, TheGltfValidatorFindsNoErrorNorWarning) {
   }
   const WldRun report = run(dir, "node '" WLD_GLTF_DIR
                                  "/validate.js' default.glb default-n.glb large.glb large-n.glb "
-                                 "poles.glb poles-n.glb");
+                                 "poles.glb poles-n.glb empty.glb empty-n.glb");
   EXPECT_EQ(report.status, 0) << report.output << report.errors;
   EXPECT_EQ(report.output,
             "default.glb errors=0 warnings=0\ndefault-n.glb errors=0 warnings=0\n"
             "large.glb errors=0 warnings=0\nlarge-n.glb errors=0 warnings=0\n"
-            "poles.glb errors=0 warnings=0\npoles-n.glb errors=0 warnings=0\n");
+            "poles.glb errors=0 warnings=0\npoles-n.glb errors=0 warnings=0\n"
+            "empty.glb errors=0 warnings=0\nempty-n.glb errors=0 warnings=0\n");
 }
 
 // Spheres of every size and type, tiny and huge, through every writer: each file whole; each
