@@ -50,9 +50,9 @@ std::optional<Format> formatOfName(std::string_view name) {
   return std::nullopt;
 }
 
-std::optional<Format> formatOfTo(std::string_view value) {
+std::optional<Format> formatOfValue(std::string_view value) {
   for (const FormatRow& row : rows) {
-    if (row.name == value && row.makeWriter != nullptr) {
+    if (row.name == value) {
       return row.format;
     }
   }

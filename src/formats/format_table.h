@@ -47,8 +47,9 @@ const FormatRow& rowOf(Format format);
 
 // The format of a file by its name's extension, in any case; none for another.
 std::optional<Format> formatOfName(std::string_view name);
-// The format a --to value names (a format other than the world file's); none for another.
-std::optional<Format> formatOfTo(std::string_view value);
+// The format a --to or --from value names (a row's name, the world file's "wld" too); none
+// for another.
+std::optional<Format> formatOfValue(std::string_view value);
 
 // The rows' names for messages and the help: "obj, ply, stl or glb" (the formats a world
 // file converts to), ".obj, .ply or .stl" (the ones read back) or every one.

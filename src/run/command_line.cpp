@@ -67,7 +67,7 @@ std::optional<std::string> judgeOutput(const OutputWords& words, CommandLine& li
   const std::optional<Format> named = formats::formatOfName(name);
   std::optional<Format> format = named;
   if (words.to) {
-    format = *words.to == "wld" ? std::optional(Format::world) : formats::formatOfTo(*words.to);
+    format = formats::formatOfValue(*words.to);
     if (!format) {
       return "--to takes wld, " + formats::formatNames(formats::Listed::written, "") + ", not '" +
              *words.to + "'";

@@ -73,9 +73,9 @@ std::string helpText() {
       "wld convert writes the world file FILE as OUT, in the format OUT's "
       "extension names: " +
       written + ". A " + formatNames(Listed::read, ".") + " FILE converts to a world file OUT.WLD.";
-  return R"(Usage: wld check [--json] FILE
+  return R"(Usage: wld check [--json] [--from=FORMAT] FILE
        wld convert [--normals] [--binary] [--triangles] [--up=y|z]
-                   [--to=FORMAT] FILE OUT
+                   [--from=FORMAT] [--to=FORMAT] FILE OUT
        wld -h|--help | -V|--version
 Check a mesh, or convert a world file to and from the formats other tools open.
 
@@ -85,6 +85,10 @@ mesh: corners that name no vertex, repeated corners, polygons without area,
 edges not used by exactly two polygons, winding that disagrees between
 neighbours, a closed mesh that faces inwards.
       --json             the report as one JSON object
+      --from=FORMAT      )" +
+         formatNames(Listed::every, "") + R"(, whatever FILE's name; a
+                           FILE of none of these extensions, - too, is read
+                           as a world file
 
 )" + wrapped(paragraph) +
          R"(      --normals          per-vertex normals in OBJ, PLY and glTF
@@ -94,8 +98,9 @@ neighbours, a closed mesh that faces inwards.
       --up=y|z           y: Y up for OBJ, PLY and STL, (x, y, z) written as
                            (x, z, -y); z, the default, keeps the file's Z up;
                            into a .wld, y reads FILE as Y up and turns it back
+      --from=FORMAT      FILE's format, as for check
       --to=FORMAT        )" +
-         formatNames(Listed::written, "") + R"(, whatever OUT's name; needed
+         formatNames(Listed::every, "") + R"(, whatever OUT's name; needed
                            when OUT is -, standard output
 
 FILE may be - for standard input. Options may be abbreviated (--js, --norm).
@@ -122,18 +127,21 @@ enum OptionCode : int {
   upCode,
   toCode,
   trianglesCode,
+  fromCode,
 };
 
 constexpr KnownOption helpOption{"help", false, helpCode, 'h'};
 constexpr KnownOption versionOption{"version", false, versionCode, 'V'};
 constexpr std::array<KnownOption, 2> programOptions{{helpOption, versionOption}};
-constexpr std::array<KnownOption, 3> checkOptions{
-    {{"json", false, jsonCode}, helpOption, versionOption}};
-constexpr std::array<KnownOption, 7> convertOptions{{{"normals", false, normalsCode},
+constexpr KnownOption fromOption{"from", true, fromCode};
+constexpr std::array<KnownOption, 4> checkOptions{
+    {{"json", false, jsonCode}, fromOption, helpOption, versionOption}};
+constexpr std::array<KnownOption, 8> convertOptions{{{"normals", false, normalsCode},
                                                      {"binary", false, binaryCode},
                                                      {"triangles", false, trianglesCode},
                                                      {"up", true, upCode},
                                                      {"to", true, toCode},
+                                                     fromOption,
                                                      helpOption,
                                                      versionOption}};
 
@@ -270,8 +278,50 @@ std::vector<std::string> spillFolders(const std::string& file) {
   return folders;
 }
 
+// FILE's format: the one --from names, else its name's extension's, else (standard input
+// too) a world file's, taken for want of a name.
+struct InputFormat {
+  Format format = Format::world;
+  bool guessed = false;
+};
+
+// The input's format, or the status of the usage error that --from made.
+std::optional<int> readInputFormat(const CommandWords& words, const std::string& file,
+                                   InputFormat& input) {
+  const std::optional<Format> named = formatOfName(file);
+  input = {named.value_or(Format::world), !named.has_value()};
+  for (const OptionReader::Item& option : words.options) {
+    if (option.code != fromCode) {
+      continue;
+    }
+    const std::optional<Format> from = formatOfValue(option.value);
+    if (!from) {
+      return usageError("--from takes " + formatNames(Listed::every, "") + ", not '" +
+                        option.value + "'");
+    }
+    if (named && *named != *from) {
+      return usageError("--from names another format than '" + file + "'");
+    }
+    input = {*from, false};
+  }
+  return std::nullopt;
+}
+
+// A file whose format no name told, refused for what its first line holds, may well be a
+// mesh of another format: say how to name it. An empty one is only empty.
+void sayFormatHint(const std::string& name, const InputFormat& input,
+                   const WorldFileSyntaxError& error) {
+  const bool empty =
+      std::string_view(error.what()).find("found the end of the file") != std::string_view::npos;
+  if (input.guessed && error.line() == 1 && !empty) {
+    sayError("wld: " + name + " was read as a world file; name another format with --from (" +
+             formatNames(Listed::read, "") + ")");
+  }
+}
+
 // Says why a check could not judge its file, in JSON too; rethrows any other fault.
-void sayCheckFault(const std::string& name, bool json, const std::exception_ptr& fault) {
+void sayCheckFault(const std::string& name, const InputFormat& input, bool json,
+                   const std::exception_ptr& fault) {
   const auto report = [&](std::string_view status, const char* message, std::uint64_t line,
                           std::uint64_t column) {
     if (json) {
@@ -282,6 +332,7 @@ void sayCheckFault(const std::string& name, bool json, const std::exception_ptr&
     std::rethrow_exception(fault);
   } catch (const WorldFileSyntaxError& error) {
     sayError(describeSyntaxError(name, error));
+    sayFormatHint(name, input, error);
     report("malformed", error.what(), error.line(), error.column());
   } catch (const MeshSyntaxError& error) {
     sayError(describeMeshError(name, error));
@@ -295,13 +346,12 @@ void sayCheckFault(const std::string& name, bool json, const std::exception_ptr&
   }
 }
 
-// A mesh of another format by its name; anything else, standard input too, as a world file.
-CheckReport checkFile(const std::string& path, const CheckOptions& options) {
-  const std::optional<Format> format = formatOfName(path);
-  if (!format || *format == Format::world) {
+// A world file, or a mesh of another format.
+CheckReport checkFile(const std::string& path, Format format, const CheckOptions& options) {
+  if (format == Format::world) {
     return checkWorldFile(*InputFile::open(path, InputFile::Rereading::notNeeded), options);
   }
-  return checkMesh(*InputFile::open(path, InputFile::Rereading::needed), *format, options);
+  return checkMesh(*InputFile::open(path, InputFile::Rereading::needed), format, options);
 }
 
 int runCheck(const std::vector<std::string>& arguments, const ClosedAtStart& closed) {
@@ -309,10 +359,16 @@ int runCheck(const std::vector<std::string>& arguments, const ClosedAtStart& clo
   if (words.endedWith) {
     return *words.endedWith;
   }
-  const bool json = !words.options.empty();
+  const bool json =
+      std::any_of(words.options.begin(), words.options.end(),
+                  [](const OptionReader::Item& option) { return option.code == jsonCode; });
   const std::vector<std::string>& files = words.operands;
   if (files.size() != 1) {
     return usageError(files.empty() ? "check needs a FILE" : "check takes one FILE");
+  }
+  InputFormat input;
+  if (const std::optional<int> status = readInputFormat(words, files[0], input)) {
+    return *status;
   }
   // A closed standard output was opened on /dev/null: no report would reach anyone.
   if (closed.output) {
@@ -329,7 +385,7 @@ int runCheck(const std::vector<std::string>& arguments, const ClosedAtStart& clo
                     "pass " + std::to_string(at.pass) + " of " + std::to_string(at.passes), at.pass,
                     at.pass == 1);
     };
-    const CheckReport report = checkFile(files[0], options);
+    const CheckReport report = checkFile(files[0], input.format, options);
     progress.erase();
     const std::string text =
         json ? formatCheckJson(name, report) : formatCheckTable(safeText(name), report);
@@ -340,7 +396,7 @@ int runCheck(const std::vector<std::string>& arguments, const ClosedAtStart& clo
   } catch (...) {
     // An interrupt or a want of memory passes on.
     progress.erase();
-    sayCheckFault(name, json, std::current_exception());
+    sayCheckFault(name, input, json, std::current_exception());
   }
   return statusUnreadable;
 }
@@ -350,6 +406,7 @@ struct ConvertRequest {
   ConvertOptions options;
   std::string input;
   std::string output;
+  InputFormat inputFormat;
   Format from = Format::world;
   Format to = Format::world;
   bool upGiven = false;
@@ -388,10 +445,9 @@ std::optional<int> readConvertOptions(const CommandWords& words, ConvertRequest&
       request.options.up = value == "y" ? UpAxis::y : UpAxis::z;
       request.upGiven = true;
     } else if (option.code == toCode) {
-      chosen = formatOfTo(value);
+      chosen = formatOfValue(value);
       if (!chosen) {
-        return usageError("--to takes " + formatNames(Listed::written, "") + ", not '" + value +
-                          "'");
+        return usageError("--to takes " + formatNames(Listed::every, "") + ", not '" + value + "'");
       }
     }
   }
@@ -413,16 +469,17 @@ std::optional<int> readConvertFormats(ConvertRequest& request, std::optional<For
     return usageError("cannot tell the format of '" + request.output + "': name it " +
                       formatNames(Listed::every, "."));
   }
-  const std::optional<Format> input = formatOfName(request.input);
+  const Format input = request.inputFormat.format;
   const bool toWorld = *output == Format::world;
-  if (toWorld && (!input || rowOf(*input).openReader == nullptr)) {
-    return usageError("a world file is made from a " + formatNames(Listed::read, ".") + " file");
+  if (toWorld && rowOf(input).openReader == nullptr) {
+    return usageError("a world file is made from a " + formatNames(Listed::read, ".") +
+                      " file (--from names a FILE's format)");
   }
-  if (!toWorld && input && *input != Format::world) {
+  if (!toWorld && input != Format::world) {
     return usageError("convert turns a world file into " + request.output + "'s format, or a " +
                       formatNames(Listed::read, ".") + " into a .wld");
   }
-  request.from = toWorld ? *input : Format::world;
+  request.from = input;
   request.to = *output;
   return std::nullopt;
 }
@@ -462,6 +519,10 @@ std::optional<int> readConvertRequest(const std::vector<std::string>& arguments,
   }
   request.input = words.operands[0];
   request.output = words.operands[1];
+  if (const std::optional<int> status =
+          readInputFormat(words, request.input, request.inputFormat)) {
+    return status;
+  }
   if (const std::optional<int> status = readConvertFormats(request, chosen)) {
     return status;
   }
@@ -482,11 +543,13 @@ bool sameFile(const std::string& input, const std::string& output) {
 }
 
 // Says the fault of a conversion that could not be made.
-void sayConvertFault(const std::string& name, const std::exception_ptr& fault) {
+void sayConvertFault(const std::string& name, const InputFormat& input,
+                     const std::exception_ptr& fault) {
   try {
     std::rethrow_exception(fault);
   } catch (const WorldFileSyntaxError& error) {
     sayError(describeSyntaxError(name, error));
+    sayFormatHint(name, input, error);
   } catch (const MeshSyntaxError& error) {
     sayError(describeMeshError(name, error));
   } catch (const ConvertError& error) {
@@ -537,7 +600,7 @@ int runConvert(const std::vector<std::string>& arguments, const ClosedAtStart& c
     throw;
   } catch (...) {
     progress.erase();
-    sayConvertFault(name, std::current_exception());
+    sayConvertFault(name, request.inputFormat, std::current_exception());
   }
   return statusUnreadable;
 }

@@ -155,6 +155,18 @@ TEST(WldProgram, CheckReadsEveryMeshFormat) {
     EXPECT_NE(checked.output.find("  facing              outwards (counter-clockwise"),
               std::string::npos)
         << checked.output;
+    // Without a name to tell it, --from names the format; else a world file is expected, and
+    // the refusal says how to name another.
+    const WldRun piped = run(dir, std::string("wld check --from=") + extension + " - <" + file);
+    EXPECT_EQ(piped.status, 0) << piped.errors;
+    EXPECT_EQ(piped.output.substr(piped.output.find('\n')),
+              checked.output.substr(checked.output.find('\n')));
+    const WldRun guessed = run(dir, "wld check - <" + file);
+    EXPECT_EQ(guessed.status, 2);
+    EXPECT_NE(guessed.errors.find("\nwld: standard input was read as a world file; name another "
+                                  "format with --from (obj, ply, stl or glb)\n"),
+              std::string::npos)
+        << guessed.errors;
   }
   ASSERT_EQ(run(dir, "wld convert ball.glb back.wld").status, 0);
   const WldRun back = run(dir, "wld check back.wld");
@@ -228,6 +240,15 @@ TEST(WldProgram, UsageErrorsExitWith64) {
        "wld: --up is for .obj, .ply and .stl output: glTF is always Y up\n"},
       {"wld convert --up=z m.glb out.WLD", "wld: --up is for .obj, .ply and .stl output\n"},
       {"wld convert --up=x A.WLD out.obj", "wld: --up takes y or z, not 'x'\n"},
+      {"wld check --from=fbx A.WLD", "wld: --from takes obj, ply, stl, glb or wld, not 'fbx'\n"},
+      {"wld check --from=obj A.glb", "wld: --from names another format than 'A.glb'\n"},
+      {"wld convert --from=ply A.obj out.wld", "wld: --from names another format than 'A.obj'\n"},
+      {"wld convert --from=wld - out.wld",
+       "wld: a world file is made from a .obj, .ply, .stl or .glb file (--from names a FILE's "
+       "format)\n"},
+      {"wld convert --from=obj - out.ply",
+       "wld: convert turns a world file into out.ply's format, or a .obj, .ply, .stl or .glb into "
+       "a .wld\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.commandLine);
@@ -237,7 +258,7 @@ TEST(WldProgram, UsageErrorsExitWith64) {
   }
   const WldRun help = run(dir, "wld --help");
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.output.substr(0, 34), "Usage: wld check [--json] FILE\n   ");
+  EXPECT_EQ(help.output.substr(0, 50), "Usage: wld check [--json] [--from=FORMAT] FILE\n   ");
   // Readable on an 80-column terminal; the same by the short name and after a command.
   std::istringstream lines(help.output);
   for (std::string line; std::getline(lines, line);) {
@@ -426,6 +447,14 @@ TEST(WldProgram, StandardOutputTakesTheFormatNamed) {
       ASSERT_EQ(run(dir, "wld convert DAZAZOVO.WLD named." + format).status, 0);
       ASSERT_EQ(run(dir, "wld convert named." + format + " named.WLD").status, 0);
       EXPECT_EQ(readFile(dir.path() / "back.WLD"), readFile(dir.path() / "named.WLD"));
+      // The world file goes to standard output too, and a mesh comes from standard input.
+      const WldRun world = run(dir, "wld convert --to=wld named." + format + " - | cat >world");
+      EXPECT_EQ(world.status, 0) << world.errors;
+      EXPECT_EQ(readFile(dir.path() / "world"), readFile(dir.path() / "named.WLD"));
+      const WldRun both =
+          run(dir, "wld convert --from=" + format + " --to=wld - - <named." + format + " >both");
+      EXPECT_EQ(both.status, 0) << both.errors;
+      EXPECT_EQ(readFile(dir.path() / "both"), readFile(dir.path() / "named.WLD"));
     }
     // A name without a known extension takes the format named too.
     EXPECT_EQ(run(dir, "wld convert --to=" + format + " DAZAZOVO.WLD mesh").status, 0);
@@ -438,7 +467,7 @@ TEST(WldProgram, StandardOutputTakesTheFormatNamed) {
   } refused[] = {
       {"wld convert DAZAZOVO.WLD -",
        "wld: standard output needs the format: --to=obj, ply, stl or glb\n"},
-      {"wld convert --to=wld m.obj -", "wld: --to takes obj, ply, stl or glb, not 'wld'\n"},
+      {"wld convert --to=fbx m.obj -", "wld: --to takes obj, ply, stl, glb or wld, not 'fbx'\n"},
       {"wld convert --to=ply DAZAZOVO.WLD x.obj", "wld: --to names another format than 'x.obj'\n"},
   };
   for (const auto& r : refused) {
