@@ -77,6 +77,20 @@ void row(std::string& out, std::string_view name, const std::string& value) {
   out += '\n';
 }
 
+// Why the facing could not be judged, the first fault that stands in its way.
+std::string undeterminedReason(const CheckReport& r) {
+  if (r.indexErrors.count > 0) {
+    return "corners name no vertex";
+  }
+  if (r.openEdges.count > 0) {
+    return "the mesh is not closed";
+  }
+  if (r.overusedEdges.count > 0) {
+    return "edges used by more than two polygons";
+  }
+  return r.windingConflicts.count > 0 ? "winding conflicts" : "it encloses no volume";
+}
+
 }  // namespace
 
 std::string formatCheckTable(std::string_view file, const CheckReport& r) {
@@ -121,10 +135,7 @@ std::string formatCheckTable(std::string_view file, const CheckReport& r) {
       row(out, "facing", "inwards (" + turnOf(r, false) + ")");
       break;
     case Facing::undetermined:
-      row(out, "facing",
-          !r.closed()                    ? "undetermined (the mesh is not closed)"
-          : r.windingConflicts.count > 0 ? "undetermined (winding conflicts)"
-                                         : "undetermined (it encloses no volume)");
+      row(out, "facing", "undetermined (" + undeterminedReason(r) + ")");
       break;
     case Facing::noPolygons:
       row(out, "facing", "no polygons");

@@ -162,10 +162,16 @@ TEST(Check, TheTableSaysWhyTheFacingIsUndetermined) {
   };
   std::vector<std::string> hole = cubeFaces;
   hole.pop_back();
+  std::vector<std::string> twice = cubeFaces;
+  twice.push_back(cubeFaces.front());
   const Case cases[] = {
       {"one flipped polygon", cubeWith(replaced(3, "4, 6 , 7 , 3 , 2 ,0,")),
        "  facing              undetermined (winding conflicts)\n"},
       {"one hole", cubeWith(hole), "  facing              undetermined (the mesh is not closed)\n"},
+      {"a face twice", cubeWith(twice),
+       "  facing              undetermined (edges used by more than two polygons)\n"},
+      {"a corner beyond the vertices", cubeWith(replaced(3, "4, 6 , 7 , 3 , 9 ,0,")),
+       "  facing              undetermined (corners name no vertex)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
