@@ -78,7 +78,7 @@ void writeDigitsBackward(char* end, std::uint64_t value, std::size_t count) {
 constexpr std::uint64_t eightZeros = 0x3030'3030'3030'3030;
 
 // Exactly eight digits, zeros in front.
-char* appendEightDigits(char* out, std::uint32_t value) {
+[[gnu::always_inline]] inline char* appendEightDigits(char* out, std::uint32_t value) {
   const std::uint64_t text = eightDigitBytes(value) + eightZeros;
   std::memcpy(out, &text, 8);
   return out + 8;
@@ -202,6 +202,36 @@ char* appendExponentDigits(char* out, int exponent) {
   }
 }
 
+constexpr std::uint64_t tenToThe7 = 10'000'000;
+
+// The digits of significand with a point fractionDigits from their end, where at least eight
+// digits follow the point and fewer than eight come before it: the significand's digits in
+// two groups of eight (and a leading digit for a seventeenth), the point moved into the first.
+[[gnu::always_inline]] inline char* appendPointedDigits(char* out, std::uint64_t significand,
+                                                        int fractionDigits) {
+  std::uint64_t high = significand / tenToThe8;
+  const auto low = static_cast<std::uint32_t>(significand - high * tenToThe8);
+  // The first group's digits; above ten at least eight digits, high is never 0.
+  int highDigits = 8;
+  if (high >= tenToThe8) {
+    *out++ = static_cast<char>('0' + high / tenToThe8);
+    high %= tenToThe8;
+  }
+  std::uint64_t text = eightDigitBytes(static_cast<std::uint32_t>(high));
+  if (significand < tenToThe16) {
+    highDigits -= std::countr_zero(text) >> 3;
+  }
+  text = (text + eightZeros) >> ((8 - highDigits) * 8);
+  // Digits of the first group before the point: 0 to 7.
+  const int wholeDigits = highDigits + 8 - fractionDigits;
+  assert(wholeDigits >= 0 && wholeDigits < 8);
+  std::memcpy(out, &text, 8);
+  out[wholeDigits] = '.';
+  const std::uint64_t rest = text >> (wholeDigits * 8);
+  std::memcpy(out + wholeDigits + 1, &rest, 8);
+  return appendEightDigits(out + highDigits + 1, low);
+}
+
 // The shortest text that reads back as the same finite, positive, non-whole value, laid out
 // as std::to_chars lays out its shortest form: fixed where that is no longer than
 // scientific, else scientific ("1e-04", "1.5e+22"). The digits and exponent come from
@@ -225,6 +255,9 @@ char* appendShortestFraction(char* out, char* last, double magnitude) {
     // everything that reads back as it lies between the same two whole numbers. A conversion
     // and a product instead of a division, which would wait tens of cycles.
     const auto whole = static_cast<std::uint64_t>(magnitude);
+    if (std::endian::native == std::endian::little && whole < tenToThe7 && exponent <= -8) {
+      return appendPointedDigits(out, significand, -exponent);
+    }
     const std::uint64_t fraction =
         significand - whole * powersOfTen[static_cast<std::size_t>(-exponent)];
     assert(fraction < powersOfTen[static_cast<std::size_t>(-exponent)]);

@@ -268,5 +268,48 @@ TEST(NumberText, SameTextAsTheStandardConversion) {
   }
 }
 
+// Values from 1 to 10^7 with at least eight digits after the point are laid out from two
+// groups of eight digits: every binade there, and the points, zeros and lengths at its edges.
+TEST(NumberText, FractionsFromOneToTenMillionAsTheStandardConversion) {
+  std::vector<double> values = {std::nextafter(1.0, 2.0),
+                                1.00000001,
+                                1.000000001,
+                                1.0000000000000002,
+                                1.000000000000001,
+                                1.23456789,
+                                12.3456789,
+                                1234567.8,
+                                1234567.00000001,
+                                1234567.000000001,
+                                9999999.5,
+                                std::nextafter(1e7, 0.0),
+                                std::nextafter(1e7, 2e7),
+                                8388607.75,
+                                std::nextafter(0x1p23, 0.0),
+                                9.999999999999998,
+                                99.99999999999999,
+                                126.60850138368225,
+                                1.5587607476017382};
+  for (double power = 1.0; power <= 1e8; power *= 10.0) {
+    values.push_back(std::nextafter(power, 0.0));
+    values.push_back(std::nextafter(power, DBL_MAX));
+  }
+  std::mt19937_64 random(29);
+  for (int i = 0; i < 1'000'000; ++i) {
+    const double unit = 1.0 + static_cast<double>(random() >> 12) * 0x1p-52;
+    double value = std::ldexp(unit, static_cast<int>(random() % 25));
+    if (i % 4 == 0) {
+      // Few digits, so that some fractions end inside the first group or just past it.
+      const double scale = std::pow(10.0, static_cast<double>(random() % 17));
+      value = std::round(value * scale) / scale;
+    }
+    values.push_back(value);
+  }
+  for (const double v : values) {
+    ASSERT_EQ(formatPlainNumber(v), standardPlainText(v)) << std::hexfloat << v;
+    ASSERT_EQ(formatListNumber(-v), standardPlainText(-v) + " ") << std::hexfloat << v;
+  }
+}
+
 }  // namespace
 }  // namespace orbiform
