@@ -14,6 +14,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace orbiform {
 namespace {
 
@@ -204,6 +208,32 @@ char* appendExponentDigits(char* out, int exponent) {
 
 constexpr std::uint64_t tenToThe7 = 10'000'000;
 
+// eightDigitBytes of two values at once, each step on the lanes of one vector register.
+[[gnu::always_inline]] inline std::array<std::uint64_t, 2> sixteenDigitBytes(std::uint32_t high,
+                                                                             std::uint32_t low) {
+#if defined(__SSE2__)
+  const __m128i values = _mm_set_epi64x(low, high);
+  // x * 0xD1B71759 >> 45 is x / 10000 below 2^32; 5243 >> 19 is / 100 below 10^4 and
+  // 6554 >> 16 is / 10 below 100.
+  const __m128i tenThousands =
+      _mm_srli_epi64(_mm_mul_epu32(values, _mm_set1_epi32(static_cast<int>(0xD1B7'1759u))), 45);
+  const __m128i belowTenThousand =
+      _mm_sub_epi32(values, _mm_mul_epu32(tenThousands, _mm_set1_epi32(10000)));
+  const __m128i fours = _mm_or_si128(tenThousands, _mm_slli_epi64(belowTenThousand, 32));
+  const __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(fours, _mm_set1_epi32(5243)), 3);
+  const __m128i twos = _mm_or_si128(
+      hundreds,
+      _mm_slli_epi32(_mm_sub_epi16(fours, _mm_mullo_epi16(hundreds, _mm_set1_epi32(100))), 16));
+  const __m128i tens = _mm_mulhi_epu16(twos, _mm_set1_epi16(6554));
+  const __m128i digits = _mm_or_si128(
+      tens, _mm_slli_epi16(_mm_sub_epi16(twos, _mm_mullo_epi16(tens, _mm_set1_epi16(10))), 8));
+  return {static_cast<std::uint64_t>(_mm_cvtsi128_si64(digits)),
+          static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(digits, digits)))};
+#else
+  return {eightDigitBytes(high), eightDigitBytes(low)};
+#endif
+}
+
 // The digits of significand with a point fractionDigits from their end, where at least eight
 // digits follow the point and fewer than eight come before it: the significand's digits in
 // two groups of eight (and a leading digit for a seventeenth), the point moved into the first.
@@ -217,7 +247,9 @@ constexpr std::uint64_t tenToThe7 = 10'000'000;
     *out++ = static_cast<char>('0' + high / tenToThe8);
     high %= tenToThe8;
   }
-  std::uint64_t text = eightDigitBytes(static_cast<std::uint32_t>(high));
+  const auto [highText, lowText] =
+      sixteenDigitBytes(static_cast<std::uint32_t>(high), static_cast<std::uint32_t>(low));
+  std::uint64_t text = highText;
   if (significand < tenToThe16) {
     highDigits -= std::countr_zero(text) >> 3;
   }
@@ -229,7 +261,9 @@ constexpr std::uint64_t tenToThe7 = 10'000'000;
   out[wholeDigits] = '.';
   const std::uint64_t rest = text >> (wholeDigits * 8);
   std::memcpy(out + wholeDigits + 1, &rest, 8);
-  return appendEightDigits(out + highDigits + 1, low);
+  const std::uint64_t lowDigits = lowText + eightZeros;
+  std::memcpy(out + highDigits + 1, &lowDigits, 8);
+  return out + highDigits + 9;
 }
 
 // The shortest text that reads back as the same finite, positive, non-whole value, laid out
