@@ -21,6 +21,7 @@ using testing::ProgramOptions;
 using testing::readFile;
 using testing::runProgramIn;
 using testing::ScratchFolder;
+using testing::stopAndWait;
 using testing::waitUntilCatching;
 using testing::waitUntilWritingIn;
 using testing::writeFile;
@@ -96,8 +97,12 @@ TEST(ProgramFaults, DirectoryRemovedDuringTheRunIsAFileError) {
   options.input = "\n200\n200\n\n";
   bool removedInThePass = false;
   options.whileRunning = [&](pid_t child) {
-    removedInThePass = waitUntilWritingIn(child, gone);
+    // Held still while the folder goes, so that the save cannot land (or add a name) first:
+    // the earlier file still there says the new one has not replaced it yet.
+    removedInThePass = waitUntilWritingIn(child, gone) && stopAndWait(child) &&
+                       readFile(gone / "DAZAZOVO.WLD") == earlierMesh;
     fs::remove_all(gone);
+    ::kill(child, SIGCONT);
   };
   const auto run = runProgramIn(gone, options);
   ASSERT_TRUE(removedInThePass);

@@ -86,6 +86,33 @@ bool waitUntilCatching(pid_t child, int signalNumber) {
   }
 }
 
+bool stopAndWait(pid_t child) {
+  ::kill(child, SIGSTOP);
+  // Every thread, not only the first: the stop reaches each of them in turn.
+  const auto allStopped = [child] {
+    std::error_code error;
+    bool any = false;
+    for (const auto& task :
+         fs::directory_iterator("/proc/" + std::to_string(child) + "/task", error)) {
+      std::ifstream stat(task.path() / "stat");
+      std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+      const auto close = text.rfind(')');
+      if (close == std::string::npos || close + 2 >= text.size() || text[close + 2] != 'T') {
+        return false;
+      }
+      any = true;
+    }
+    return any && !error;
+  };
+  while (!allStopped()) {
+    if (hasEnded(child)) {
+      return false;
+    }
+    ::usleep(200);  // polling a condition, not waiting for a time
+  }
+  return true;
+}
+
 bool waitUntilDelivered(pid_t child, int signalNumber) {
   const auto bit = std::uint64_t{1} << (signalNumber - 1);
   for (;;) {

@@ -63,4 +63,8 @@ bool waitUntilCatching(pid_t child, int signalNumber);
 // of its threads has taken it. False if the program ended first.
 bool waitUntilDelivered(pid_t child, int signalNumber);
 
+// Stops the running program `child` with SIGSTOP and waits until it is stopped: nothing it
+// does can race what the caller does next, until SIGCONT. False if the program ended first.
+bool stopAndWait(pid_t child);
+
 }  // namespace orbiform::testing
