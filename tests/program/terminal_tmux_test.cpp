@@ -294,7 +294,9 @@ class TerminalProgram : public ::testing::Test {
     eventually([&] { return !readFile(directory.path() / "stty-after").empty(); });
     EXPECT_EQ(readFile(directory.path() / "stty-after"),
               readFile(directory.path() / "stty-before"));
-    EXPECT_EQ(tmux.show("#{cursor_flag} #{alternate_on}"), "1 0");
+    // tmux reads the pane's bytes in its own time, maybe after the shell has written its files.
+    const auto modes = [&] { return tmux.show("#{cursor_flag} #{alternate_on}"); };
+    EXPECT_TRUE(eventually([&] { return modes() == "1 0"; })) << modes();
   }
 
   // Waits until the views are on the terminal, and stops the program there.
@@ -457,16 +459,18 @@ TEST_F(TerminalProgram, ARejectedAnswerSaysWhyUnderTheAnswers) {
   EXPECT_EQ(statusOf(tmux), "1");
   expectTerminalRestored(tmux);
   // The rows the run drew keep their background to the last column: their blanks go.
-  std::string shown;
-  std::istringstream lines(tmux.tmux({"capture-pane", "-p", "-J", "-t", "run"}));
-  for (std::string line; std::getline(lines, line);) {
-    shown += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
-  }
-  EXPECT_NE(shown.find("Program aborted!\norbiform: lines of latitude must be a whole number, 1 "
-                       "or more; the offered default 15.5 (half of 31 lines of longitude) is "
-                       "not, so type a whole number\n"),
-            std::string::npos)
-      << shown;
+  const auto shown = [&] {
+    std::string rows;
+    std::istringstream lines(tmux.tmux({"capture-pane", "-p", "-J", "-t", "run"}));
+    for (std::string line; std::getline(lines, line);) {
+      rows += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
+    }
+    return rows;
+  };
+  const std::string reason =
+      "Program aborted!\norbiform: lines of latitude must be a whole number, 1 or more; the "
+      "offered default 15.5 (half of 31 lines of longitude) is not, so type a whole number\n";
+  EXPECT_TRUE(eventually([&] { return shown().find(reason) != std::string::npos; })) << shown();
   EXPECT_EQ(directory.listing(), "status\nstty-after\nstty-before\n");
 }
 
@@ -544,6 +548,11 @@ TEST_F(TerminalProgram, UnfitTerminalKeepsTheTextStreamAndSaysWhy) {
     answer(tmux, {"", "", "", ""});
     ASSERT_TRUE(tmux.waitForText("File saved as DAZAZOVO.WLD!")) << tmux.plainCapture();
     // The text stream's lines: the prompts as typed, the final status line once, no screen.
+    // The pane's pipe may be behind what the pane shows.
+    ASSERT_TRUE(eventually([&] {
+      return readFile(folder.path() / "sent").find("File saved as DAZAZOVO.WLD!") !=
+             std::string::npos;
+    }));
     const std::string sent = readFile(folder.path() / "sent");
     EXPECT_EQ(sent.find("\x1b[?1049h"), std::string::npos);
     EXPECT_NE(sent.find("    Vertex:  X"), std::string::npos);
@@ -565,9 +574,8 @@ TEST_F(TerminalProgram, PipedOutputKeepsTheTextStream) {
   tmux.press("Enter");
   tmux.press("Enter");
   tmux.press("Enter");
-  ASSERT_TRUE(eventually([&] {
-    return readFile(directory.path() / "transcript").find("File saved") != std::string::npos;
-  }));
+  // The pipeline's status comes once cat has written the whole transcript.
+  EXPECT_EQ(statusOf(tmux), "0");
   // The terminal echoes the answers; the program prints its texts only.
   const std::string transcript = readFile(directory.path() / "transcript");
   EXPECT_EQ(transcript.rfind("Orbiform - v1.0 / August 1997 - Written by Tallowmere\n\n", 0), 0U);
