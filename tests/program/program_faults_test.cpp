@@ -11,12 +11,15 @@
 #include <thread>
 
 #include "support/mesh_fixtures.h"
+#include "support/polling.h"
 #include "support/program_runner.h"
 
 namespace orbiform {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::eventually;
+using testing::hasEnded;
 using testing::ProgramOptions;
 using testing::readFile;
 using testing::runProgramIn;
@@ -89,19 +92,30 @@ TEST(ProgramFaults, SignalWhileWaitingForAnAnswerEndsTheRun) {
 }
 
 TEST(ProgramFaults, DirectoryRemovedDuringTheRunIsAFileError) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's runtime must be the first library loaded, so no "
+                  "preload shim can run before it; the default build runs this test";
+#endif
   ScratchFolder directory;
-  const fs::path gone = directory.path() / "gone";
+  ScratchFolder stall;
+  const fs::path gone = fs::canonical(directory.path()) / "gone";
   fs::create_directory(gone);
   writeFile(gone / "DAZAZOVO.WLD", earlierMesh);
   ProgramOptions options;
   options.input = "\n200\n200\n\n";
+  // Held at its first write of the new file, the program is in its pass; stopped as well,
+  // none of its threads can race the removal.
+  options.environment = {{"LD_PRELOAD", STALL_SHIM},
+                         {"WLD_STALL_AT", "save"},
+                         {"WLD_STALL_SAVE", gone.string()},
+                         {"WLD_STALL_DIR", stall.path().string()}};
   bool removedInThePass = false;
   options.whileRunning = [&](pid_t child) {
-    // Held still while the folder goes, so that the save cannot land (or add a name) first:
-    // the earlier file still there says the new one has not replaced it yet.
-    removedInThePass = waitUntilWritingIn(child, gone) && stopAndWait(child) &&
-                       readFile(gone / "DAZAZOVO.WLD") == earlierMesh;
+    removedInThePass =
+        eventually([&] { return fs::exists(stall.path() / "held") || hasEnded(child); }) &&
+        fs::exists(stall.path() / "held") && stopAndWait(child);
     fs::remove_all(gone);
+    writeFile(stall.path() / "go", "");
     ::kill(child, SIGCONT);
   };
   const auto run = runProgramIn(gone, options);

@@ -1,10 +1,13 @@
-// Preloaded into wld by the interrupt tests: holds the program still at one chosen call, so
-// that a signal can be sent while it is there, and lets it go on once the test says so.
+// Preloaded into the built programs by the interrupt and fault tests: holds the program still
+// at one chosen call, so that a signal or a fault can come while it is there, and lets it go
+// on once the test says so.
 //
 //   WLD_STALL_AT      input: the second read of the file WLD_STALL_INPUT names (the text
 //                       begun); spill: the first read back of a temporary file in TMPDIR;
-//                       pass: the first read back of a second temporary file (a later pass)
+//                       pass: the first read back of a second temporary file (a later pass);
+//                       save: the first write to a file in the folder WLD_STALL_SAVE
 //   WLD_STALL_INPUT   the input's path, for input
+//   WLD_STALL_SAVE    the folder saved in, for save
 //   WLD_STALL_DIR     the call, once held, makes the file "held" here, then waits for "go"
 //
 // The call itself is then made as asked. A shim of libc's calls keeps its counters in
@@ -83,9 +86,22 @@ void onSpill(int fd, bool readBack) {
   }
 }
 
+void onWrite(int fd) {
+  const std::string folder = setting("WLD_STALL_SAVE");
+  if (std::strcmp(setting("WLD_STALL_AT"), "save") == 0 && !folder.empty() &&
+      linkOf(fd).starts_with(folder + "/")) {
+    hold();
+  }
+}
+
 }  // namespace
 
 extern "C" {
+
+ssize_t write(int fd, const void* data, size_t size) {
+  onWrite(fd);
+  return real<ssize_t(int, const void*, size_t)>("write")(fd, data, size);
+}
 
 ssize_t read(int fd, void* data, size_t size) {
   if (std::strcmp(setting("WLD_STALL_AT"), "input") == 0 &&
@@ -107,11 +123,13 @@ ssize_t pread64(int fd, void* data, size_t size, off_t offset) {
 
 ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
   onSpill(fd, false);
+  onWrite(fd);
   return real<ssize_t(int, const void*, size_t, off_t)>("pwrite")(fd, data, size, offset);
 }
 
 ssize_t pwrite64(int fd, const void* data, size_t size, off_t offset) {
   onSpill(fd, false);
+  onWrite(fd);
   return real<ssize_t(int, const void*, size_t, off_t)>("pwrite64")(fd, data, size, offset);
 }
 
