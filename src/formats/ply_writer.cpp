@@ -2,11 +2,12 @@
 // they stand, counter-clockwise seen from outside, whatever their number of corners.
 #include <charconv>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "formats/format_writers.h"
 #include "formats/output_buffer.h"
-#include "formats/text_numbers.h"
+#include "formats/text_mesh_lines.h"
 
 namespace orbiform::formats {
 namespace {
@@ -57,6 +58,7 @@ class PlyWriter final : public MeshWriter {
 
   void begin(const MeshSummary& summary, const VertexLookup& lookup) override {
     m_lookup = &lookup;
+    m_lines.emplace(m_options, lookup);
     if (m_options.binary) {
       requireThirtyTwoBitIndices(summary.vertices, "binary PLY");
     }
@@ -70,42 +72,21 @@ class PlyWriter final : public MeshWriter {
   }
 
   void vertex(const MeshVertex& vertex) override {
-    std::array<float, 3> normal{};
-    if (m_options.normals) {
-      normal = m_lookup->normal(vertex.index);
-      orient(normal.data(), m_options.up);
-    }
-    const std::array<float, 2> texture =
-        m_options.uv ? m_lookup->texture(vertex.index) : std::array<float, 2>{};
     if (m_options.binary) {
-      double xyz[3] = {vertex.value.x, vertex.value.y, vertex.value.z};
-      orient(xyz, m_options.up);
-      m_buffer.appendRaw(xyz);
-      if (m_options.normals) {
-        const double wide[3] = {normal[0], normal[1], normal[2]};
-        m_buffer.appendRaw(wide);
-      }
-      if (m_options.uv) {
-        m_buffer.appendRaw(texture);
-      }
+      appendBinaryVertex(vertex);
       return;
     }
-    m_texts.take(vertex.texts, m_options.up);
-    if (!m_options.normals && !m_options.uv) {
-      m_buffer.appendTexts("", m_texts);
+    const std::size_t length = textsLength(vertex.texts) + PlyLines::vertexExtra;
+    if (length <= OutputBuffer::capacity) {
+      m_buffer.commit(m_lines->vertexLine(m_buffer.reserve(length), vertex));
       return;
     }
-    // The line's own digits, then the normal and the texture point.
-    char end[5 * (maxFloatText + 1) + 1];
-    char* at = end;
-    if (m_options.normals) {
-      at = appendFloats(at, normal.data(), 3);
-    }
-    if (m_options.uv) {
-      at = appendFloats(at, texture.data(), 2);
-    }
-    *at++ = '\n';
-    m_buffer.appendTexts("", m_texts, {end, static_cast<std::size_t>(at - end)});
+    // Coordinates longer than the buffer go a piece at a time.
+    char end[PlyLines::vertexExtra];
+    char* const at = m_lines->vertexLineEnd(end, vertex.index);
+    OrientedTexts texts;
+    texts.take(vertex.texts, m_options.up);
+    m_buffer.appendTexts("", texts, {end, static_cast<std::size_t>(at - end)});
   }
 
   void polygon(std::span<const std::uint64_t> corners) override {
@@ -120,16 +101,10 @@ class PlyWriter final : public MeshWriter {
       }
       return;
     }
-    constexpr std::size_t cornerRoom = 22;
+    constexpr std::size_t cornerRoom = PlyLines::cornerRoom;
     if (corners.size() < OutputBuffer::capacity / cornerRoom - 2) {
-      char* at = m_buffer.reserve((corners.size() + 1) * cornerRoom + 1);
-      at = std::to_chars(at, at + 21, corners.size()).ptr;
-      for (const std::uint64_t corner : corners) {
-        *at++ = ' ';
-        at = std::to_chars(at, at + 21, corner).ptr;
-      }
-      *at++ = '\n';
-      m_buffer.commit(at);
+      m_buffer.commit(
+          PlyLines::polygonLine(m_buffer.reserve((corners.size() + 1) * cornerRoom + 1), corners));
       return;
     }
     // A polygon longer than the buffer goes a corner at a time.
@@ -150,16 +125,36 @@ class PlyWriter final : public MeshWriter {
   }
 
  private:
+  void appendBinaryVertex(const MeshVertex& vertex) {
+    double xyz[3] = {vertex.value.x, vertex.value.y, vertex.value.z};
+    orient(xyz, m_options.up);
+    m_buffer.appendRaw(xyz);
+    if (m_options.normals) {
+      std::array<float, 3> normal = m_lookup->normal(vertex.index);
+      orient(normal.data(), m_options.up);
+      const double wide[3] = {normal[0], normal[1], normal[2]};
+      m_buffer.appendRaw(wide);
+    }
+    if (m_options.uv) {
+      m_buffer.appendRaw(m_lookup->texture(vertex.index));
+    }
+  }
+
   OutputBuffer m_buffer;
   WriterOptions m_options;
   const VertexLookup* m_lookup = nullptr;
-  OrientedTexts m_texts;
+  std::optional<PlyLines> m_lines;
   bool m_wide = false;
   bool m_countsLater = false;
   std::uint64_t m_faceLinesAt = 0;
 };
 
 }  // namespace
+
+std::string plyHeader(const MeshSummary& summary, const WriterOptions& options) {
+  return vertexLines(summary.vertices, options) +
+         faceLines(summary.polygons, summary.mostCorners > 255) + "end_header\n";
+}
 
 std::unique_ptr<MeshWriter> makePlyWriter(ByteSink& out, const WriterOptions& options) {
   return std::make_unique<PlyWriter>(out, options);

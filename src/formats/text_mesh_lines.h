@@ -1,0 +1,173 @@
+#pragma once
+
+#include <array>
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "formats/format_table.h"
+#include "formats/mesh_writer.h"
+#include "formats/text_numbers.h"
+#include "formats/up_axis.h"
+
+namespace orbiform::formats {
+
+// The text formats' lines, each made at `out` into room the caller has made for it: the
+// writers and the run's chunk workers make them alike, so the bytes are the same whoever
+// makes them. Any two makers of the same options make the same text for the same line.
+
+// Room each line takes beyond its coordinates' own texts.
+inline constexpr std::size_t maxIndexText = 20;
+
+// "prefix x y z", the texts apart by blanks (and after the prefix, where it has one).
+inline char* appendJoinedTexts(char* at, std::string_view prefix,
+                               const std::array<std::string_view, 3>& texts) {
+  at = std::copy(prefix.begin(), prefix.end(), at);
+  bool first = prefix.empty();
+  for (const std::string_view text : texts) {
+    if (!first) {
+      *at++ = ' ';
+    }
+    first = false;
+    at = std::copy(text.begin(), text.end(), at);
+  }
+  return at;
+}
+
+inline std::size_t textsLength(const std::array<std::string_view, 3>& texts) {
+  return texts[0].size() + texts[1].size() + texts[2].size();
+}
+
+class ObjLines {
+ public:
+  // Beyond the texts: "v", three blanks, the line's end and a "vn" line.
+  static constexpr std::size_t vertexExtra = 1 + 3 + 1 + 2 + 3 * (maxFloatText + 1) + 1;
+  static constexpr std::size_t texturePointLength = 2 + 2 * (maxFloatText + 1) + 1;
+  // " a/t/a", each number counted from 1.
+  static constexpr std::size_t cornerRoom = 1 + 3 * (maxIndexText + 1);
+
+  ObjLines(const WriterOptions& options, const VertexLookup& lookup)
+      : m_options(options), m_lookup(lookup) {}
+
+  // "v x y z", and with normals "vn x y z" after it.
+  char* vertexLine(char* at, const MeshVertex& vertex) {
+    m_texts.take(vertex.texts, m_options.up);
+    at = appendJoinedTexts(at, "v", m_texts.texts);
+    *at++ = '\n';
+    return m_options.normals ? normalLine(at, vertex.index) : at;
+  }
+  // "vn x y z"
+  char* normalLine(char* at, std::uint64_t vertex) const {
+    std::array<float, 3> normal = m_lookup.normal(vertex);
+    orient(normal.data(), m_options.up);
+    at = appendText(at, "vn");
+    at = appendFloats(at, normal.data(), 3);
+    *at++ = '\n';
+    return at;
+  }
+  // "vt u v"
+  char* texturePointLine(char* at, std::uint64_t point) const {
+    const std::array<float, 2> texture = m_lookup.texture(point);
+    at = appendText(at, "vt");
+    at = appendFloats(at, texture.data(), 2);
+    *at++ = '\n';
+    return at;
+  }
+  // "f 1 2 3", with the normals "f 1//1 2//2 3//3".
+  char* polygonLine(char* at, std::span<const std::uint64_t> corners) const {
+    *at++ = 'f';
+    for (const std::uint64_t corner : corners) {
+      at = appendCorner(at, corner);
+    }
+    *at++ = '\n';
+    return at;
+  }
+  // "f 1/1 2/2 3/3", with the normals "f 1/1/1 2/2/2 3/3/3".
+  char* texturedPolygonLine(char* at, std::span<const std::uint64_t> corners,
+                            std::span<const std::uint64_t> textureCorners) const {
+    *at++ = 'f';
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+      *at++ = ' ';
+      at = appendIndex(at, corners[i] + 1);
+      *at++ = '/';
+      at = appendIndex(at, textureCorners[i] + 1);
+      if (m_options.normals) {
+        *at++ = '/';
+        at = appendIndex(at, corners[i] + 1);
+      }
+    }
+    *at++ = '\n';
+    return at;
+  }
+  // " 5", with the normals " 5//5": a face's corner counted from 1.
+  char* appendCorner(char* at, std::uint64_t corner) const {
+    *at++ = ' ';
+    at = appendIndex(at, corner + 1);
+    if (m_options.normals) {
+      *at++ = '/';
+      *at++ = '/';
+      at = appendIndex(at, corner + 1);
+    }
+    return at;
+  }
+
+ private:
+  static char* appendIndex(char* at, std::uint64_t value) {
+    return std::to_chars(at, at + maxIndexText + 1, value).ptr;
+  }
+
+  WriterOptions m_options;
+  const VertexLookup& m_lookup;
+  OrientedTexts m_texts;
+};
+
+// ASCII PLY's element lines.
+class PlyLines {
+ public:
+  // Beyond the texts: two blanks, a normal and a texture point, the line's end.
+  static constexpr std::size_t vertexExtra = 2 + 5 * (maxFloatText + 1) + 1;
+  static constexpr std::size_t cornerRoom = 1 + maxIndexText + 1;
+
+  PlyLines(const WriterOptions& options, const VertexLookup& lookup)
+      : m_options(options), m_lookup(lookup) {}
+
+  // "x y z", then the normal and the texture point where the options have them.
+  char* vertexLine(char* at, const MeshVertex& vertex) {
+    m_texts.take(vertex.texts, m_options.up);
+    at = appendJoinedTexts(at, "", m_texts.texts);
+    return vertexLineEnd(at, vertex.index);
+  }
+  // What follows a vertex line's coordinates.
+  char* vertexLineEnd(char* at, std::uint64_t vertex) const {
+    if (m_options.normals) {
+      std::array<float, 3> normal = m_lookup.normal(vertex);
+      orient(normal.data(), m_options.up);
+      at = appendFloats(at, normal.data(), 3);
+    }
+    if (m_options.uv) {
+      const std::array<float, 2> texture = m_lookup.texture(vertex);
+      at = appendFloats(at, texture.data(), 2);
+    }
+    *at++ = '\n';
+    return at;
+  }
+  // "3 0 1 2": the count of corners, then each counted from 0.
+  static char* polygonLine(char* at, std::span<const std::uint64_t> corners) {
+    at = std::to_chars(at, at + maxIndexText + 1, corners.size()).ptr;
+    for (const std::uint64_t corner : corners) {
+      *at++ = ' ';
+      at = std::to_chars(at, at + maxIndexText + 1, corner).ptr;
+    }
+    *at++ = '\n';
+    return at;
+  }
+
+ private:
+  WriterOptions m_options;
+  const VertexLookup& m_lookup;
+  OrientedTexts m_texts;
+};
+
+}  // namespace orbiform::formats
