@@ -51,8 +51,8 @@ class ObjWriter final : public MeshWriter {
 
   void polygon(std::span<const std::uint64_t> corners) override {
     if (corners.size() < OutputBuffer::capacity / ObjLines::cornerRoom - 1) {
-      m_buffer.commit(
-          m_lines->polygonLine(m_buffer.reserve(2 + corners.size() * ObjLines::cornerRoom), corners));
+      m_buffer.commit(m_lines->polygonLine(
+          m_buffer.reserve(2 + corners.size() * ObjLines::cornerRoom), corners));
       return;
     }
     // A face longer than the buffer goes a corner at a time.

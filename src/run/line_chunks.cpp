@@ -45,9 +45,17 @@ std::uint64_t chunkLines(std::size_t chunkBytes, std::size_t longest, std::size_
   return lines != 0 ? lines : (chunkBytes - longest) / bound + 1;
 }
 
-// A chunk's buffer: what was asked, but room for a count line and two of the longest lines.
-std::size_t chunkBytesOf(LineChunkShape shape) {
-  return std::max(shape.bytes, 3 * WorldFileLines::maxLineLength);
+// A chunk's buffer: what was asked, but room for an opening line and two of the longest lines.
+std::size_t chunkBytesOf(LineChunkShape shape, std::size_t longestLine) {
+  return std::max(shape.bytes, 3 * longestLine);
+}
+
+LinesPerChunk worldLinesPerChunk(const SphereSettings& settings, std::size_t chunkBytes,
+                                 std::uint64_t lines) {
+  const std::size_t bytes = chunkBytes - WorldFileLines::maxCountLineLength;
+  return {chunkLines(bytes, WorldFileLines::maxVertexLineLength, vertexLineBound(settings), lines),
+          chunkLines(bytes, WorldFileLines::maxPolygonLineLength,
+                     polygonLineBound(vertexLineCount(settings)), lines)};
 }
 
 std::uint64_t chunksOf(std::uint64_t lines, std::uint64_t perChunk) {
@@ -95,6 +103,72 @@ class WriterLines {
   WorldFileWriter& m_writer;
 };
 
+// One thread's world-file lines, from its own copies of the settings and angles (read at every
+// line: on this thread's own stack, away from what other threads write).
+class WorldFileMaker final : public ChunkLineMaker {
+ public:
+  explicit WorldFileMaker(const SphereSettings& settings)
+      : m_settings(settings), m_angles(settings) {}
+
+  Made make(ChunkPass pass, std::uint64_t first, std::uint64_t end, bool opening, char* out,
+            char* limit) override {
+    if (opening) {
+      out = m_lines.countLine(
+          out, pass == ChunkPass::vertices ? vertexCount(m_settings) : polygonTotal(m_settings));
+    }
+    BufferLines buffer(m_lines, out, static_cast<std::size_t>(limit - out));
+    std::uint64_t made = 0;
+    if (first == end) {
+      made = 0;
+    } else if (pass == ChunkPass::vertices) {
+      made = generateVertexLines(m_settings, m_angles, first, end, buffer);
+    } else {
+      made = generatePolygonLines(m_settings, first, end, buffer);
+    }
+    return {made, buffer.end()};
+  }
+
+ private:
+  const SphereSettings m_settings;
+  const MeridianAngles m_angles;
+  WorldFileLines m_lines;
+};
+
+class WorldFileChunks final : public ChunkedFile {
+ public:
+  WorldFileChunks(const SphereSettings& settings, WorldFileWriter& writer)
+      : m_settings(settings), m_writer(writer), m_angles(settings) {
+    assert(linesCanBeRanged(settings));
+  }
+
+  std::unique_ptr<ChunkLineMaker> maker() const override {
+    return std::make_unique<WorldFileMaker>(m_settings);
+  }
+  std::uint64_t vertexLines() const override { return vertexLineCount(m_settings); }
+  std::uint64_t polygonPassLines() const override { return polygonLineCount(m_settings); }
+  std::size_t longestLine() const override { return WorldFileLines::maxLineLength; }
+  LinesPerChunk linesPerChunk(std::size_t chunkBytes, std::uint64_t lines) const override {
+    return worldLinesPerChunk(m_settings, chunkBytes, lines);
+  }
+  bool writesInPlace() const override { return m_writer.writesInPlace(); }
+  void write(std::span<const char> bytes) override { m_writer.writeLines(bytes); }
+  void writeLines(ChunkPass pass, std::uint64_t first, std::uint64_t end) override {
+    WriterLines lines(m_writer);
+    if (pass == ChunkPass::vertices) {
+      generateVertexLines(m_settings, m_angles, first, end, lines);
+    } else {
+      generatePolygonLines(m_settings, first, end, lines);
+    }
+    // What the writer buffered goes before the next chunk.
+    m_writer.writeLines({});
+  }
+
+ private:
+  SphereSettings m_settings;
+  WorldFileWriter& m_writer;
+  MeridianAngles m_angles;
+};
+
 }  // namespace
 
 unsigned LineChunks::workersFor(unsigned usableCpus) {
@@ -103,29 +177,32 @@ unsigned LineChunks::workersFor(unsigned usableCpus) {
 
 LineChunks::LinesPerChunk LineChunks::linesPerChunk(const SphereSettings& settings,
                                                     LineChunkShape shape) {
-  const std::size_t bytes = chunkBytesOf(shape) - WorldFileLines::maxCountLineLength;
-  return {chunkLines(bytes, WorldFileLines::maxVertexLineLength, vertexLineBound(settings),
-                     shape.lines),
-          chunkLines(bytes, WorldFileLines::maxPolygonLineLength,
-                     polygonLineBound(vertexLineCount(settings)), shape.lines)};
+  return worldLinesPerChunk(settings, chunkBytesOf(shape, WorldFileLines::maxLineLength),
+                            shape.lines);
 }
 
 LineChunks::LineChunks(const SphereSettings& settings, WorldFileWriter& writer, unsigned workers,
                        LineChunkShape shape, Writes writes)
-    : m_settings(settings),
-      m_writer(writer),
-      m_angles(settings),
-      m_chunkBytes(chunkBytesOf(shape)),
-      m_vertexLines(vertexLineCount(settings)),
-      m_polygonLines(polygonLineCount(settings)),
-      m_perChunk(linesPerChunk(settings, shape)),
+    : LineChunks(std::make_unique<WorldFileChunks>(settings, writer), nullptr, workers, shape,
+                 writes) {}
+
+LineChunks::LineChunks(ChunkedFile& file, unsigned workers, LineChunkShape shape, Writes writes)
+    : LineChunks(nullptr, &file, workers, shape, writes) {}
+
+LineChunks::LineChunks(std::unique_ptr<ChunkedFile> ownFile, ChunkedFile* file, unsigned workers,
+                       LineChunkShape shape, Writes writes)
+    : m_ownFile(std::move(ownFile)),
+      m_file(file != nullptr ? *file : *m_ownFile),
+      m_chunkBytes(chunkBytesOf(shape, m_file.longestLine())),
+      m_vertexLines(m_file.vertexLines()),
+      m_polygonLines(m_file.polygonPassLines()),
+      m_perChunk(m_file.linesPerChunk(m_chunkBytes, shape.lines)),
       m_vertexChunks(chunksOf(m_vertexLines, m_perChunk.vertices)),
-      // The polygon pass has at least its count line.
+      // The polygon pass has at least its opening.
       m_chunkCount(m_vertexChunks +
                    std::max<std::uint64_t>(1, chunksOf(m_polygonLines, m_perChunk.polygons))),
       m_writes(writes),
       m_slots(workers + 2) {
-  assert(linesCanBeRanged(settings));
   for (Slot& slot : m_slots) {
     slot.bytes = std::make_unique_for_overwrite<char[]>(m_chunkBytes);
   }
@@ -169,31 +246,18 @@ LineChunks::Range LineChunks::rangeOf(std::uint64_t chunk) const {
           std::min(first + m_perChunk.polygons, m_polygonLines)};
 }
 
-void LineChunks::make(std::uint64_t chunk, Slot& slot, WorldFileLines& lines,
-                      const SphereSettings& settings, const MeridianAngles& angles) const {
+void LineChunks::make(std::uint64_t chunk, Slot& slot, ChunkLineMaker& lines) const {
   const Range range = rangeOf(chunk);
-  char* out = slot.bytes.get();
-  if (chunk == 0) {
-    out = lines.countLine(out, vertexCount(settings));
-  } else if (chunk == m_vertexChunks) {
-    out = lines.countLine(out, polygonTotal(settings));
-  }
-  BufferLines buffer(lines, out, m_chunkBytes - static_cast<std::size_t>(out - slot.bytes.get()));
-  if (range.first == range.end) {
-    slot.linesMade = 0;
-  } else if (range.pass == Pass::vertices) {
-    slot.linesMade = generateVertexLines(settings, angles, range.first, range.end, buffer);
-  } else {
-    slot.linesMade = generatePolygonLines(settings, range.first, range.end, buffer);
-  }
-  slot.used = static_cast<std::size_t>(buffer.end() - slot.bytes.get());
+  char* const start = slot.bytes.get();
+  const bool opening = chunk == 0 || chunk == m_vertexChunks;
+  const ChunkLineMaker::Made made =
+      lines.make(range.pass, range.first, range.end, opening, start, start + m_chunkBytes);
+  slot.linesMade = made.lines;
+  slot.used = static_cast<std::size_t>(made.end - start);
 }
 
 void LineChunks::work() {
-  // Read at every line: copies on this thread's own stack, away from what other threads write.
-  const SphereSettings settings = m_settings;
-  const MeridianAngles angles(settings);
-  WorldFileLines lines;
+  const std::unique_ptr<ChunkLineMaker> lines = m_file.maker();
   const std::uint64_t slotCount = m_slots.size();
   std::unique_lock lock(m_mutex);
   for (;;) {
@@ -207,7 +271,7 @@ void LineChunks::work() {
     const std::uint64_t chunk = m_nextToMake++;
     Slot& slot = m_slots[chunk % slotCount];
     lock.unlock();
-    make(chunk, slot, lines, settings, angles);
+    make(chunk, slot, *lines);
     lock.lock();
     slot.madeUpTo = chunk + 1;
     // The writing thread and the run's thread may both wait for it.
@@ -257,18 +321,11 @@ void LineChunks::writeInOrder() {
 }
 
 void LineChunks::write(std::uint64_t chunk, const Slot& slot) {
-  m_writer.writeLines({slot.bytes.get(), slot.used});
+  m_file.write({slot.bytes.get(), slot.used});
   const Range range = rangeOf(chunk);
   const std::uint64_t rest = range.first + slot.linesMade;
   if (rest < range.end) {
-    WriterLines lines(m_writer);
-    if (range.pass == Pass::vertices) {
-      generateVertexLines(m_settings, m_angles, rest, range.end, lines);
-    } else {
-      generatePolygonLines(m_settings, rest, range.end, lines);
-    }
-    // What the writer buffered goes before the next chunk.
-    m_writer.writeLines({});
+    m_file.writeLines(range.pass, rest, range.end);
   }
 }
 
@@ -301,6 +358,11 @@ LineChunks::Chunk LineChunks::showNext() {
   }
   ++m_nextToShow;
   const Range range = rangeOf(chunk);
+  if (range.pass == Pass::polygons) {
+    // The lines before the polygons are none.
+    const std::uint64_t lead = m_file.leadLines();
+    return {range.pass, std::max(range.end, lead) - std::max(range.first, lead)};
+  }
   return {range.pass, range.end - range.first};
 }
 

@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <vector>
 
 #include "mesh/line_ranges.h"
@@ -22,6 +23,48 @@ struct LineChunkShape {
 
   std::size_t bytes = defaultBytes;
   std::uint64_t lines = 0;
+};
+
+enum class ChunkPass { vertices, polygons };
+
+// The lines a chunk holds in each pass.
+struct LinesPerChunk {
+  std::uint64_t vertices;
+  std::uint64_t polygons;
+};
+
+// One thread's maker of a file's lines, for LineChunks.
+class ChunkLineMaker {
+ public:
+  virtual ~ChunkLineMaker() = default;
+  struct Made {
+    std::uint64_t lines;
+    char* end;
+  };
+  // The pass's opening lines where `opening`, then lines first ... end - 1 of the pass at out,
+  // for as long as room for the longest line of the pass is left before limit.
+  virtual Made make(ChunkPass pass, std::uint64_t first, std::uint64_t end, bool opening, char* out,
+                    char* limit) = 0;
+};
+
+// A file whose two passes of lines LineChunks makes ahead: vertex lines, then the polygon
+// pass's, of which the first leadLines (lines between the vertices and the polygons) count
+// as no polygon.
+class ChunkedFile {
+ public:
+  virtual ~ChunkedFile() = default;
+  virtual std::unique_ptr<ChunkLineMaker> maker() const = 0;
+  virtual std::uint64_t vertexLines() const = 0;
+  virtual std::uint64_t polygonPassLines() const = 0;
+  virtual std::uint64_t leadLines() const { return 0; }
+  // The longest line, an opening line included: a chunk's buffer takes three.
+  virtual std::size_t longestLine() const = 0;
+  virtual LinesPerChunk linesPerChunk(std::size_t chunkBytes, std::uint64_t lines) const = 0;
+  virtual bool writesInPlace() const = 0;
+  // Into the file, in order, from one thread at a time.
+  virtual void write(std::span<const char> bytes) = 0;
+  // Lines first ... end - 1 of the pass straight into the file, then all it holds back.
+  virtual void writeLines(ChunkPass pass, std::uint64_t first, std::uint64_t end) = 0;
 };
 
 // The whole file made ahead on worker threads, one chunk of consecutive lines at a time, into
@@ -50,17 +93,14 @@ class alignas(64) LineChunks {
   // on the run's thread alone, as they always have).
   static unsigned workersFor(unsigned usableCpus);
 
-  enum class Pass { vertices, polygons };
+  using Pass = ChunkPass;
   struct Chunk {
     Pass pass;
-    std::uint64_t lines;
+    std::uint64_t lines;  // of vertices or polygons
   };
+  using LinesPerChunk = orbiform::LinesPerChunk;
 
-  // The lines a chunk holds in each pass.
-  struct LinesPerChunk {
-    std::uint64_t vertices;
-    std::uint64_t polygons;
-  };
+  // The world file's.
   static LinesPerChunk linesPerChunk(const SphereSettings& settings, LineChunkShape shape);
 
   // Who hands the chunks to the writer: a writing thread of its own, or the run's thread in
@@ -72,6 +112,10 @@ class alignas(64) LineChunks {
   // the writer until finish() returns; started() says whether they could.
   LineChunks(const SphereSettings& settings, WorldFileWriter& writer, unsigned workers,
              LineChunkShape shape = {}, Writes writes = Writes::onOwnThread);
+  // Any file's lines; the file outlives this object and nothing of it may be written yet but
+  // what goes before the passes.
+  LineChunks(ChunkedFile& file, unsigned workers, LineChunkShape shape = {},
+             Writes writes = Writes::onOwnThread);
   // Stops every thread (each ends the chunk it is on) and waits for them.
   ~LineChunks();
   LineChunks(const LineChunks&) = delete;
@@ -102,11 +146,11 @@ class alignas(64) LineChunks {
     std::uint64_t madeUpTo = 0;  // the last chunk made in it, plus one
   };
 
+  LineChunks(std::unique_ptr<ChunkedFile> ownFile, ChunkedFile* file, unsigned workers,
+             LineChunkShape shape, Writes writes);
   Range rangeOf(std::uint64_t chunk) const;
-  // Makes the chunk's count line, if it has one, and as many lines as its buffer takes, from
-  // the worker's own copies of the settings and angles.
-  void make(std::uint64_t chunk, Slot& slot, WorldFileLines& lines, const SphereSettings& settings,
-            const MeridianAngles& angles) const;
+  // Makes the chunk's opening lines, if it has any, and as many lines as its buffer takes.
+  void make(std::uint64_t chunk, Slot& slot, ChunkLineMaker& lines) const;
   void work();
   void writeInOrder();
   // The chunk's buffer into the writer, and the lines it could not hold after it.
@@ -115,9 +159,8 @@ class alignas(64) LineChunks {
   // Raises the writing thread's error, or Interrupted where it stopped for one; m_mutex held.
   void rethrowFailure() const;
 
-  SphereSettings m_settings;
-  WorldFileWriter& m_writer;
-  MeridianAngles m_angles;
+  std::unique_ptr<ChunkedFile> m_ownFile;  // the world file's, where given a writer
+  ChunkedFile& m_file;
   std::size_t m_chunkBytes;
   std::uint64_t m_vertexLines;
   std::uint64_t m_polygonLines;
