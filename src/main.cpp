@@ -28,6 +28,7 @@
 #include "run/command_line.h"
 #include "run/help_text.h"
 #include "run/line_chunks.h"
+#include "run/mesh_chunks.h"
 #include "run/run_program.h"
 #include "screen/screen.h"
 #include "system/background_sink.h"
@@ -66,10 +67,12 @@ orbiform::WorldFileOpener openerOf(const std::string& outputPath, unsigned lineW
   };
 }
 
-// Workers make the lines ahead of the world file only; a mesh file's writer runs on the run's
-// thread, its writes on a second one.
+// Workers make the lines ahead of the world file and the text formats; another mesh file's
+// writer runs on the run's thread, its writes on a second one.
 unsigned linesMadeAhead(const orbiform::RunRequest& request) {
-  return request.meshFormat ? 0 : request.lineWorkers;
+  const bool ahead =
+      !request.meshFormat || orbiform::meshLinesMadeAhead(*request.meshFormat, request.meshOptions);
+  return ahead ? request.lineWorkers : 0;
 }
 
 // The line after "Program aborted!" that says why.

@@ -24,28 +24,20 @@ std::size_t decimalDigits(double value) {
   return digits;
 }
 
-// What a vertex line of these settings takes at most, give or take: no coordinate exceeds the
-// radius, and a whole one (output type 1) is at most one past it.
-std::size_t vertexLineBound(const SphereSettings& settings) {
-  const std::size_t whole = decimalDigits(static_cast<double>(settings.precision) + 1.0);
-  const std::size_t number = 1 + std::max(whole, longestFraction) + 1;
-  return 3 * (number + 1) + 2;
-}
-
 // What a polygon line takes at most: four corners, each below the vertex count.
 std::size_t polygonLineBound(std::uint64_t vertexLines) {
   const std::size_t corner = 1 + digitCount(vertexLines) + 1;
   return 2 + 4 * (corner + 1) + 4;
 }
 
-// The lines a buffer surely takes when each is at most `bound` long and a line is started
-// only with room for the longest one of its kind.
-std::uint64_t chunkLines(std::size_t chunkBytes, std::size_t longest, std::size_t bound,
-                         std::uint64_t lines) {
-  return lines != 0 ? lines : (chunkBytes - longest) / bound + 1;
+// A chunk's buffer: what was asked, but room for an opening line and two of the longest lines.
+// No coordinate exceeds the radius, and a whole one (output type 1) is at most one past it.
+std::size_t worldVertexLineBound(const SphereSettings& settings) {
+  const std::size_t whole = decimalDigits(static_cast<double>(settings.precision) + 1.0);
+  const std::size_t number = 1 + std::max(whole, longestFraction) + 1;
+  return 3 * (number + 1) + 2;
 }
 
-// A chunk's buffer: what was asked, but room for an opening line and two of the longest lines.
 std::size_t chunkBytesOf(LineChunkShape shape, std::size_t longestLine) {
   return std::max(shape.bytes, 3 * longestLine);
 }
@@ -53,9 +45,10 @@ std::size_t chunkBytesOf(LineChunkShape shape, std::size_t longestLine) {
 LinesPerChunk worldLinesPerChunk(const SphereSettings& settings, std::size_t chunkBytes,
                                  std::uint64_t lines) {
   const std::size_t bytes = chunkBytes - WorldFileLines::maxCountLineLength;
-  return {chunkLines(bytes, WorldFileLines::maxVertexLineLength, vertexLineBound(settings), lines),
-          chunkLines(bytes, WorldFileLines::maxPolygonLineLength,
-                     polygonLineBound(vertexLineCount(settings)), lines)};
+  return {LineChunks::chunkLines(bytes, WorldFileLines::maxVertexLineLength,
+                                 worldVertexLineBound(settings), lines),
+          LineChunks::chunkLines(bytes, WorldFileLines::maxPolygonLineLength,
+                                 polygonLineBound(vertexLineCount(settings)), lines)};
 }
 
 std::uint64_t chunksOf(std::uint64_t lines, std::uint64_t perChunk) {
@@ -170,6 +163,15 @@ class WorldFileChunks final : public ChunkedFile {
 };
 
 }  // namespace
+
+std::size_t LineChunks::vertexLineBound(const SphereSettings& settings) {
+  return worldVertexLineBound(settings);
+}
+
+std::uint64_t LineChunks::chunkLines(std::size_t chunkBytes, std::size_t longest, std::size_t bound,
+                                     std::uint64_t lines) {
+  return lines != 0 ? lines : (chunkBytes - longest) / bound + 1;
+}
 
 unsigned LineChunks::workersFor(unsigned usableCpus) {
   return usableCpus <= 1 ? 0 : std::min(usableCpus, maxWorkers);

@@ -100,6 +100,13 @@ class alignas(64) LineChunks {
   };
   using LinesPerChunk = orbiform::LinesPerChunk;
 
+  // What a world-file vertex line of these settings takes at most, give or take.
+  static std::size_t vertexLineBound(const SphereSettings& settings);
+  // The lines a buffer of chunkBytes surely takes, or `lines` where not 0, when each line is
+  // at most about `bound` long and a line is started only with room for the longest.
+  static std::uint64_t chunkLines(std::size_t chunkBytes, std::size_t longest, std::size_t bound,
+                                  std::uint64_t lines);
+
   // The world file's.
   static LinesPerChunk linesPerChunk(const SphereSettings& settings, LineChunkShape shape);
 

@@ -135,10 +135,10 @@ class FrontEndTurns {
 // Each point of the vertex pass when the file is made ahead by LineChunks: the first point of
 // a chunk waits until the chunk has been made, so that every point reaches the preview after
 // its line; then as VertexPassSink.
-template <typename Preview>
+template <typename Turns, typename Preview>
 class ChunkedVertexSink {
  public:
-  ChunkedVertexSink(LineChunks& chunks, FrontEndTurns<WorldFileWriter>& turns, Preview& preview)
+  ChunkedVertexSink(LineChunks& chunks, Turns& turns, Preview& preview)
       : m_chunks(chunks), m_turns(turns), m_preview(preview) {}
 
   void acceptPoint(const Vertex& vertex, SignedIndex runningVertexCount, PointRole role) {
@@ -157,7 +157,7 @@ class ChunkedVertexSink {
 
  private:
   LineChunks& m_chunks;
-  FrontEndTurns<WorldFileWriter>& m_turns;
+  Turns& m_turns;
   Preview& m_preview;
   std::uint64_t m_linesShown = 0;
   std::uint64_t m_chunkEnd = 0;
@@ -167,9 +167,9 @@ class ChunkedVertexSink {
 // canvas on show, no presenter): the chunks are counted once made, and the preview gets the
 // pass's last point alone, whose status line and totals line are all that the pass's points
 // leave on such a screen. Returns the final running vertex count, as generateVertices.
-template <typename Preview>
+template <typename Turns, typename Preview>
 SignedIndex showChunkedVerticesUnseen(const SphereSettings& settings, LineChunks& chunks,
-                                      FrontEndTurns<WorldFileWriter>& turns, Preview& preview) {
+                                      Turns& turns, Preview& preview) {
   const std::uint64_t vertexLines = vertexLineCount(settings);
   for (std::uint64_t shown = 0; shown < vertexLines;) {
     const LineChunks::Chunk chunk = chunks.showNext();
@@ -196,7 +196,8 @@ SignedIndex showChunkedVerticesUnseen(const SphereSettings& settings, LineChunks
 
 // The polygon pass when the file is made ahead by LineChunks: each chunk counted once made,
 // then the wait for the whole file.
-inline void showChunkedPolygons(LineChunks& chunks, FrontEndTurns<WorldFileWriter>& turns) {
+template <typename Turns>
+void showChunkedPolygons(LineChunks& chunks, Turns& turns) {
   while (!chunks.shownAll()) {
     const LineChunks::Chunk chunk = chunks.showNext();
     assert(chunk.pass == LineChunks::Pass::polygons);

@@ -14,6 +14,7 @@
 #include "mesh/vertex_rings.h"
 #include "preview/preview_screen.h"
 #include "run/line_chunks.h"
+#include "run/mesh_chunks.h"
 #include "run/parameter_entry.h"
 #include "run/pass_wiring.h"
 #include "run/sphere_mesh.h"
@@ -86,6 +87,11 @@ SignedIndex writeInOrder(const SphereSettings& settings, FrontEndTurns<Writer>& 
   return vertexTotal;
 }
 
+template <typename Writer>
+SignedIndex showChunks(const SphereSettings& settings, LineChunks& chunks,
+                       FrontEndTurns<Writer>& lines, PreviewScreen& preview,
+                       const RunFrontEnd& frontEnd);
+
 // The file's sections in order, the preview drawn along with the vertices; returns the final
 // running vertex count. With workers, the whole file is made ahead on their threads where the
 // settings allow it, and written in order from a thread of its own unless the sink must be
@@ -108,14 +114,22 @@ SignedIndex writeMesh(const SphereSettings& settings, WorldFileWriter& writer,
     lines.writeCountLine(vertexCount(settings));
     return writeInOrder(settings, lines, preview, frontEnd);
   }
+  return showChunks(settings, *chunks, lines, preview, frontEnd);
+}
+
+// The passes on the screen as the chunks are made; returns the final running vertex count.
+template <typename Writer>
+SignedIndex showChunks(const SphereSettings& settings, LineChunks& chunks,
+                       FrontEndTurns<Writer>& lines, PreviewScreen& preview,
+                       const RunFrontEnd& frontEnd) {
   RandomSource random;
   preview.choosePreviewColour(random);
   announcePass(settings, frontEnd);
   SignedIndex vertexTotal;
   if (!frontEnd.canvasShown && frontEnd.presenter == nullptr) {
-    vertexTotal = showChunkedVerticesUnseen(settings, *chunks, lines, preview);
+    vertexTotal = showChunkedVerticesUnseen(settings, chunks, lines, preview);
   } else {
-    ChunkedVertexSink points(*chunks, lines, preview);
+    ChunkedVertexSink points(chunks, lines, preview);
     vertexTotal = generateVertices(settings, points);
   }
   if (frontEnd.progress != nullptr) {
@@ -125,7 +139,7 @@ SignedIndex writeMesh(const SphereSettings& settings, WorldFileWriter& writer,
   if (frontEnd.presenter != nullptr) {
     frontEnd.presenter->savingBegins();
   }
-  showChunkedPolygons(*chunks, lines);
+  showChunkedPolygons(chunks, lines);
   return vertexTotal;
 }
 
@@ -153,12 +167,28 @@ SignedIndex writeMeshFile(const SphereSettings& settings, const WorldFileOpener&
     if (writer->needs().bounds) {
       summary = sphereSummary(settings, true, texturing);
     }
-    writer->begin(summary, lookup);
     const ProgressErasure erasure(frontEnd.progress);
     MeshWriterLines meshLines(*writer, settings, texturing);
     FrontEndTurns lines(meshLines, frontEnd, screen, settings, request.fileName);
-    vertexTotal = writeInOrder(settings, lines, preview, frontEnd);
-    writer->finish(summary);
+    std::optional<MeshFileChunks> file;
+    std::optional<LineChunks> chunks;
+    if (request.lineWorkers > 0 && linesCanBeRanged(settings) &&
+        meshLinesMadeAhead(row.format, request.meshOptions)) {
+      file.emplace(settings, row.format, request.meshOptions, summary, *sink);
+      chunks.emplace(*file, request.lineWorkers, request.chunkShape,
+                     sink->writesInPlace() ? LineChunks::Writes::onRunThread
+                                           : LineChunks::Writes::onOwnThread);
+      if (!chunks->started()) {
+        chunks.reset();
+      }
+    }
+    if (chunks) {
+      vertexTotal = showChunks(settings, *chunks, lines, preview, frontEnd);
+    } else {
+      writer->begin(summary, lookup);
+      vertexTotal = writeInOrder(settings, lines, preview, frontEnd);
+      writer->finish(summary);
+    }
   } catch (const formats::ConvertError& error) {
     throw FileError("Cannot save " + request.fileName + ": " + error.what());
   }

@@ -1,0 +1,201 @@
+#include "run/mesh_chunks.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "formats/format_writers.h"
+#include "formats/text_mesh_lines.h"
+#include "mesh/line_ranges.h"
+#include "mesh/texture_grid.h"
+#include "worldfile/number_text.h"
+
+namespace orbiform {
+namespace {
+
+using formats::ObjLines;
+using formats::PlyLines;
+
+constexpr std::size_t restBytes = std::size_t{64} << 10;
+
+// Any normal's or texture point's shortest text, give or take: values within [-1, 1].
+constexpr std::size_t usualFloatText = 15;
+
+// The world file's order of corners reversed: counter-clockwise seen from outside.
+std::span<const std::uint64_t> reversed(std::span<const Index> from,
+                                        std::array<std::uint64_t, 4>& to) {
+  for (std::size_t i = 0; i < from.size(); ++i) {
+    to[i] = static_cast<std::uint64_t>(from[from.size() - 1 - i]);
+  }
+  return {to.data(), from.size()};
+}
+
+// One thread's lines of the file, from its own copies of the settings, angles and look-ups.
+class MeshLineMaker final : public ChunkLineMaker {
+ public:
+  explicit MeshLineMaker(const MeshFileChunks::Shape& shape, std::uint64_t leadLines)
+      : m_shape(shape),
+        m_angles(shape.settings),
+        m_lookup(shape.settings, shape.texturing),
+        m_leadLines(leadLines) {
+    if (shape.format == formats::Format::obj) {
+      m_obj.emplace(shape.options, m_lookup);
+    } else {
+      m_ply.emplace(shape.options, m_lookup);
+    }
+  }
+
+  Made make(ChunkPass pass, std::uint64_t first, std::uint64_t end, bool opening, char* out,
+            char* limit) override {
+    if (opening && pass == ChunkPass::vertices) {
+      out = std::copy(m_shape.header.begin(), m_shape.header.end(), out);
+    }
+    m_out = out;
+    m_limit = limit;
+    std::uint64_t made = 0;
+    if (pass == ChunkPass::vertices) {
+      m_vertex = first;
+      m_longest = m_shape.longestVertexLine;
+      made = first == end ? 0 : generateVertexLines(m_shape.settings, m_angles, first, end, *this);
+      return {made, m_out};
+    }
+    m_longest = m_shape.longestPolygonLine;
+    // The texture points before the polygons.
+    bool room = true;
+    for (; first < std::min(end, m_leadLines) && room; ++first, ++made) {
+      m_out = m_obj->texturePointLine(m_out, first);
+      room = hasRoom();
+    }
+    if (room && first < end) {
+      m_polygon = first - m_leadLines;
+      made += generatePolygonLines(m_shape.settings, m_polygon, end - m_leadLines, *this);
+    }
+    return {made, m_out};
+  }
+
+  bool takeVertexLine(const Vertex& vertex) {
+    const formats::MeshVertex mesh =
+        meshVertexOf(vertex, m_vertex++, formats::WriterNeeds::VertexParts::texts, m_texts);
+    m_out = m_obj ? m_obj->vertexLine(m_out, mesh) : m_ply->vertexLine(m_out, mesh);
+    return hasRoom();
+  }
+
+  bool takePolygonLine(PolygonKind, std::span<const Index> corners) {
+    std::array<std::uint64_t, 4> turned{};
+    const std::span<const std::uint64_t> faceCorners = reversed(corners, turned);
+    if (m_ply) {
+      m_out = PlyLines::polygonLine(m_out, faceCorners);
+    } else if (m_shape.texturing == Texturing::apart) {
+      std::array<Index, 4> textured{};
+      const std::size_t size = texturedPolygonCorners(m_shape.settings, m_polygon, textured);
+      std::array<std::uint64_t, 4> texturedTurned{};
+      m_out = m_obj->texturedPolygonLine(
+          m_out, faceCorners,
+          reversed(std::span<const Index>(textured.data(), size), texturedTurned));
+    } else {
+      m_out = m_obj->polygonLine(m_out, faceCorners);
+    }
+    ++m_polygon;
+    return hasRoom();
+  }
+
+ private:
+  bool hasRoom() const { return static_cast<std::size_t>(m_limit - m_out) >= m_longest; }
+
+  const MeshFileChunks::Shape& m_shape;
+  const MeridianAngles m_angles;
+  const SphereLookup m_lookup;
+  const std::uint64_t m_leadLines;
+  std::optional<ObjLines> m_obj;
+  std::optional<PlyLines> m_ply;
+  std::array<std::array<char, 400>, 3> m_texts{};
+  char* m_out = nullptr;
+  char* m_limit = nullptr;
+  std::size_t m_longest = 0;
+  std::uint64_t m_vertex = 0;
+  std::uint64_t m_polygon = 0;
+};
+
+}  // namespace
+
+bool meshLinesMadeAhead(formats::Format format, const formats::WriterOptions& options) {
+  return format == formats::Format::obj ||
+         (format == formats::Format::ply && !options.binary && !options.uv);
+}
+
+MeshFileChunks::MeshFileChunks(const SphereSettings& settings, formats::Format format,
+                               const formats::WriterOptions& options,
+                               const formats::MeshSummary& summary, ByteSink& sink)
+    : m_shape{settings,
+              format,
+              options,
+              options.uv ? Texturing::apart : Texturing::none,
+              format == formats::Format::ply ? formats::plyHeader(summary, options) : "",
+              0,
+              0},
+      m_sink(sink),
+      m_vertexLines(vertexLineCount(settings)),
+      m_leadLines(summary.texturePoints),
+      m_polygonLines(polygonLineCount(settings)),
+      m_fileVertices(summary.vertices),
+      m_restBytes(std::make_unique_for_overwrite<char[]>(restBytes)) {
+  const std::size_t texts = 3 * maxListNumberLength;
+  const bool obj = format == formats::Format::obj;
+  m_shape.longestVertexLine = texts + (obj ? ObjLines::vertexExtra : PlyLines::vertexExtra);
+  m_shape.longestPolygonLine =
+      obj ? std::max(2 + 4 * ObjLines::cornerRoom, ObjLines::texturePointLength)
+          : 2 + 5 * PlyLines::cornerRoom;
+  m_restMaker = maker();
+}
+
+MeshFileChunks::~MeshFileChunks() = default;
+
+std::unique_ptr<ChunkLineMaker> MeshFileChunks::maker() const {
+  return std::make_unique<MeshLineMaker>(m_shape, m_leadLines);
+}
+
+std::size_t MeshFileChunks::longestLine() const {
+  return std::max({m_shape.header.size() + m_shape.longestVertexLine, m_shape.longestPolygonLine});
+}
+
+LinesPerChunk MeshFileChunks::linesPerChunk(std::size_t chunkBytes, std::uint64_t lines) const {
+  const formats::WriterOptions& options = m_shape.options;
+  const bool obj = m_shape.format == formats::Format::obj;
+  // About the world file's line, and the normal and texture point after it.
+  std::size_t vertexBound = LineChunks::vertexLineBound(m_shape.settings);
+  if (options.normals) {
+    vertexBound += 3 + 3 * (usualFloatText + 1);
+  }
+  if (options.uv && !obj) {
+    vertexBound += 2 * (usualFloatText + 1);
+  }
+  // A corner's numbers, counted from 1, each with what comes before it.
+  const std::size_t digits = digitCount(std::max(m_fileVertices, m_leadLines) + 1);
+  const std::size_t numbers =
+      obj ? std::size_t{1} + (options.uv ? 1u : 0u) + (options.normals ? 1u : 0u) : 1u;
+  const std::size_t corner = numbers * (digits + 2);
+  std::size_t polygonBound = 3 + 4 * corner;
+  if (obj && options.uv) {
+    polygonBound = std::max(polygonBound, 3 + 2 * (usualFloatText + 1) + 1);
+  }
+  const std::size_t bytes = chunkBytes - m_shape.header.size();
+  return {LineChunks::chunkLines(bytes, m_shape.longestVertexLine, vertexBound, lines),
+          LineChunks::chunkLines(chunkBytes, m_shape.longestPolygonLine, polygonBound, lines)};
+}
+
+void MeshFileChunks::write(std::span<const char> bytes) {
+  m_sink.write(bytes);
+}
+
+void MeshFileChunks::writeLines(ChunkPass pass, std::uint64_t first, std::uint64_t end) {
+  while (first < end) {
+    const ChunkLineMaker::Made made = m_restMaker->make(pass, first, end, false, m_restBytes.get(),
+                                                        m_restBytes.get() + restBytes);
+    m_sink.write({m_restBytes.get(), static_cast<std::size_t>(made.end - m_restBytes.get())});
+    first += made.lines;
+  }
+}
+
+}  // namespace orbiform

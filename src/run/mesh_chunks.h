@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "formats/format_table.h"
+#include "formats/mesh_summary.h"
+#include "mesh/sphere_settings.h"
+#include "run/line_chunks.h"
+#include "run/sphere_mesh.h"
+#include "system/byte_sink.h"
+
+namespace orbiform {
+
+// Whether LineChunks makes this format's lines: the text formats, where each pass's point
+// makes a line of its own (not PLY with texture points, whose poles are a line a cell).
+bool meshLinesMadeAhead(formats::Format format, const formats::WriterOptions& options);
+
+// OBJ's or ASCII PLY's lines of the sphere for LineChunks, the very bytes its writer makes
+// from the passes: PLY's header opens the vertex pass, OBJ's texture points open the polygon
+// pass as its lead lines.
+class MeshFileChunks final : public ChunkedFile {
+ public:
+  // summary: sphereSummary's, whole; the format must be one meshLinesMadeAhead takes.
+  MeshFileChunks(const SphereSettings& settings, formats::Format format,
+                 const formats::WriterOptions& options, const formats::MeshSummary& summary,
+                 ByteSink& sink);
+  ~MeshFileChunks() override;
+
+  std::unique_ptr<ChunkLineMaker> maker() const override;
+  std::uint64_t vertexLines() const override { return m_vertexLines; }
+  std::uint64_t polygonPassLines() const override { return m_leadLines + m_polygonLines; }
+  std::uint64_t leadLines() const override { return m_leadLines; }
+  std::size_t longestLine() const override;
+  LinesPerChunk linesPerChunk(std::size_t chunkBytes, std::uint64_t lines) const override;
+  bool writesInPlace() const override { return m_sink.writesInPlace(); }
+  void write(std::span<const char> bytes) override;
+  void writeLines(ChunkPass pass, std::uint64_t first, std::uint64_t end) override;
+
+  struct Shape {
+    SphereSettings settings;
+    formats::Format format;
+    formats::WriterOptions options;
+    Texturing texturing;
+    std::string header;
+    std::size_t longestVertexLine;
+    std::size_t longestPolygonLine;
+  };
+
+ private:
+  Shape m_shape;
+  ByteSink& m_sink;
+  std::uint64_t m_vertexLines;
+  std::uint64_t m_leadLines;
+  std::uint64_t m_polygonLines;
+  std::uint64_t m_fileVertices;
+  // The writing thread's maker of the lines a chunk could not hold, and its buffer.
+  std::unique_ptr<ChunkLineMaker> m_restMaker;
+  std::unique_ptr<char[]> m_restBytes;
+};
+
+}  // namespace orbiform
