@@ -87,36 +87,6 @@ SignedIndex writeInOrder(const SphereSettings& settings, FrontEndTurns<Writer>& 
   return vertexTotal;
 }
 
-template <typename Writer>
-SignedIndex showChunks(const SphereSettings& settings, LineChunks& chunks,
-                       FrontEndTurns<Writer>& lines, PreviewScreen& preview,
-                       const RunFrontEnd& frontEnd);
-
-// The file's sections in order, the preview drawn along with the vertices; returns the final
-// running vertex count. With workers, the whole file is made ahead on their threads where the
-// settings allow it, and written in order from a thread of its own unless the sink must be
-// written from the run's thread.
-SignedIndex writeMesh(const SphereSettings& settings, WorldFileWriter& writer,
-                      PreviewScreen& preview, const Screen& screen, const RunFrontEnd& frontEnd,
-                      const RunRequest& request) {
-  std::optional<LineChunks> chunks;
-  if (request.lineWorkers > 0 && linesCanBeRanged(settings)) {
-    chunks.emplace(
-        settings, writer, request.lineWorkers, request.chunkShape,
-        writer.writesInPlace() ? LineChunks::Writes::onRunThread : LineChunks::Writes::onOwnThread);
-    if (!chunks->started()) {
-      chunks.reset();
-    }
-  }
-  const ProgressErasure erasure(frontEnd.progress);
-  FrontEndTurns lines(writer, frontEnd, screen, settings, request.fileName);
-  if (!chunks) {
-    lines.writeCountLine(vertexCount(settings));
-    return writeInOrder(settings, lines, preview, frontEnd);
-  }
-  return showChunks(settings, *chunks, lines, preview, frontEnd);
-}
-
 // The passes on the screen as the chunks are made; returns the final running vertex count.
 template <typename Writer>
 SignedIndex showChunks(const SphereSettings& settings, LineChunks& chunks,
@@ -141,6 +111,31 @@ SignedIndex showChunks(const SphereSettings& settings, LineChunks& chunks,
   }
   showChunkedPolygons(chunks, lines);
   return vertexTotal;
+}
+
+// The file's sections in order, the preview drawn along with the vertices; returns the final
+// running vertex count. With workers, the whole file is made ahead on their threads where the
+// settings allow it, and written in order from a thread of its own unless the sink must be
+// written from the run's thread.
+SignedIndex writeMesh(const SphereSettings& settings, WorldFileWriter& writer,
+                      PreviewScreen& preview, const Screen& screen, const RunFrontEnd& frontEnd,
+                      const RunRequest& request) {
+  std::optional<LineChunks> chunks;
+  if (request.lineWorkers > 0 && linesCanBeRanged(settings)) {
+    chunks.emplace(
+        settings, writer, request.lineWorkers, request.chunkShape,
+        writer.writesInPlace() ? LineChunks::Writes::onRunThread : LineChunks::Writes::onOwnThread);
+    if (!chunks->started()) {
+      chunks.reset();
+    }
+  }
+  const ProgressErasure erasure(frontEnd.progress);
+  FrontEndTurns lines(writer, frontEnd, screen, settings, request.fileName);
+  if (!chunks) {
+    lines.writeCountLine(vertexCount(settings));
+    return writeInOrder(settings, lines, preview, frontEnd);
+  }
+  return showChunks(settings, *chunks, lines, preview, frontEnd);
 }
 
 // The sphere in another format, through its writer: its limits judged before the passes,

@@ -1,0 +1,139 @@
+#include "run/mesh_chunks.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "formats/format_table.h"
+#include "run/run_program.h"
+#include "screen/screen.h"
+#include "support/recording_sinks.h"
+#include "support/scripted_console.h"
+
+namespace orbiform {
+namespace {
+
+struct Run {
+  RunOutcome outcome;
+  testing::SinkRecord file;
+  std::string transcript;
+};
+
+struct Options {
+  std::string what;
+  formats::WriterOptions writer;
+  bool triangles = false;
+};
+
+std::unique_ptr<Run> run(const std::vector<std::string>& answers, formats::Format format,
+                         const Options& options, unsigned workers, LineChunkShape shape,
+                         bool inPlace = false) {
+  auto result = std::make_unique<Run>();
+  result->file.inPlace = inPlace;
+  testing::Transcript transcript;
+  Screen screen;
+  screen.setObserver(&transcript);
+  testing::ScriptedKeyboard keyboard(answers);
+  RunRequest request;
+  request.lineWorkers = workers;
+  request.chunkShape = shape;
+  request.meshFormat = format;
+  request.meshOptions = options.writer;
+  request.triangles = options.triangles;
+  request.fileName = "ball";
+  result->outcome = runProgram(
+      screen, keyboard,
+      [&file = result->file] { return std::make_unique<testing::RecordingSink>(file); }, {},
+      request);
+  screen.setObserver(nullptr);
+  result->transcript = transcript.text();
+  return result;
+}
+
+formats::WriterOptions writerOptions(bool normals, bool uv, formats::UpAxis up) {
+  formats::WriterOptions options;
+  options.normals = normals;
+  options.uv = uv;
+  options.up = up;
+  return options;
+}
+
+// OBJ and ASCII PLY made ahead on worker threads are the file the writer makes on the run's
+// thread alone, for every option set and every setting that moves where a chunk ends: inside
+// a ring, at a pass's end, on a corner's text growing from 999 to 1000 (chunks of one line
+// put every line at a chunk's edge), with chunks longer than their buffers.
+TEST(MeshChunks, TextFormatsMadeAheadAreTheSingleThreadOnes) {
+  using formats::UpAxis;
+  const std::vector<Options> optionSets = {
+      {"plain", writerOptions(false, false, UpAxis::z)},
+      {"normals", writerOptions(true, false, UpAxis::z)},
+      {"uv", writerOptions(false, true, UpAxis::z)},
+      {"triangles, Y up", writerOptions(false, false, UpAxis::y), true},
+      {"uv, normals, triangles", writerOptions(true, true, UpAxis::z), true},
+      {"normals, Y up, triangles", writerOptions(true, false, UpAxis::y), true},
+  };
+  struct Sphere {
+    std::string what;
+    std::vector<std::string> answers;
+    LineChunkShape shape;
+  };
+  const std::vector<Sphere> spheres = {
+      {"defaults, one chunk", {"", "", "", ""}, {}},
+      {"odd latitude, chunks of a few lines", {"", "40", "7", "1"}, {4096, 0}},
+      {"even latitude, double", {"", "40", "8", "3"}, {4096, 0}},
+      {"a ring much larger than a chunk", {"", "700", "3", "2"}, {4096, 0}},
+      {"1162 vertices, chunks of one line", {"", "40", "30", "2"}, {4096, 1}},
+      {"1162 vertices, chunks of seven lines", {"", "40", "30", "4"}, {4096, 7}},
+      {"chunks longer than their buffers", {"", "61", "5", "2"}, {2048, 100}},
+      {"one line of latitude: no polygons", {"", "50", "1", "2"}, {4096, 0}},
+      {"radius near the float limit", {"3.4e38", "45", "6", "1"}, {4096, 0}},
+  };
+  for (const formats::Format format : {formats::Format::obj, formats::Format::ply}) {
+    for (const Options& options : optionSets) {
+      if (!meshLinesMadeAhead(format, options.writer)) {
+        continue;
+      }
+      for (const Sphere& sphere : spheres) {
+        SCOPED_TRACE((format == formats::Format::obj ? "OBJ, " : "PLY, ") + options.what + ", " +
+                     sphere.what);
+        const auto alone = run(sphere.answers, format, options, 0, sphere.shape);
+        ASSERT_EQ(alone->outcome, RunOutcome::saved);
+        for (const auto& [workers, inPlace] : {std::pair{2u, false}, std::pair{3u, true}}) {
+          SCOPED_TRACE(::testing::Message() << workers << " workers, in place " << inPlace);
+          const auto ahead = run(sphere.answers, format, options, workers, sphere.shape, inPlace);
+          EXPECT_EQ(ahead->outcome, RunOutcome::saved);
+          EXPECT_TRUE(ahead->file.committed);
+          EXPECT_TRUE(ahead->file.bytes == alone->file.bytes)
+              << "the files differ from byte "
+              << std::mismatch(ahead->file.bytes.begin(), ahead->file.bytes.end(),
+                               alone->file.bytes.begin(), alone->file.bytes.end())
+                         .first -
+                     ahead->file.bytes.begin();
+          EXPECT_EQ(ahead->transcript, alone->transcript);
+        }
+      }
+    }
+  }
+}
+
+// PLY with texture points repeats each pole once a cell, a line too long to bound: it stays
+// with the writer on the run's thread, as the binary formats do.
+TEST(MeshChunks, OnlyTheTextFormatsWithALineAPointAreMadeAhead) {
+  formats::WriterOptions binary;
+  binary.binary = true;
+  EXPECT_TRUE(
+      meshLinesMadeAhead(formats::Format::obj, writerOptions(true, true, formats::UpAxis::y)));
+  EXPECT_TRUE(
+      meshLinesMadeAhead(formats::Format::ply, writerOptions(true, false, formats::UpAxis::y)));
+  EXPECT_FALSE(
+      meshLinesMadeAhead(formats::Format::ply, writerOptions(false, true, formats::UpAxis::z)));
+  EXPECT_FALSE(meshLinesMadeAhead(formats::Format::ply, binary));
+  EXPECT_FALSE(meshLinesMadeAhead(formats::Format::stl, {}));
+  EXPECT_FALSE(meshLinesMadeAhead(formats::Format::glb, {}));
+}
+
+}  // namespace
+}  // namespace orbiform
