@@ -8,6 +8,7 @@
 #include <memory>
 #include <string_view>
 
+#include "formats/text_numbers.h"
 #include "system/byte_sink.h"
 
 namespace orbiform::formats {
@@ -67,16 +68,7 @@ class OutputBuffer {
       append(end);
       return;
     }
-    char* at = reserve(length);
-    at = std::copy(prefix.begin(), prefix.end(), at);
-    bool first = prefix.empty();
-    for (const std::string_view text : texts) {
-      if (!first) {
-        *at++ = ' ';
-      }
-      first = false;
-      at = std::copy(text.begin(), text.end(), at);
-    }
+    char* at = appendJoinedTexts(reserve(length), prefix, texts);
     at = std::copy(end.begin(), end.end(), at);
     commit(at);
   }

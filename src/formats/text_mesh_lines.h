@@ -21,21 +21,6 @@ namespace orbiform::formats {
 // Room each line takes beyond its coordinates' own texts.
 inline constexpr std::size_t maxIndexText = 20;
 
-// "prefix x y z", the texts apart by blanks (and after the prefix, where it has one).
-inline char* appendJoinedTexts(char* at, std::string_view prefix,
-                               const std::array<std::string_view, 3>& texts) {
-  at = std::copy(prefix.begin(), prefix.end(), at);
-  bool first = prefix.empty();
-  for (const std::string_view text : texts) {
-    if (!first) {
-      *at++ = ' ';
-    }
-    first = false;
-    at = std::copy(text.begin(), text.end(), at);
-  }
-  return at;
-}
-
 inline std::size_t textsLength(const std::array<std::string_view, 3>& texts) {
   return texts[0].size() + texts[1].size() + texts[2].size();
 }

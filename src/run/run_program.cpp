@@ -64,6 +64,18 @@ void announcePass(const SphereSettings& settings, const RunFrontEnd& frontEnd) {
   }
 }
 
+// The preview's rows go to a text front end now; a progress line on the same terminal would
+// run into them.
+void endVertexPass(PreviewScreen& preview, const RunFrontEnd& frontEnd) {
+  if (frontEnd.progress != nullptr) {
+    frontEnd.progress->erase();
+  }
+  preview.finishPass();
+  if (frontEnd.presenter != nullptr) {
+    frontEnd.presenter->savingBegins();
+  }
+}
+
 // The passes in order on the run's thread alone, into any writer of lines; returns the final
 // running vertex count.
 template <typename Writer>
@@ -74,15 +86,7 @@ SignedIndex writeInOrder(const SphereSettings& settings, FrontEndTurns<Writer>& 
   announcePass(settings, frontEnd);
   VertexPassSink points(lines, preview);
   const SignedIndex vertexTotal = generateVertices(settings, points);
-  // The preview's rows go to a text front end now; a progress line on the same terminal would
-  // run into them.
-  if (frontEnd.progress != nullptr) {
-    frontEnd.progress->erase();
-  }
-  preview.finishPass();
-  if (frontEnd.presenter != nullptr) {
-    frontEnd.presenter->savingBegins();
-  }
+  endVertexPass(preview, frontEnd);
   generatePolygons(settings, lines);
   return vertexTotal;
 }
@@ -102,13 +106,7 @@ SignedIndex showChunks(const SphereSettings& settings, LineChunks& chunks,
     ChunkedVertexSink points(chunks, lines, preview);
     vertexTotal = generateVertices(settings, points);
   }
-  if (frontEnd.progress != nullptr) {
-    frontEnd.progress->erase();
-  }
-  preview.finishPass();
-  if (frontEnd.presenter != nullptr) {
-    frontEnd.presenter->savingBegins();
-  }
+  endVertexPass(preview, frontEnd);
   showChunkedPolygons(chunks, lines);
   return vertexTotal;
 }
