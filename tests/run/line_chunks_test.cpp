@@ -18,6 +18,7 @@
 #include "support/files.h"
 #include "support/recording_mesh.h"
 #include "support/recording_sinks.h"
+#include "support/same_bytes.h"
 #include "support/scripted_console.h"
 #include "system/interrupts.h"
 
@@ -158,13 +159,7 @@ TEST(LineChunks, FileTranscriptAndScreenAreTheSingleThreadOnes) {
       const auto ahead = run(c.answers, workers, c.shape, output);
       EXPECT_EQ(ahead->outcome, RunOutcome::saved);
       EXPECT_TRUE(ahead->file.committed);
-      // EXPECT_EQ on megabytes of text would print them all.
-      EXPECT_TRUE(ahead->file.bytes == alone->file.bytes)
-          << "the files differ from byte "
-          << std::mismatch(ahead->file.bytes.begin(), ahead->file.bytes.end(),
-                           alone->file.bytes.begin(), alone->file.bytes.end())
-                     .first -
-                 ahead->file.bytes.begin();
+      EXPECT_TRUE(testing::sameBytes(ahead->file.bytes, alone->file.bytes));
       EXPECT_EQ(ahead->transcript, alone->transcript);
       for (int row = 1; row <= alone->screen.rows(); ++row) {
         EXPECT_EQ(ahead->screen.rowText(row), alone->screen.rowText(row)) << "row " << row;

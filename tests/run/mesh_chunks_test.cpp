@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "run/run_program.h"
 #include "screen/screen.h"
 #include "support/recording_sinks.h"
+#include "support/same_bytes.h"
 #include "support/scripted_console.h"
 
 namespace orbiform {
@@ -106,12 +106,7 @@ TEST(MeshChunks, TextFormatsMadeAheadAreTheSingleThreadOnes) {
           const auto ahead = run(sphere.answers, format, options, workers, sphere.shape, inPlace);
           EXPECT_EQ(ahead->outcome, RunOutcome::saved);
           EXPECT_TRUE(ahead->file.committed);
-          EXPECT_TRUE(ahead->file.bytes == alone->file.bytes)
-              << "the files differ from byte "
-              << std::mismatch(ahead->file.bytes.begin(), ahead->file.bytes.end(),
-                               alone->file.bytes.begin(), alone->file.bytes.end())
-                         .first -
-                     ahead->file.bytes.begin();
+          EXPECT_TRUE(testing::sameBytes(ahead->file.bytes, alone->file.bytes));
           EXPECT_EQ(ahead->transcript, alone->transcript);
         }
       }
