@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "support/mesh_fixtures.h"
-#include "system/build_commit.h"
 #include "support/program_runner.h"
+#include "system/build_commit.h"
 
 namespace orbiform {
 namespace {
