@@ -184,8 +184,11 @@ void MeshWriterLines::writeVertexLine(const Vertex& vertex) {
   const bool pole = passVertex == 0 || passVertex == vertexLineCount(m_settings) - 1;
   const bool lastMeridian = !pole && passVertex % m_meridians == 0;
   const std::uint64_t copies = pole ? m_meridians : (lastMeridian ? 2 : 1);
+  // The point's texts are made once; each copy differs only in its number.
+  formats::MeshVertex copied = meshVertexOf(vertex, m_vertices, m_parts, m_texts);
   for (std::uint64_t copy = 0; copy < copies; ++copy) {
-    m_writer.vertex(meshVertexOf(vertex, m_vertices++, m_parts, m_texts));
+    copied.index = m_vertices++;
+    m_writer.vertex(copied);
   }
 }
 
