@@ -121,7 +121,7 @@ orbiform::RunOutcome runOnTextStream(orbiform::Screen& screen,
   }
   // The transcript is a side channel: its loss is noted, the outcome stays the file's.
   if (const int error = stream.outputError(); error != 0 && !transcriptOnErrors) {
-    std::fprintf(stderr, "Cannot write standard output: %s\n",
+    std::fprintf(stderr, "orbiform: Cannot write standard output: %s\n",
                  orbiform::FileError::reasonOf(error).c_str());
   }
   return outcome;
@@ -307,7 +307,8 @@ Ending run(const orbiform::CommandLine& line, const orbiform::RunRequest& reques
            const orbiform::ClosedAtStart& closed) {
   // A descriptor found closed was opened on /dev/null: saving there would save nothing.
   if (closed.output && toStandardOutput(request)) {
-    std::fprintf(stderr, "Cannot write standard output: %s\n", orbiform::closedOutputReason);
+    std::fprintf(stderr, "orbiform: Cannot write standard output: %s\n",
+                 orbiform::closedOutputReason);
     return {};
   }
   if (line.fromDesktop) {
@@ -324,7 +325,7 @@ Ending run(const orbiform::CommandLine& line, const orbiform::RunRequest& reques
     try {
       orbiform::OutputFile::check(request.outputPath);
     } catch (const orbiform::FileError& error) {
-      std::fprintf(stderr, "%s\n", error.what());
+      std::fprintf(stderr, "orbiform: %s\n", error.what());
       return {};
     }
   }
@@ -361,10 +362,10 @@ int main(int argc, char** argv) {
   try {
     ending = run(line, request, *closed);
   } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "Orbiform stopped: out of memory; %s was not saved\n", fileName.c_str());
+    std::fprintf(stderr, "orbiform: stopped: out of memory; %s was not saved\n", fileName.c_str());
     return stoppedStatus;
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "Orbiform stopped: %s; %s was not saved\n", error.what(),
+    std::fprintf(stderr, "orbiform: stopped: %s; %s was not saved\n", error.what(),
                  fileName.c_str());
     return stoppedStatus;
   }

@@ -249,7 +249,7 @@ RunOutcome runProgram(Screen& screen, Keyboard& keyboard, const WorldFileOpener&
     } catch (const FileError& error) {
       showFileError(screen, error);
       if (frontEnd.fileErrors != nullptr) {
-        std::fprintf(frontEnd.fileErrors, "%s\n", error.what());
+        std::fprintf(frontEnd.fileErrors, "orbiform: %s\n", error.what());
         std::fflush(frontEnd.fileErrors);
       }
       return RunOutcome::fileError;

@@ -140,7 +140,7 @@ TEST(ProgramCommandLine, OutputSavesUnderAnotherName) {
   // Refused before anything is shown or asked.
   EXPECT_EQ(missing.exitStatus, 2);
   EXPECT_EQ(missing.output, "");
-  EXPECT_EQ(missing.errors, "Cannot create nowhere/ball.wld: No such file or directory\n");
+  EXPECT_EQ(missing.errors, "orbiform: Cannot create nowhere/ball.wld: No such file or directory\n");
   EXPECT_EQ(directory.listing(), "DAZAZOVO.WLD\nmeshes\n");
 }
 

@@ -45,7 +45,7 @@ struct Program {
 const Program programs[] = {
     {"Orbiform", ORBIFORM_BINARY,
      [](const std::string& output) { return std::vector<std::string>{"--output=" + output}; },
-     "\n\n\n\n", ""},
+     "\n\n\n\n", "orbiform: "},
     {"Wld", WLD_BINARY,
      [](const std::string& output) {
        return std::vector<std::string>{"convert", "in.wld", output};
@@ -292,7 +292,7 @@ TEST(OutputToStandardOutput, AClosedStandardOutputIsAFailedSave) {
       {"orbiform --output=-",
        ORBIFORM_BINARY,
        {"--output=-"},
-       "Cannot write standard output: standard output is closed\n"},
+       "orbiform: Cannot write standard output: standard output is closed\n"},
       {"wld convert to -",
        WLD_BINARY,
        {"convert", "--to=obj", "in.wld", "-"},
@@ -344,7 +344,7 @@ TEST(FileErrorsOnStandardError, OnlyWhereTheTranscriptIsNotRead) {
   EXPECT_EQ(apart.exitStatus, 2);
   const std::string message = "Cannot write DAZAZOVO.WLD: File too large\n";
   EXPECT_NE(apart.output.find("\n" + message), std::string::npos);
-  EXPECT_EQ(apart.errors, message);
+  EXPECT_EQ(apart.errors, "orbiform: " + message);
 
   options.inChild = [] { ::dup2(STDOUT_FILENO, STDERR_FILENO); };
   const ProgramRun together = runProgramIn(directory.path(), options);

@@ -127,14 +127,14 @@ TEST_F(Surroundings, FailingStandardOutputChangesNeitherFileNorOutcome) {
            ::close(ends[1]);
          }
        },
-       "Cannot write standard output: Broken pipe\n"},
+       "orbiform: Cannot write standard output: Broken pipe\n"},
       {"full device",
        [] {
          const int full = ::open("/dev/full", O_WRONLY);
          ::dup2(full, STDOUT_FILENO);
          ::close(full);
        },
-       "Cannot write standard output: No space left on device\n"},
+       "orbiform: Cannot write standard output: No space left on device\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -321,7 +321,7 @@ TEST_F(Surroundings, TooLittleMemoryIsNamedAndLeavesNothing) {
       continue;
     }
     expectKept(result, 2);
-    EXPECT_EQ(result.errors, "Orbiform stopped: out of memory; DAZAZOVO.WLD was not saved\n");
+    EXPECT_EQ(result.errors, "orbiform: stopped: out of memory; DAZAZOVO.WLD was not saved\n");
     outOfMemorySeen = true;
   }
   EXPECT_TRUE(outOfMemorySeen) << "no limit between loading and a whole run";

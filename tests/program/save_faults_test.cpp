@@ -168,7 +168,8 @@ TEST_P(SaveFaults, EachErrorKeepsTheEarlierFileOrSavesItWhole) {
         break;
     }
     // A transcript apart from standard error: the message reaches both.
-    EXPECT_EQ(run.errors, expected.outcome == Outcome::saved ? "" : expected.message + "\n");
+    EXPECT_EQ(run.errors,
+              expected.outcome == Outcome::saved ? "" : "orbiform: " + expected.message + "\n");
     // No temporary file, named or not, is left beside the world file.
     std::string listing;
     for (const auto& entry : fs::directory_iterator(folder)) {

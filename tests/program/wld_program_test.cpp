@@ -905,7 +905,7 @@ TEST(DirectMesh, AFormatsLimitsAreJudgedBeforeThePasses) {
     const WldRun refused =
         run(dir, "'" ORBIFORM_BINARY "' --text " + std::string(c.options), c.answers);
     EXPECT_EQ(refused.status, 2);
-    EXPECT_EQ(refused.errors, std::string(c.message) + "\n");
+    EXPECT_EQ(refused.errors, "orbiform: " + std::string(c.message) + "\n");
     EXPECT_EQ(readFile(dir.path() / name), "earlier");
   }
 }
