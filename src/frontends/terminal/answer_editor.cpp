@@ -14,6 +14,32 @@ bool isContinuation(unsigned char byte) {
   return (byte & 0xC0) == 0x80;
 }
 
+// The continuation bytes a byte that leads a UTF-8 character takes; -1 for another byte.
+int continuationsAfter(unsigned char byte) {
+  if (byte >= 0xC2 && byte <= 0xDF) {
+    return 1;
+  }
+  if (byte >= 0xE0 && byte <= 0xEF) {
+    return 2;
+  }
+  if (byte >= 0xF0 && byte <= 0xF4) {
+    return 3;
+  }
+  return -1;
+}
+
+// The bytes of the line's last character as a terminal shows it: a UTF-8 sequence, whole or cut
+// short, with its leading byte; any other byte (a stray continuation byte) alone.
+std::size_t lastCharacterBytes(const std::string& line) {
+  std::size_t continuations = 0;
+  while (continuations < 3 && continuations + 1 < line.size() &&
+         isContinuation(static_cast<unsigned char>(line[line.size() - 1 - continuations]))) {
+    ++continuations;
+  }
+  const auto lead = static_cast<unsigned char>(line[line.size() - 1 - continuations]);
+  return continuationsAfter(lead) >= static_cast<int>(continuations) ? continuations + 1 : 1;
+}
+
 bool isBlank(char byte) {
   return byte == ' ' || byte == '\t';
 }
@@ -38,11 +64,7 @@ void AnswerEditor::eraseLast(std::string& echo) {
     return;
   }
   const auto last = static_cast<unsigned char>(m_line.back());
-  // A UTF-8 character: its continuation bytes and the byte that leads them.
-  while (m_line.size() > 1 && isContinuation(static_cast<unsigned char>(m_line.back()))) {
-    m_line.pop_back();
-  }
-  m_line.pop_back();
+  m_line.resize(m_line.size() - lastCharacterBytes(m_line));
   const int columns = isControl(last) ? 2 : 1;
   for (int i = 0; i < columns; ++i) {
     echo += "\b \b";
