@@ -27,6 +27,7 @@ struct Property {
   bool list = false;
   Type countType = Type::uint8;
   Role role = Role::none;
+  std::uint64_t line = 0;
 };
 
 struct Element {
@@ -293,7 +294,16 @@ class PlyInput final : public MeshInput {
     if (!input.nextWord(name)) {
       input.failHere("expected the property's name");
     }
+    // A second value of the same name: which one a reader takes is a guess, so none is.
+    for (const Property& earlier : m_elements.back().properties) {
+      if (earlier.name == name) {
+        input.failAtWord("a second property '" + std::string(name) + "' in element '" +
+                         m_elements.back().name + "' (the first is on line " +
+                         std::to_string(earlier.line) + ")");
+      }
+    }
     property.name = name;
+    property.line = input.line();
     m_elements.back().properties.push_back(std::move(property));
   }
 

@@ -347,6 +347,10 @@ TEST(ConvertBack, HostileMeshesAreRefusedWhereTheFaultIs) {
        "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\n"
        "property float z\nelement vertex 1\nproperty float x\nend_header\n0 0 0\n0\n",
        "F:7:9: a second element 'vertex' (the first is on line 3)"},
+      {"PLY property named twice", Format::ply,
+       "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float x\n"
+       "property float y\nproperty float z\nend_header\n0 1 0 0\n",
+       "F:5:16: a second property 'x' in element 'vertex' (the first is on line 4)"},
       {"PLY element without properties", Format::ply,
        "ply\nformat binary_little_endian 1.0\nelement vertex 0\nproperty float x\n"
        "property float y\nproperty float z\nelement nothing 18446744073709551615\nend_header\n",
