@@ -189,4 +189,8 @@ CommandLine parseCommandLine(std::span<const std::string> arguments) {
   }
 }
 
+std::span<const KnownOption> commandLineOptions() {
+  return options;
+}
+
 }  // namespace orbiform

@@ -6,6 +6,7 @@
 
 #include "formats/format_table.h"
 #include "run/parameter_entry.h"
+#include "system/option_reader.h"
 
 namespace orbiform {
 
@@ -39,5 +40,8 @@ struct CommandLine {
 // first of
 // --help, --version or a fault, in the order given, decides the action.
 CommandLine parseCommandLine(std::span<const std::string> arguments);
+
+// The options parseCommandLine reads, by their long names.
+std::span<const KnownOption> commandLineOptions();
 
 }  // namespace orbiform

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +31,7 @@
 #include "wld/check/check.h"
 #include "wld/check/check_report.h"
 #include "wld/check/mesh_check.h"
+#include "wld/command_line.h"
 #include "worldfile/world_file_reader.h"
 
 namespace {
@@ -117,33 +117,6 @@ Exit status:
 Full documentation: man wld; the world file's grammar: man 5 wld
 )";
 }
-
-enum OptionCode : int {
-  helpCode = 256,
-  versionCode,
-  jsonCode,
-  normalsCode,
-  binaryCode,
-  upCode,
-  toCode,
-  trianglesCode,
-  fromCode,
-};
-
-constexpr KnownOption helpOption{"help", false, helpCode, 'h'};
-constexpr KnownOption versionOption{"version", false, versionCode, 'V'};
-constexpr std::array<KnownOption, 2> programOptions{{helpOption, versionOption}};
-constexpr KnownOption fromOption{"from", true, fromCode};
-constexpr std::array<KnownOption, 4> checkOptions{
-    {{"json", false, jsonCode}, fromOption, helpOption, versionOption}};
-constexpr std::array<KnownOption, 8> convertOptions{{{"normals", false, normalsCode},
-                                                     {"binary", false, binaryCode},
-                                                     {"triangles", false, trianglesCode},
-                                                     {"up", true, upCode},
-                                                     {"to", true, toCode},
-                                                     fromOption,
-                                                     helpOption,
-                                                     versionOption}};
 
 // One line on standard error, with every control character from a file or a name as '?'.
 void sayError(const std::string& line) {
@@ -355,7 +328,7 @@ CheckReport checkFile(const std::string& path, Format format, const CheckOptions
 }
 
 int runCheck(const std::vector<std::string>& arguments, const ClosedAtStart& closed) {
-  const CommandWords words = readCommand(checkOptions, arguments);
+  const CommandWords words = readCommand(optionsOf(Command::check), arguments);
   if (words.endedWith) {
     return *words.endedWith;
   }
@@ -506,7 +479,7 @@ std::optional<int> requireOptionsTaken(const ConvertRequest& request) {
 // The request, or the status of the usage error (or help) that ended its reading.
 std::optional<int> readConvertRequest(const std::vector<std::string>& arguments,
                                       ConvertRequest& request) {
-  const CommandWords words = readCommand(convertOptions, arguments);
+  const CommandWords words = readCommand(optionsOf(Command::convert), arguments);
   if (words.endedWith) {
     return words.endedWith;
   }
@@ -618,7 +591,7 @@ int main(int argc, char** argv) {
       arguments.begin(), arguments.end(),
       [](const std::string& word) { return word.empty() || word[0] != '-' || word == "-"; });
   const std::span<const std::string> before(arguments.begin(), command);
-  if (const CommandWords words = readCommand(programOptions, before); words.endedWith) {
+  if (const CommandWords words = readCommand(optionsOf(Command::none), before); words.endedWith) {
     return *words.endedWith;
   }
   if (command == arguments.end()) {

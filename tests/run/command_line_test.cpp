@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/option_abbreviations.h"
+
 namespace orbiform {
 namespace {
 
@@ -171,6 +173,18 @@ TEST(CommandLine, EachParseStartsAfresh) {
   const CommandLine line = parseCommandLine(std::vector<std::string>{"--window"});
   EXPECT_EQ(line.action, Action::run) << line.error;
   EXPECT_EQ(line.frontEnd, FrontEndChoice::window);
+}
+
+// Every abbreviation that resolves today keeps resolving to its option, whatever options come.
+TEST(CommandLine, AbbreviationsKeepTheirOptions) {
+  const testing::Abbreviation abbreviations[] = {
+      {"help", "h"},      {"version", "v"}, {"text", "tex"},    {"terminal", "ter"},
+      {"window", "w"},    {"desktop", "d"}, {"precision", "p"}, {"longitude", "lo"},
+      {"latitude", "la"}, {"type", "ty"},   {"output", "o"},    {"triangles", "tr"},
+      {"uv", "uv"},       {"to", "to"},     {"up", "up"},       {"normals", "n"},
+      {"binary", "b"},
+  };
+  testing::expectAbbreviationsResolve(commandLineOptions(), abbreviations);
 }
 
 }  // namespace
