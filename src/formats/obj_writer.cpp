@@ -1,6 +1,6 @@
-// OBJ: "v x y z" with the world file's own digits, "vn" after each vertex with --normals,
-// "f" with the corners counted from 1, counter-clockwise seen from outside; every polygon,
-// whatever its number of corners.
+// OBJ: "v x y z" with the world file's own digits (a long whole value in exponent form), "vn" after
+// each vertex with --normals, "f" with the corners counted from 1, counter-clockwise seen from
+// outside; every polygon, whatever its number of corners.
 #include <optional>
 
 #include "formats/format_writers.h"

@@ -1,5 +1,6 @@
-// PLY: ASCII with the world file's own digits, or binary little-endian with doubles; faces as
-// they stand, counter-clockwise seen from outside, whatever their number of corners.
+// PLY: ASCII with the world file's own digits (a long whole value in exponent form), or binary
+// little-endian with doubles; faces as they stand, counter-clockwise seen from outside, whatever
+// their number of corners.
 #include <charconv>
 #include <cstring>
 #include <optional>

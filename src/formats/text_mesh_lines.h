@@ -27,8 +27,10 @@ inline std::size_t textsLength(const std::array<std::string_view, 3>& texts) {
 
 class ObjLines {
  public:
-  // Beyond the texts: "v", three blanks, the line's end and a "vn" line.
-  static constexpr std::size_t vertexExtra = 1 + 3 + 1 + 2 + 3 * (maxFloatText + 1) + 1;
+  // Beyond the texts: their growth into exponent form, "v", three blanks, the line's end and a
+  // "vn" line.
+  static constexpr std::size_t vertexExtra =
+      3 * exponentGrowth + 1 + 3 + 1 + 2 + 3 * (maxFloatText + 1) + 1;
   static constexpr std::size_t texturePointLength = 2 + 2 * (maxFloatText + 1) + 1;
   // " a/t/a", each number counted from 1.
   static constexpr std::size_t cornerRoom = 1 + 3 * (maxIndexText + 1);
@@ -111,8 +113,9 @@ class ObjLines {
 // ASCII PLY's element lines.
 class PlyLines {
  public:
-  // Beyond the texts: two blanks, a normal and a texture point, the line's end.
-  static constexpr std::size_t vertexExtra = 2 + 5 * (maxFloatText + 1) + 1;
+  // Beyond the texts: their growth into exponent form, two blanks, a normal and a texture
+  // point, the line's end.
+  static constexpr std::size_t vertexExtra = 3 * exponentGrowth + 2 + 5 * (maxFloatText + 1) + 1;
   static constexpr std::size_t cornerRoom = 1 + maxIndexText + 1;
 
   PlyLines(const WriterOptions& options, const VertexLookup& lookup)

@@ -33,6 +33,48 @@ inline char* appendJoinedTexts(char* at, std::string_view prefix,
   return at;
 }
 
+// Room the exponent form of a coordinate takes beyond its whole digits' own: "d.d{16}e+dd" for
+// the 17 or 18 characters of the shortest such digits, signed or not.
+inline constexpr std::size_t exponentGrowth = 5;
+// Room for the exponent form of any 64-bit value: "-d.d{16}e+ddd".
+inline constexpr std::size_t maxExponentText = 24;
+
+// A coordinate as common readers read it right. Long digit strings are misread (cut to a
+// float's digits or dropped), so a text of 1e16 or more in magnitude without an exponent
+// becomes the shortest digits that read back as the same 64-bit value, in exponent form as
+// to_chars writes small values ("1.5e+20"), written into `room`; any other text stays as it
+// is, the world file's digits.
+inline std::string_view readableCoordinate(std::string_view text,
+                                           std::array<char, maxExponentText>& room) {
+  // Below 17 characters no text holds 17 whole digits.
+  if (text.size() < 17) {
+    return text;
+  }
+  std::size_t at = text.front() == '-' || text.front() == '+' ? 1 : 0;
+  const std::size_t signLength = at;
+  while (at < text.size() && text[at] == '0') {
+    ++at;
+  }
+  const std::size_t wholeStart = at;
+  while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+    ++at;
+  }
+  if (at - wholeStart < 17 || text.find_first_of("eE", at) != std::string_view::npos) {
+    return text;
+  }
+  double value = 0;
+  const char* const digits = text.data() + signLength;
+  if (std::from_chars(digits, text.data() + text.size(), value).ptr != text.data() + text.size()) {
+    return text;
+  }
+  if (text.front() == '-') {
+    value = -value;
+  }
+  const auto written =
+      std::to_chars(room.data(), room.data() + room.size(), value, std::chars_format::scientific);
+  return {room.data(), static_cast<std::size_t>(written.ptr - room.data())};
+}
+
 // Each value after a blank, as the shortest text that reads back as the same float.
 inline char* appendFloats(char* out, const float* values, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {

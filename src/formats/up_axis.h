@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "formats/text_numbers.h"
+
 namespace orbiform::formats {
 
 // Which axis points up in the output: Z as in the world file, or Y, (x, y, z) becoming
@@ -19,13 +21,17 @@ void orient(T* xyz, UpAxis up) {
   }
 }
 
-// A vertex line's coordinate texts as the output holds them: for Y up the digits stay, only
-// their order and the sign of y move, and a zero never gets a sign.
+// A vertex line's coordinate texts as the output holds them: each readable (a long whole value
+// in exponent form); for Y up the digits stay, only their order and the sign of y move, and a
+// zero never gets a sign. A text grows by exponentGrowth at most.
 class OrientedTexts {
  public:
   std::array<std::string_view, 3> texts;
 
-  void take(const std::array<std::string_view, 3>& from, UpAxis up) {
+  void take(const std::array<std::string_view, 3>& given, UpAxis up) {
+    const std::array<std::string_view, 3> from = {readableCoordinate(given[0], m_exponents[0]),
+                                                  readableCoordinate(given[1], m_exponents[1]),
+                                                  readableCoordinate(given[2], m_exponents[2])};
     texts = from;
     if (up == UpAxis::z) {
       return;
@@ -56,6 +62,7 @@ class OrientedTexts {
     return true;
   }
 
+  std::array<std::array<char, maxExponentText>, 3> m_exponents{};
   std::string m_negated;
 };
 

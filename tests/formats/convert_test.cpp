@@ -632,6 +632,49 @@ TEST(Convert, YUpTurnsTheAxesAndKeepsTheDigitsAndTheTurn) {
   EXPECT_EQ(at<float>(stl, 84 + 12 + 8), -1.0f);
 }
 
+// Long digit strings are misread by common readers: from 1e16 in magnitude a coordinate
+// without an exponent is written in exponent form, the shortest digits of the same value;
+// below it, or with an exponent already, as the world file has it. Read back, the world file's
+// whole digits come again.
+TEST(Convert, LongWholeCoordinatesAreWrittenInExponentForm) {
+  const struct {
+    const char* world;
+    const char* obj;
+  } cases[] = {
+      {"9999999999999998", "9999999999999998"},  // 16 digits: as it stands
+      {"10000000000000000", "1e+16"},            // the first of 17 digits
+      {"-100000002004087734272", "-1.0000000200408773e+20"},
+      {"+41562694611306201088", "4.15626946113062e+19"},  // the sign is dropped
+      {"00000000000000012345", "00000000000000012345"},   // leading zeros are no magnitude
+      {"12345678901234567.5", "1.2345678901234568e+16"},
+      {"123456789012345678e3", "123456789012345678e3"},  // an exponent already
+      {"300000000549775575777803994281145270272", "3.0000000054977558e+38"},
+      {"179769313486231570814527423731704356798070567525844996598917476803157260780028538760589"
+       "558632766878171540458953514382464234321326889464182768467546703537516986049910576551282"
+       "076245490090389328944075868508455133942304583236903222948165808559332123348274797826204"
+       "144723168738177180919299881250404026184124858368",
+       "1.7976931348623157e+308"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.world);
+    const std::string world =
+        std::string(" 1 ,\r\n ") + c.world + " , 0 , " + c.world + " ,\r\n 0 ,\r\n";
+    EXPECT_EQ(convert(world, Format::obj), "v " + std::string(c.obj) + " 0 " + c.obj + "\n");
+    ConvertOptions up;
+    up.up = UpAxis::y;
+    const std::string ply = convert(world, Format::ply, up);
+    EXPECT_EQ(ply.substr(ply.find("end_header\n") + 11), std::string(c.obj) + " " + c.obj + " 0\n");
+  }
+  // A sphere of radius 1e20 and 3e38 there and back, byte for byte.
+  for (const float radius : {1e20f, 3e38f}) {
+    SCOPED_TRACE(radius);
+    const std::string world = testing::worldFileBytes(testing::sphereSettings(radius, 8, 5, 1));
+    for (const Format format : {Format::obj, Format::ply}) {
+      EXPECT_EQ(backToWorld(convert(world, format), format), world) << rowOf(format).name;
+    }
+  }
+}
+
 TEST(Convert, TheBytesAreTheSameInOneReadOrTwo) {
   // Into a file being made the counts go over their room at the end, after one read; into a
   // pipe the first read finds them. The bytes may not tell which.

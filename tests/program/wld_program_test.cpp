@@ -693,7 +693,7 @@ TEST(DirectMesh, OrbiformWritesWhatWldConvertMakesOfItsWorldFile) {
   std::string expected;
   int index = 0;
   for (const char* answers : {"100\n13\n7\n1\n", "0.0033\n30\n15\n2\n", "127.3\n9\n4\n3\n",
-                              "3e38\n8\n5\n4\n", "\n3\n1\n\n"}) {
+                              "1e20\n8\n5\n1\n", "3e38\n8\n5\n4\n", "\n3\n1\n\n"}) {
     for (const Option& option : optionSets) {
       const std::string world = "w" + std::to_string(index) + ".wld";
       ASSERT_EQ(runOrbiform(
@@ -714,11 +714,17 @@ TEST(DirectMesh, OrbiformWritesWhatWldConvertMakesOfItsWorldFile) {
             0);
         // Compared whole, without showing binary bytes.
         EXPECT_TRUE(readFile(dir.path() / name) == readFile(dir.path() / ("c." + format)));
-        // assimp drops a mesh of no face (the poles alone) and one near the largest float.
-        if (assimp && std::string(answers) != "\n3\n1\n\n" &&
-            std::string(answers) != "3e38\n8\n5\n4\n") {
+        // assimp drops a mesh of no face (the poles alone); it reads the largest coordinates
+        // right (its bounds are the sphere's, a pole at the top).
+        if (assimp && std::string(answers) != "\n3\n1\n\n") {
           const WldRun info = run(dir, "assimp info " + name);
           EXPECT_EQ(info.status, 0) << info.output << info.errors;
+          const double radius = std::stod(answers);
+          const std::string high = field(info.output, "Maximum point");
+          const bool yUp = format == "glb" || opts.find("--up=y") != std::string::npos;
+          double top = 0;
+          ASSERT_EQ(std::sscanf(high.c_str(), yUp ? "(%*f %lf" : "(%*f %*f %lf", &top), 1) << high;
+          EXPECT_NEAR(top / radius, 1.0, 1e-6) << high;
         }
         if (format == "glb") {
           glbs += " " + name;
@@ -758,10 +764,11 @@ TEST(DirectMesh, TrianglesIntoAWorldFileAreOrbiformsOwn) {
 }
 
 // Written Y up and read back with --up=y, the world file comes back byte for byte, through
-// OBJ, ASCII PLY and binary PLY alike.
+// OBJ, ASCII PLY and binary PLY alike, its largest whole digits too.
 TEST(DirectMesh, UpYAndBackIsTheSameWorldFile) {
   ScratchFolder dir;
-  for (const char* answers : {"100\n13\n7\n1\n", "0.0033\n30\n15\n2\n", "127.3\n9\n4\n3\n"}) {
+  for (const char* answers : {"100\n13\n7\n1\n", "0.0033\n30\n15\n2\n", "127.3\n9\n4\n3\n",
+                              "1e20\n8\n5\n1\n", "3e38\n9\n4\n2\n"}) {
     SCOPED_TRACE(answers);
     ASSERT_EQ(runOrbiform(dir, "--output=w.wld", answers), 0);
     for (const char* out :
