@@ -31,7 +31,8 @@ enum OptionCode : int {
   binaryCode,
 };
 
-constexpr std::array<KnownOption, 17> options{{
+// --radius is --precision by the name people type: one code, so each resolves alone.
+constexpr std::array<KnownOption, 18> options{{
     {"help", false, helpCode, 'h'},
     {"version", false, versionCode, 'V'},
     {"text", false, textCode},
@@ -39,6 +40,7 @@ constexpr std::array<KnownOption, 17> options{{
     {"window", false, windowCode},
     {"desktop", false, desktopCode},
     {"precision", true, precisionCode},
+    {"radius", true, precisionCode},
     {"longitude", true, longitudeCode},
     {"latitude", true, latitudeCode},
     {"type", true, typeCode},

@@ -12,8 +12,9 @@ the current directory, showing every vertex in two views as it is computed.
 The four answers are asked for at their prompts unless an option gives them.
 A given answer is shown after its prompt and checked exactly as a typed one;
 an empty one takes the default, as an empty typed answer does.
-      --precision=VALUE  the sphere's radius in output units, greater than 0
-                           (default 127)
+      --radius=VALUE     the sphere's radius in output units, greater than 0
+                           (default 127): the precision value's answer
+      --precision=VALUE  the same as --radius
       --longitude=COUNT  lines of longitude (meridians), whole, 3 or more
                            (default 30)
       --latitude=COUNT   lines of latitude (bands from pole to pole), whole,

@@ -1,6 +1,73 @@
 #include "system/option_reader.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <limits>
+
 namespace orbiform {
+
+namespace {
+
+// The edits that turn one name into another: a letter added, dropped, changed, or two
+// neighbours swapped ("raduis" is one edit from "radius"); above `most`, only that it is more.
+std::size_t editsBetween(std::string_view written, std::string_view name, std::size_t most) {
+  const std::size_t longer = std::max(written.size(), name.size());
+  if (longer - std::min(written.size(), name.size()) > most) {
+    return most + 1;
+  }
+  // Three rows of the table, over the name's letters: two rows back, the last, this one.
+  std::vector<std::size_t> before(name.size() + 1);
+  std::vector<std::size_t> last(name.size() + 1);
+  std::vector<std::size_t> row(name.size() + 1);
+  for (std::size_t j = 0; j <= name.size(); ++j) {
+    last[j] = j;
+  }
+  for (std::size_t i = 1; i <= written.size(); ++i) {
+    row[0] = i;
+    std::size_t least = row[0];
+    for (std::size_t j = 1; j <= name.size(); ++j) {
+      const std::size_t changed = written[i - 1] == name[j - 1] ? 0 : 1;
+      row[j] = std::min({last[j] + 1, row[j - 1] + 1, last[j - 1] + changed});
+      if (i > 1 && j > 1 && written[i - 1] == name[j - 2] && written[i - 2] == name[j - 1]) {
+        row[j] = std::min(row[j], before[j - 2] + 1);
+      }
+      least = std::min(least, row[j]);
+    }
+    if (least > most) {
+      return most + 1;
+    }
+    std::swap(before, last);
+    std::swap(last, row);
+  }
+  return std::min(last[name.size()], most + 1);
+}
+
+// The one known name a misspelt one is nearest to: within 2 edits (1 for a name of under 5
+// letters), and nearer than any other; none when two are as near.
+const KnownOption* nearestName(std::string_view written, std::span<const KnownOption> known) {
+  const KnownOption* nearest = nullptr;
+  std::size_t nearestEdits = std::numeric_limits<std::size_t>::max();
+  bool tied = false;
+  for (const KnownOption& entry : known) {
+    const std::string_view name = entry.name;
+    const std::size_t most = name.size() < 5 ? 1 : 2;
+    const std::size_t edits = editsBetween(written, name, most);
+    if (edits > most) {
+      continue;
+    }
+    if (edits < nearestEdits) {
+      nearest = &entry;
+      nearestEdits = edits;
+      tied = false;
+    } else if (edits == nearestEdits && entry.code != nearest->code) {
+      // Two names of one option (a name and its synonym) are one choice.
+      tied = true;
+    }
+  }
+  return tied ? nullptr : nearest;
+}
+
+}  // namespace
 
 OptionReader::OptionReader(std::string_view program, std::span<const KnownOption> options,
                            std::span<const std::string> arguments)
@@ -87,6 +154,10 @@ std::string OptionReader::describeFault(std::string_view argument, int letter) c
   }
   const std::string shown = "--" + std::string(name);
   if (matches.empty()) {
+    const KnownOption* nearest = name.empty() ? nullptr : nearestName(name, m_known);
+    if (nearest != nullptr) {
+      return "unrecognized option '" + shown + "'; did you mean '--" + nearest->name + "'?";
+    }
     return "unrecognized option '" + shown + "'";
   }
   if (matches.size() > 1) {

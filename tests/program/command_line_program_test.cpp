@@ -33,9 +33,9 @@ TEST(ProgramCommandLine, HelpAndVersionWriteNothingElse) {
   const ProgramRun help = runProgramIn(directory.path(), with({"--help"}));
   EXPECT_EQ(help.exitStatus, 0);
   EXPECT_TRUE(help.output.starts_with("Usage: orbiform [OPTION]...\n")) << help.output;
-  for (const char* named :
-       {"--precision=VALUE", "--longitude=COUNT", "--latitude=COUNT", "--type=TYPE",
-        "--output=PATH", "--window", "--text", "DAZAZOVO.WLD", "Exit status:", "64"}) {
+  for (const char* named : {"--radius=VALUE", "--precision=VALUE", "--longitude=COUNT",
+                            "--latitude=COUNT", "--type=TYPE", "--output=PATH", "--window",
+                            "--text", "DAZAZOVO.WLD", "Exit status:", "64"}) {
     EXPECT_NE(help.output.find(named), std::string::npos) << named;
   }
   EXPECT_EQ(help.errors, "");
@@ -59,6 +59,7 @@ TEST(ProgramCommandLine, HelpAndVersionWriteNothingElse) {
 TEST(ProgramCommandLine, AnArgumentNotUnderstoodEndsTheRunBeforeAnything) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"--bogus"}, "unrecognized option '--bogus'"},
+      {{"--raduis=20"}, "unrecognized option '--raduis'; did you mean '--radius'?"},
       {{"sphere.wld"}, "unexpected argument 'sphere.wld'"},
       {{"--precision=5", "--type"}, "option '--type' requires an argument"},
       {{"--te"}, "option '--te' is ambiguous; possibilities: '--text' '--terminal'"},
@@ -85,6 +86,7 @@ TEST(ProgramCommandLine, GivenAnswersRunAsTypedOnes) {
   const std::vector<std::vector<std::string>> ways = {
       {"--precision=64", "--longitude=8", "--latitude=", "--type=2"},
       {"--precision", "64", "--lo", "8", "--la", "", "--type=3", "--type=2"},
+      {"--radius=64", "--longitude=8", "--latitude=", "--type=2"},
   };
   for (const auto& arguments : ways) {
     ScratchFolder directory;
@@ -140,7 +142,8 @@ TEST(ProgramCommandLine, OutputSavesUnderAnotherName) {
   // Refused before anything is shown or asked.
   EXPECT_EQ(missing.exitStatus, 2);
   EXPECT_EQ(missing.output, "");
-  EXPECT_EQ(missing.errors, "orbiform: Cannot create nowhere/ball.wld: No such file or directory\n");
+  EXPECT_EQ(missing.errors,
+            "orbiform: Cannot create nowhere/ball.wld: No such file or directory\n");
   EXPECT_EQ(directory.listing(), "DAZAZOVO.WLD\nmeshes\n");
 }
 

@@ -58,6 +58,11 @@ TEST(CommandLine, ReadsWhatItIsGiven) {
        Action::run,
        FrontEndChoice::automatic,
        {"2.5", "-3", std::nullopt, std::nullopt}},
+      // The radius by its own name, the same option as --precision: the last given wins, and
+      // its every prefix is its own (no other name begins with "r").
+      {{"--radius=20"}, Action::run, FrontEndChoice::automatic, {"20", {}, {}, {}}},
+      {{"--r", "2", "--precision=3"}, Action::run, FrontEndChoice::automatic, {"3", {}, {}, {}}},
+      {{"--precision=3", "--rad=4"}, Action::run, FrontEndChoice::automatic, {"4", {}, {}, {}}},
       {{"--pr=1", "--lo=4", "--la=2", "--ty=3"},
        Action::run,
        FrontEndChoice::automatic,
@@ -96,6 +101,19 @@ TEST(CommandLine, SaysWhatItCannotRead) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"--bogus"}, "unrecognized option '--bogus'"},
       {{"--bogus=1"}, "unrecognized option '--bogus'"},
+      // One name near enough, and nearer than any other: 2 edits, 1 for a name under 5 letters;
+      // two neighbours swapped are one edit.
+      {{"--raduis=20"}, "unrecognized option '--raduis'; did you mean '--radius'?"},
+      {{"--Radius"}, "unrecognized option '--Radius'; did you mean '--radius'?"},
+      {{"--precison", "1"}, "unrecognized option '--precison'; did you mean '--precision'?"},
+      {{"--lattitude=3"}, "unrecognized option '--lattitude'; did you mean '--latitude'?"},
+      {{"--longtiude=3"}, "unrecognized option '--longtiude'; did you mean '--longitude'?"},
+      {{"--ouptut=a"}, "unrecognized option '--ouptut'; did you mean '--output'?"},
+      {{"--tpye=2"}, "unrecognized option '--tpye'; did you mean '--type'?"},
+      {{"--nromals"}, "unrecognized option '--nromals'; did you mean '--normals'?"},
+      {{"--tpyx=2"}, "unrecognized option '--tpyx'"},
+      {{"--radxxxs"}, "unrecognized option '--radxxxs'"},
+      {{"--tv"}, "unrecognized option '--tv'"},  // as near to --to as to --uv
       {{"--t"},
        "option '--t' is ambiguous; possibilities: '--text' '--terminal' '--type' '--triangles' "
        "'--to'"},
