@@ -1,6 +1,7 @@
 # Checks every #include "folder/..." of src/ against the arrows of the program's layering:
 # a folder may include only itself and the folders listed for it. A folder inside another
-# (wld/check) is a folder of its own. cmake -P with SOURCE_DIR.
+# (wld/check) is a folder of its own; every file but main.cpp stands in one. cmake -P with
+# SOURCE_DIR.
 cmake_minimum_required(VERSION 3.25)
 get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 set(allowed_run formats mesh worldfile preview screen frontends system maths)
@@ -36,7 +37,14 @@ set(faults "")
 file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp")
 foreach(shown IN LISTS sources)
   folder_of("${shown}" folder)
-  if(folder STREQUAL "")
+  # Every file stands in a folder of the map; only the program's main stands above them all.
+  if(shown STREQUAL "main.cpp")
+    continue()
+  elseif(NOT shown MATCHES "/")
+    string(APPEND faults "  ${shown} stands at src/'s root, where only main.cpp may\n")
+    continue()
+  elseif(folder STREQUAL "")
+    string(APPEND faults "  ${shown} stands in a folder the layering does not list\n")
     continue()
   endif()
   file(STRINGS "${SOURCE_DIR}/${shown}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")

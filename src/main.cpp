@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "front_end_choice.h"
+#include "frontends/front_end_choice.h"
 #include "frontends/progress_line.h"
 #include "frontends/terminal/terminal.h"
 #include "frontends/terminal/terminal_fit.h"

@@ -5,13 +5,11 @@
 #include <string>
 
 #include "formats/format_table.h"
+#include "frontends/front_end_choice.h"
 #include "run/parameter_entry.h"
 #include "system/option_reader.h"
 
 namespace orbiform {
-
-// Which front end shows the run: chosen by the display and the terminals, or by the user.
-enum class FrontEndChoice { automatic, text, terminal, window };
 
 // What the command line asks for. Answers and the file name are kept as the user wrote them:
 // the entry checks the answers as if they had been typed.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "frontends/terminal_size.h"
 #include "screen/canvas.h"
 
 namespace orbiform {
@@ -22,13 +23,6 @@ struct Cell {
   std::uint8_t colour = noColour;
 
   friend bool operator==(const Cell&, const Cell&) = default;
-};
-
-struct TerminalSize {
-  int columns;
-  int rows;
-
-  friend bool operator==(const TerminalSize&, const TerminalSize&) = default;
 };
 
 // The cells of a whole terminal, row by row from the top left; columns and rows count from 0.

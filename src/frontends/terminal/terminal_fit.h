@@ -8,8 +8,6 @@
 
 namespace orbiform {
 
-inline constexpr TerminalSize smallestTerminal{80, 24};
-
 // Whether the locale the environment names has UTF-8 characters, asked without changing the
 // program's own locale.
 bool localeIsUtf8();

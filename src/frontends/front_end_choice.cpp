@@ -1,8 +1,6 @@
-#include "front_end_choice.h"
+#include "frontends/front_end_choice.h"
 
 #include <vector>
-
-#include "frontends/terminal/terminal_fit.h"
 
 namespace orbiform {
 

@@ -1,4 +1,4 @@
-#include "front_end_choice.h"
+#include "frontends/front_end_choice.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,12 @@
 #include <optional>
 #include <string>
 
-#include "frontends/terminal/terminal_cells.h"
-#include "run/command_line.h"
+#include "frontends/terminal_size.h"
 
 namespace orbiform {
+
+// Which front end shows the run: chosen by the display and the terminals, or by the user.
+enum class FrontEndChoice { automatic, text, terminal, window };
 
 // What the command line asks of the front end.
 struct FrontEndRequest {
