@@ -69,6 +69,11 @@ int stickyRefusal(const struct stat& folder, const struct stat& entry) {
              : 0;
 }
 
+// What a name holds that is neither a file, a folder nor a link, as messages name it.
+std::string nodeKind(const struct stat& status) {
+  return S_ISFIFO(status.st_mode) ? "FIFO" : S_ISSOCK(status.st_mode) ? "socket" : "device";
+}
+
 }  // namespace
 
 std::string folderOf(const std::string& name) {
@@ -152,6 +157,12 @@ OutputTarget OutputTarget::of(const std::string& name) {
       target.lends = status;
     }
     return target;
+  }
+  // Another user's reader or device: what went into it would be theirs. Refused without an
+  // open for writing, which a FIFO would hold until a reader comes.
+  if (foreignEntry) {
+    throw FileError("Cannot create " + name + ": another user's " + nodeKind(status) +
+                    " in a folder that others may write");
   }
   target.kind = S_ISFIFO(status.st_mode) ? Kind::fifo : Kind::device;
   target.held = std::move(entry);

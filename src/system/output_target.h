@@ -16,12 +16,14 @@ namespace orbiform {
 //   ownDescriptor         "-", /dev/stdout, /dev/fd/N or a link to one: that descriptor.
 // In a folder that others may write, a link that belongs to another user is not followed: it
 // is replaced like a file. There, too, a file that is another user's (or is reached through
-// such a link) lends the new one nothing.
+// such a link) lends the new one nothing, and another user's FIFO, socket or device is
+// refused: what went into it would be theirs.
 struct OutputTarget {
   enum class Kind { newFile, regularFile, device, fifo, ownDescriptor };
 
-  // Throws FileError ("Cannot create NAME: reason") for what no write could take: a missing
-  // folder, a directory, a file of another user that a sticky folder keeps for them.
+  // Throws FileError ("Cannot create NAME: reason") for what no write could take or must not
+  // get: a missing folder, a directory, a file of another user that a sticky folder keeps for
+  // them, another user's node in a folder that others may write.
   static OutputTarget of(const std::string& name);
   // The program's own descriptor that a name stands for, itself or through links.
   static std::optional<int> ownDescriptorOf(const std::string& name);

@@ -4,14 +4,19 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/inotify.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <array>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -123,6 +128,22 @@ TEST_P(OutputTargets, DevicesAreWrittenIntoNeverReplaced) {
   EXPECT_EQ(m_directory.listing(), "full.obj\nin.wld\nlink.obj\nnull.obj\n");
 }
 
+// Reads what `reader` gets until `child` has ended.
+std::string readUntilEnded(int reader, pid_t child) {
+  std::string received;
+  std::array<char, 65536> bytes{};
+  for (;;) {
+    pollfd entry{reader, POLLIN, 0};
+    const bool ready = ::poll(&entry, 1, 100) > 0;
+    const ssize_t got = ready ? ::read(reader, bytes.data(), bytes.size()) : 0;
+    if (got > 0) {
+      received.append(bytes.data(), static_cast<std::size_t>(got));
+    } else if (testing::hasEnded(child)) {
+      return received;
+    }
+  }
+}
+
 TEST_P(OutputTargets, AFifoWithAReaderGetsTheFileItself) {
   const fs::path fifo = folder() / "fifo.obj";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
@@ -132,25 +153,97 @@ TEST_P(OutputTargets, AFifoWithAReaderGetsTheFileItself) {
   ASSERT_GE(reader, 0);
   std::string received;
   ProgramOptions options;
-  options.whileRunning = [&](pid_t child) {
-    std::array<char, 65536> bytes{};
-    for (;;) {
-      pollfd entry{reader, POLLIN, 0};
-      const bool ready = ::poll(&entry, 1, 100) > 0;
-      const ssize_t got = ready ? ::read(reader, bytes.data(), bytes.size()) : 0;
-      if (got > 0) {
-        received.append(bytes.data(), static_cast<std::size_t>(got));
-      } else if (testing::hasEnded(child)) {
-        break;
-      }
-    }
-  };
+  options.whileRunning = [&](pid_t child) { received = readUntilEnded(reader, child); };
   const ProgramRun result = run("fifo.obj", options);
   ::close(reader);
   EXPECT_EQ(result.exitStatus, 0) << result.errors;
   EXPECT_TRUE(received == m_expected) << received.size() << " bytes of " << m_expected.size();
   EXPECT_TRUE(fs::is_fifo(fifo));
   EXPECT_EQ(m_directory.listing(), "fifo.obj\nin.wld\n");
+}
+
+// A node that another user planted under the output name in a folder that others may write
+// would hand them the file: refused with its reason, and never opened for writing (a FIFO's
+// open would wait for its reader). Ours there, and theirs in a folder of our own, take the
+// file as any FIFO does.
+TEST_P(OutputTargets, AnotherUsersNodeInASharedFolderIsRefused) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "only root can give a node to another user";
+  }
+  constexpr uid_t nobody = 65534;
+  enum class Node { fifo, socket, device };
+  struct Case {
+    const char* name;
+    Node node;
+    bool shared;  // made in a folder with mode 1777, else in the test's own 0755 one
+    uid_t owner;
+    const char* refusal;  // empty: the file goes into the FIFO
+  };
+  const Case cases[] = {
+      {"theirs, a FIFO", Node::fifo, true, nobody, "another user's FIFO"},
+      {"theirs, a socket", Node::socket, true, nobody, "another user's socket"},
+      {"theirs, a device", Node::device, true, nobody, "another user's device"},
+      {"ours, a FIFO", Node::fifo, true, 0, ""},
+      {"theirs, a FIFO in our folder", Node::fifo, false, nobody, ""},
+  };
+  const fs::path shared = folder() / "shared";
+  fs::create_directory(shared);
+  fs::permissions(shared, fs::perms(01777));
+  int made = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = (c.shared ? "shared/" : "") + std::to_string(++made) + ".obj";
+    const fs::path node = folder() / name;
+    if (c.node == Node::device) {
+      // Never opened, so a nodev mount does not matter.
+      if (::mknod(node.c_str(), S_IFCHR | 0666, ::makedev(1, 7)) != 0) {
+        std::printf("skipped: device nodes cannot be made here (no CAP_MKNOD)\n");
+        continue;
+      }
+    } else if (c.node == Node::socket) {
+      const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      ASSERT_LT(node.string().size(), sizeof address.sun_path);
+      std::strcpy(address.sun_path, node.c_str());
+      ASSERT_EQ(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+      ::close(socket);
+    } else {
+      ASSERT_EQ(::mkfifo(node.c_str(), 0666), 0);
+    }
+    ASSERT_EQ(::lchown(node.c_str(), c.owner, c.owner), 0);
+    // Any open for writing, and any write, shows here.
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(::inotify_add_watch(watch, node.c_str(), IN_MODIFY | IN_CLOSE_WRITE), 0);
+    const int reader =
+        c.node == Node::fifo ? ::open(node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+    std::string received;
+    ProgramOptions options;
+    if (reader >= 0) {
+      options.whileRunning = [&](pid_t child) { received = readUntilEnded(reader, child); };
+    }
+    const ProgramRun result = run(name, options);
+    if (reader >= 0) {
+      ::close(reader);
+    }
+    std::array<char, 4096> events{};
+    const ssize_t seen = ::read(watch, events.data(), events.size());
+    ::close(watch);
+    if (*c.refusal != '\0') {
+      expectFileError(result, "Cannot create " + name + ": " + c.refusal +
+                                  " in a folder that others may write");
+      EXPECT_EQ(seen, -1) << "opened for writing";
+      EXPECT_TRUE(received.empty()) << received.size() << " bytes went into it";
+    } else {
+      EXPECT_EQ(result.exitStatus, 0) << result.errors;
+      EXPECT_TRUE(received == m_expected) << received.size() << " bytes of " << m_expected.size();
+    }
+    struct stat status {};
+    ASSERT_EQ(::lstat(node.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, c.owner);
+    EXPECT_FALSE(S_ISREG(status.st_mode));
+  }
+  EXPECT_EQ(m_directory.listing(), "5.obj\nin.wld\nshared\n");
 }
 
 // The program's standard output reached through a link to /dev/stdout, as scripts name it.
