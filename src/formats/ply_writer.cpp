@@ -1,6 +1,7 @@
 // PLY: ASCII with the world file's own digits (a long whole value in exponent form), or binary
 // little-endian with doubles; faces as they stand, counter-clockwise seen from outside, whatever
 // their number of corners.
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <optional>
@@ -36,7 +37,11 @@ std::string vertexLines(std::uint64_t vertices, const WriterOptions& options) {
                             : "property float nx\nproperty float ny\nproperty float nz\n";
   }
   if (options.uv) {
-    lines += "property float s\nproperty float t\n";
+    // No one pair of names serves every reader: some take only s and t, others only u and v
+    // or texture_u and texture_v. The texture point goes under two of them.
+    lines +=
+        "property float s\nproperty float t\nproperty float texture_u\nproperty float "
+        "texture_v\n";
   }
   return lines;
 }
@@ -137,7 +142,9 @@ class PlyWriter final : public MeshWriter {
       m_buffer.appendRaw(wide);
     }
     if (m_options.uv) {
-      m_buffer.appendRaw(m_lookup->texture(vertex.index));
+      const std::array<float, 2> texture = m_lookup->texture(vertex.index);
+      m_buffer.appendRaw(texture);
+      m_buffer.appendRaw(texture);
     }
   }
 

@@ -114,8 +114,8 @@ class ObjLines {
 class PlyLines {
  public:
   // Beyond the texts: their growth into exponent form, two blanks, a normal and a texture
-  // point, the line's end.
-  static constexpr std::size_t vertexExtra = 3 * exponentGrowth + 2 + 5 * (maxFloatText + 1) + 1;
+  // point twice, the line's end.
+  static constexpr std::size_t vertexExtra = 3 * exponentGrowth + 2 + 7 * (maxFloatText + 1) + 1;
   static constexpr std::size_t cornerRoom = 1 + maxIndexText + 1;
 
   PlyLines(const WriterOptions& options, const VertexLookup& lookup)
@@ -135,7 +135,9 @@ class PlyLines {
       at = appendFloats(at, normal.data(), 3);
     }
     if (m_options.uv) {
+      // Under s t, then under texture_u texture_v.
       const std::array<float, 2> texture = m_lookup.texture(vertex);
+      at = appendFloats(at, texture.data(), 2);
       at = appendFloats(at, texture.data(), 2);
     }
     *at++ = '\n';

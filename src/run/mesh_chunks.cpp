@@ -169,7 +169,7 @@ LinesPerChunk MeshFileChunks::linesPerChunk(std::size_t chunkBytes, std::uint64_
     vertexBound += 3 + 3 * (usualFloatText + 1);
   }
   if (options.uv && !obj) {
-    vertexBound += 2 * (usualFloatText + 1);
+    vertexBound += 4 * (usualFloatText + 1);  // the texture point twice
   }
   // A corner's numbers, counted from 1, each with what comes before it.
   const std::size_t digits = digitCount(std::max(m_fileVertices, m_leadLines) + 1);

@@ -818,21 +818,44 @@ std::vector<TexturedFace> objFaces(const std::string& obj) {
   return faces;
 }
 
-std::vector<TexturedFace> plyFaces(const std::string& ply) {
+// An ASCII PLY's faces, the texture point under the names `u` and `v` (the vertex's other
+// properties skipped by their names).
+std::vector<TexturedFace> plyFaces(const std::string& ply, const std::string& u,
+                                   const std::string& v) {
+  std::istringstream header(ply.substr(0, ply.find("end_header\n")));
+  std::vector<std::string> names;
+  for (std::string line; std::getline(header, line);) {
+    if (line.rfind("property float ", 0) == 0 || line.rfind("property double ", 0) == 0) {
+      names.push_back(line.substr(line.rfind(' ') + 1));
+    }
+  }
+  const auto column = [&names](const std::string& name) {
+    const auto at = std::find(names.begin(), names.end(), name);
+    EXPECT_NE(at, names.end()) << name;
+    return static_cast<std::size_t>(at - names.begin());
+  };
+  const std::array<std::size_t, 5> columns = {column("x"), column("y"), column("z"), column(u),
+                                              column(v)};
   std::istringstream lines(ply.substr(ply.find("end_header\n") + 11));
   const std::size_t countAt = ply.find("element vertex ") + 15;
   const std::size_t vertexCount = std::stoul(ply.substr(countAt));
   std::vector<std::array<double, 5>> vertices(vertexCount);
-  for (std::array<double, 5>& v : vertices) {
-    lines >> v[0] >> v[1] >> v[2] >> v[3] >> v[4];
+  std::vector<double> values(names.size());
+  for (std::array<double, 5>& vertex : vertices) {
+    for (double& value : values) {
+      lines >> value;
+    }
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      vertex[i] = columns[i] < values.size() ? values[columns[i]] : 0;
+    }
   }
   std::vector<TexturedFace> faces;
   for (std::size_t size; lines >> size;) {
     TexturedFace& face = faces.emplace_back();
     for (std::size_t i = 0, corner; i < size && lines >> corner; ++i) {
-      const std::array<double, 5>& v = vertices.at(corner);
-      face.corners.push_back({v[0], v[1], v[2]});
-      face.texture.push_back({v[3], v[4]});
+      const std::array<double, 5>& vertex = vertices.at(corner);
+      face.corners.push_back({vertex[0], vertex[1], vertex[2]});
+      face.texture.push_back({vertex[3], vertex[4]});
     }
   }
   return faces;
@@ -850,8 +873,10 @@ TEST(DirectMesh, TextureCoordinatesCoverTheImageUnmirrored) {
     const std::string answers = "10\n12\n6\n2\n";
     ASSERT_EQ(runOrbiform(dir, std::string(options) + "--uv --output=t.obj", answers), 0);
     ASSERT_EQ(runOrbiform(dir, std::string(options) + "--uv --output=t.ply", answers), 0);
-    for (const auto& faces :
-         {objFaces(readFile(dir.path() / "t.obj")), plyFaces(readFile(dir.path() / "t.ply"))}) {
+    // PLY's texture point under each pair of names its readers take.
+    const std::string ply = readFile(dir.path() / "t.ply");
+    for (const auto& faces : {objFaces(readFile(dir.path() / "t.obj")), plyFaces(ply, "s", "t"),
+                              plyFaces(ply, "texture_u", "texture_v")}) {
       ASSERT_EQ(faces.size(), std::string(options).empty() ? 72u : 120u);
       for (const TexturedFace& face : faces) {
         double low = 1;
@@ -945,6 +970,74 @@ TEST(DirectMesh, NormalsAreExactUnitVectorsAlongTheVertex) {
     ++checked;
   }
   EXPECT_EQ(checked, 62);
+}
+
+}  // namespace
+}  // namespace orbiform
+
+namespace orbiform {
+namespace {
+
+// The PLY readers of the tools at hand find the texture points, ASCII and binary alike: Debian's
+// VTK through its Python module, Blender's importer, assimp; each says how many vertices, and the
+// texture point of the first vertex (the south pole's first copy, in the middle of its column).
+TEST(DirectMesh, OutsideReadersFindThePlysTexturePoints) {
+  ScratchFolder dir;
+  ASSERT_EQ(runOrbiform(dir, "--uv --output=a.ply", "\n6\n4\n\n"), 0);
+  ASSERT_EQ(runOrbiform(dir, "--uv --normals --binary --output=b.ply", "\n6\n4\n\n"), 0);
+  const std::string expected = "33 0.75 0\n";
+  struct Reader {
+    const char* name;
+    const char* present;  // a command that succeeds where the reader is installed
+    std::string script;   // prints the vertex count, u and v of vertex 0
+    std::string run;      // runs the script on the file named last
+  };
+  const Reader readers[] = {
+      {"VTK (Debian's python3-vtk9)", "/usr/bin/python3 -c 'import vtk' 2>/dev/null",
+       "import sys, vtk\n"
+       "r = vtk.vtkPLYReader()\n"
+       "r.SetFileName(sys.argv[-1])\n"
+       "r.Update()\n"
+       "o = r.GetOutput()\n"
+       "t = o.GetPointData().GetTCoords()\n"
+       "print(o.GetNumberOfPoints(), '%g %g' % t.GetTuple2(0) if t else 'none')\n",
+       "/usr/bin/python3 script"},
+      {"Blender", "command -v blender >/dev/null",
+       "import sys, bpy\n"
+       "bpy.ops.wm.read_factory_settings(use_empty=True)\n"
+       "bpy.ops.import_mesh.ply(filepath=sys.argv[-1])\n"
+       "m = bpy.context.selected_objects[0].data\n"
+       "uv = [tuple(m.uv_layers[0].data[l.index].uv) for l in m.loops if l.vertex_index == 0]\n"
+       "print('RESULT', len(m.vertices), '%g %g' % uv[0] if m.uv_layers and uv else 'none')\n",
+       "blender -b --factory-startup --python script --"},
+      // assimp holds its vertices in its own order: the point is looked for among them all.
+      {"assimp", "command -v assimp >/dev/null",
+       "assimp export \"$1\" out.obj >/dev/null &&\n"
+       "awk '/^vt /{n++; if ($2 + 0 == 0.75 && $3 + 0 == 0) t = \"0.75 0\"} END{print n, t}' "
+       "out.obj\n",
+       "sh script"},
+  };
+  std::string missing;
+  for (const Reader& reader : readers) {
+    SCOPED_TRACE(reader.name);
+    if (std::system(reader.present) != 0) {
+      missing += std::string(missing.empty() ? "" : ", ") + reader.name;
+      continue;
+    }
+    writeFile(dir.path() / "script", reader.script);
+    for (const char* file : {"a.ply", "b.ply"}) {
+      SCOPED_TRACE(file);
+      const WldRun read = run(dir, reader.run + " " + file);
+      ASSERT_EQ(read.status, 0) << read.output << read.errors;
+      const std::size_t result = read.output.find("RESULT ");
+      const std::string said =
+          result == std::string::npos ? read.output : read.output.substr(result + 7);
+      EXPECT_EQ(said.substr(0, said.find('\n') + 1), expected) << read.output;
+    }
+  }
+  if (!missing.empty()) {
+    GTEST_SKIP() << "not installed, so not tried: " << missing;
+  }
 }
 
 }  // namespace
