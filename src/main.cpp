@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/format_table.h"
 #include "frontends/front_end_choice.h"
 #include "frontends/progress_line.h"
 #include "frontends/terminal/terminal.h"
@@ -70,8 +71,9 @@ orbiform::WorldFileOpener openerOf(const std::string& outputPath, unsigned lineW
 // Workers make the lines ahead of the world file and the text formats; another mesh file's
 // writer runs on the run's thread, its writes on a second one.
 unsigned linesMadeAhead(const orbiform::RunRequest& request) {
-  const bool ahead =
-      !request.meshFormat || orbiform::meshLinesMadeAhead(*request.meshFormat, request.meshOptions);
+  const bool ahead = !request.meshFormat ||
+                     orbiform::formats::linesMadeAhead(
+                         orbiform::formats::rowOf(*request.meshFormat), request.meshOptions);
   return ahead ? request.lineWorkers : 0;
 }
 

@@ -284,12 +284,7 @@ int passesOf(Format from, Format to, const WriterOptions& options, bool rewritab
   if (from != Format::world) {
     return 3;  // the counts, the vertices, the polygons
   }
-  // The needs are the writer's own; a writer into nothing tells them.
-  struct NoSink final : ByteSink {
-    void write(std::span<const char>) override {}
-    void commit() override {}
-  } none;
-  return passesOf(rowOf(to).makeWriter(none, options)->needs(), rewritableOutput);
+  return passesOf(rowOf(to).needsOf(options), rewritableOutput);
 }
 
 void writeWorldMesh(RereadableSource& input, MeshWriter& writer, bool rewritableOutput,

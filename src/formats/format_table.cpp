@@ -9,13 +9,71 @@
 namespace orbiform::formats {
 namespace {
 
+constexpr OptionRule taken{Takes::yes};
+
 constexpr std::array<FormatRow, 5> rows{{
-    {Format::obj, "obj", "OBJ", "OBJ", true, false, true, &openObjInput, &makeObjWriter},
-    {Format::ply, "ply", "PLY", "ASCII PLY", true, true, true, &openPlyInput, &makePlyWriter},
-    {Format::stl, "stl", "STL", "binary STL", false, false, true, &openStlInput, &makeStlWriter},
-    {Format::glb, "glb", "glTF", "binary glTF 2.0", true, false, false, &openGlbInput,
-     &makeGlbWriter},
-    {Format::world, "wld", "world file", "world file", false, false, false, nullptr, nullptr},
+    {.format = Format::obj,
+     .name = "obj",
+     .shown = "OBJ",
+     .described = "OBJ",
+     .fromWorldFile = true,
+     .normals = taken,
+     .up = taken,
+     .uv = taken,
+     .openReader = &openObjInput,
+     .makeWriter = &makeObjWriter,
+     .needsOf = &objNeeds,
+     .leastSize = &leastObjSize,
+     .linesFor = &objLinesFor,
+     .makeLines = &makeObjLines},
+    {.format = Format::ply,
+     .name = "ply",
+     .shown = "PLY",
+     .described = "ASCII PLY",
+     .fromWorldFile = true,
+     .normals = taken,
+     .binary = taken,
+     .up = taken,
+     .uv = taken,
+     .openReader = &openPlyInput,
+     .makeWriter = &makePlyWriter,
+     .needsOf = &plyNeeds,
+     .requireFits = &requirePlyFits,
+     .leastSize = &leastPlySize,
+     .linesFor = &plyLinesFor,
+     .makeLines = &makePlyLines},
+    {.format = Format::stl,
+     .name = "stl",
+     .shown = "STL",
+     .described = "binary STL",
+     .fromWorldFile = true,
+     .up = taken,
+     .openReader = &openStlInput,
+     .makeWriter = &makeStlWriter,
+     .needsOf = &stlNeeds,
+     .requireFits = &requireStlFits,
+     .leastSize = &leastStlSize},
+    {.format = Format::glb,
+     .name = "glb",
+     .shown = "glTF",
+     .described = "binary glTF 2.0",
+     .fromWorldFile = true,
+     .normals = taken,
+     .up = {Takes::no, "glTF is always Y up"},
+     .uv = taken,
+     .openReader = &openGlbInput,
+     .makeWriter = &makeGlbWriter,
+     .needsOf = &glbNeeds,
+     .requireFits = &requireGlbFits,
+     .leastSize = &leastGlbSize},
+    // Into a world file, --up says how the input stands: a mesh from a Y-up tool is turned
+    // upright again.
+    {.format = Format::world,
+     .name = "wld",
+     .shown = "world file",
+     .described = "world file",
+     .up = {Takes::ofInput},
+     .needsOf = &worldNeeds},
 }};
 
 std::string lowerCase(std::string_view text) {
@@ -50,6 +108,10 @@ std::optional<Format> formatOfName(std::string_view name) {
   return std::nullopt;
 }
 
+Format formatOfUnnamed() {
+  return Format::world;
+}
+
 std::optional<Format> formatOfValue(std::string_view value) {
   for (const FormatRow& row : rows) {
     if (row.name == value) {
@@ -63,7 +125,7 @@ std::string formatNames(Listed listing, std::string_view prefix) {
   std::string names;
   const auto listed = [&](const FormatRow& row) {
     return listing == Listed::every     ? true
-           : listing == Listed::written ? row.makeWriter != nullptr
+           : listing == Listed::written ? row.fromWorldFile
                                         : row.openReader != nullptr;
   };
   auto left = static_cast<std::size_t>(std::count_if(rows.begin(), rows.end(), listed));
@@ -76,6 +138,10 @@ std::string formatNames(Listed listing, std::string_view prefix) {
     names += left > 1 ? ", " : left == 1 ? " or " : "";
   }
   return names;
+}
+
+bool linesMadeAhead(const FormatRow& row, const WriterOptions& options) {
+  return row.linesFor != nullptr && row.linesFor(options);
 }
 
 }  // namespace orbiform::formats

@@ -6,7 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "formats/mesh_lines.h"
 #include "formats/mesh_reader.h"
+#include "formats/mesh_summary.h"
 #include "formats/mesh_writer.h"
 #include "formats/up_axis.h"
 #include "system/byte_sink.h"
@@ -16,30 +18,54 @@ namespace orbiform::formats {
 
 enum class Format { obj, ply, stl, glb, world };
 
-// The options a writer takes; each format takes only those its row names.
-struct WriterOptions {
-  bool normals = false;   // per-vertex normals
-  bool binary = false;    // binary PLY (little-endian, coordinates as doubles)
-  UpAxis up = UpAxis::z;  // glTF is always Y up
-  // Texture coordinates from the lookup: one pair a vertex (PLY, glTF), or apart from the
-  // vertices with corners of their own (OBJ). Only a driver that has them sets it.
-  bool uv = false;
+// Whether a format's writer takes an option: never, always, or (ofInput, for a format made from
+// another) where the input's row takes it, the option then saying how the input stands.
+enum class Takes { no, yes, ofInput };
+
+// A column of the row for one option: whether it is taken, and where it is not, why, when the
+// format has a reason of its own ("glTF is always Y up").
+struct OptionRule {
+  Takes takes = Takes::no;
+  std::string_view refusedBecause{};
 };
 
 using ReaderOpener = std::unique_ptr<MeshInput> (*)(RereadableSource& source);
 using WriterMaker = std::unique_ptr<MeshWriter> (*)(ByteSink& out, const WriterOptions& options);
+using NeedsOf = WriterNeeds (*)(const WriterOptions& options);
+// Throws the ConvertError of a mesh the format cannot hold; judged from the counts alone, as
+// much as they tell (the vertex count, or the whole summary).
+using FitsCheck = void (*)(const MeshSummary& summary, const WriterOptions& options);
+// A true lower bound of the file's bytes, for the free-space check.
+using LeastSize = std::uint64_t (*)(const MeshSummary& summary, const WriterOptions& options);
+using LinesTaken = bool (*)(const WriterOptions& options);
+using LinesMaker = std::unique_ptr<MeshLines> (*)(const WriterOptions& options,
+                                                  const VertexLookup& lookup);
 
-// One format: how files of it are named, and what reads and writes it.
+// One format and its whole contract: how files of it are named, the options it takes, what
+// reads and writes it, what its writer needs and what it cannot hold. A driver asks the row;
+// nothing outside formats/ names a format.
 struct FormatRow {
   Format format;
   std::string_view name;       // the --to value and the extension, in lower case
   std::string_view shown;      // in messages and wld check's table: "glTF"
   std::string_view described;  // for the help: "binary glTF 2.0"
-  bool takesNormals;
-  bool takesBinary;
-  bool takesUp;
-  ReaderOpener openReader;  // null for the world file, which has its own reader
-  WriterMaker makeWriter;   // null for the world file, written from a mesh
+  // Whether a world file converts to it (and orbiform writes it from a mesh writer).
+  bool fromWorldFile = false;
+  OptionRule normals{};
+  OptionRule binary{};
+  OptionRule up{};
+  OptionRule uv{};
+  ReaderOpener openReader = nullptr;  // null for the world file, which has its own reader
+  // Null for the world file, whose counts are exact whole numbers beyond 64 bits: orbiform
+  // writes it with worldfile/'s writer, wld from a mesh with makeWorldWriter.
+  WriterMaker makeWriter = nullptr;
+  NeedsOf needsOf = nullptr;
+  FitsCheck requireFits = nullptr;  // null: it holds any mesh
+  LeastSize leastSize = nullptr;
+  // The text lines a driver may make ahead, on any thread, the very bytes the writer makes:
+  // for the options linesFor takes; both null where there are none.
+  LinesTaken linesFor = nullptr;
+  LinesMaker makeLines = nullptr;
 };
 
 std::span<const FormatRow> formatTable();
@@ -47,6 +73,8 @@ const FormatRow& rowOf(Format format);
 
 // The format of a file by its name's extension, in any case; none for another.
 std::optional<Format> formatOfName(std::string_view name);
+// The format of a file that neither its name nor an option names: a world file.
+Format formatOfUnnamed();
 // The format a --to or --from value names (a row's name, the world file's "wld" too); none
 // for another.
 std::optional<Format> formatOfValue(std::string_view value);
@@ -55,5 +83,8 @@ std::optional<Format> formatOfValue(std::string_view value);
 // file converts to), ".obj, .ply or .stl" (the ones read back) or every one.
 enum class Listed { written, read, every };
 std::string formatNames(Listed listed, std::string_view prefix);
+
+// Whether the row makes text lines ahead for these options.
+bool linesMadeAhead(const FormatRow& row, const WriterOptions& options);
 
 }  // namespace orbiform::formats

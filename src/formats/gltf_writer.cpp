@@ -31,6 +31,15 @@ void requireFourGigabytes(std::uint64_t total) {
   }
 }
 
+// Each vertex's bytes in the binary chunk: its position, normal and texture point.
+std::uint64_t vertexBytesOf(const WriterOptions& options) {
+  return 12u + (options.normals ? 12u : 0u) + (options.uv ? 8u : 0u);
+}
+
+std::size_t jsonRoom(const MeshSummary& summary, const WriterOptions& options) {
+  return glbJsonRoom(summary.vertices, options.normals, longestBoundText, options.uv);
+}
+
 template <typename T>
 void putRaw(std::string& bytes, std::size_t at, T value) {
   std::memcpy(&bytes[at], &value, sizeof value);
@@ -50,21 +59,12 @@ class GlbWriter final : public MeshWriter {
  public:
   GlbWriter(ByteSink& out, const WriterOptions& options) : m_buffer(out), m_options(options) {}
 
-  WriterNeeds needs() const override {
-    WriterNeeds needs;
-    needs.headerAtEnd = true;
-    needs.normals = m_options.normals;
-    needs.bounds = true;
-    needs.floatHolder = "what glTF holds";
-    needs.leavesOutShortPolygons = "glTF";
-    return needs;
-  }
+  WriterNeeds needs() const override { return glbNeeds(m_options); }
 
   void begin(const MeshSummary& summary, const VertexLookup& lookup) override {
     m_lookup = &lookup;
-    requireThirtyTwoBitIndices(summary.vertices, "glTF");
-    m_room = glbJsonRoom(summary.vertices, m_options.normals, longestBoundText, m_options.uv);
-    requireFourGigabytes(12 + 8 + m_room + 8 + summary.vertices * vertexBytes());
+    requireGlbFits(summary, m_options);
+    m_room = jsonRoom(summary, m_options);
     m_headerLater = !summary.whole;
     m_buffer.append(summary.whole ? header(summary) : std::string(headerSize(summary), ' '));
   }
@@ -102,10 +102,7 @@ class GlbWriter final : public MeshWriter {
   }
 
  private:
-  // Each vertex's bytes in the binary chunk: its position, normal and texture point.
-  std::uint64_t vertexBytes() const {
-    return 12u + (m_options.normals ? 12u : 0u) + (m_options.uv ? 8u : 0u);
-  }
+  std::uint64_t vertexBytes() const { return vertexBytesOf(m_options); }
 
   // The normals and then the texture points follow every position, before the first index.
   void appendNormals() {
@@ -172,6 +169,38 @@ class GlbWriter final : public MeshWriter {
 
 std::unique_ptr<MeshWriter> makeGlbWriter(ByteSink& out, const WriterOptions& options) {
   return std::make_unique<GlbWriter>(out, options);
+}
+
+WriterNeeds glbNeeds(const WriterOptions& options) {
+  WriterNeeds needs;
+  needs.headerAtEnd = true;
+  needs.normals = options.normals;
+  needs.bounds = true;
+  needs.floatHolder = "what glTF holds";
+  needs.leavesOutShortPolygons = "glTF";
+  return needs;
+}
+
+// The vertex count, and the file's size with what the counts tell; the triangles' indices
+// once the whole summary is known.
+void requireGlbFits(const MeshSummary& summary, const WriterOptions& options) {
+  requireThirtyTwoBitIndices(summary.vertices, "glTF");
+  const std::uint64_t data = summary.vertices * vertexBytesOf(options);
+  requireFourGigabytes(12 + 8 + jsonRoom(summary, options) + 8 + data);
+  if (!summary.whole) {
+    return;
+  }
+  if (summary.triangles * 3 > mostIndices) {
+    tooManyTriangles(summary.triangles);
+  }
+  const std::uint64_t total = 12 + 8 + jsonRoom(summary, options) +
+                              (summary.vertices > 0 ? 8 + data + summary.triangles * 12 : 0);
+  requireFourGigabytes(total);
+}
+
+std::uint64_t leastGlbSize(const MeshSummary& summary, const WriterOptions& options) {
+  const std::uint64_t normals = options.normals ? 2 : 1;
+  return 28 + 12 * normals * summary.vertices + 12 * summary.triangles;
 }
 
 }  // namespace orbiform::formats

@@ -6,9 +6,20 @@
 #include <string_view>
 
 #include "formats/mesh_summary.h"
+#include "formats/up_axis.h"
 #include "mesh/vertex.h"
 
 namespace orbiform::formats {
+
+// The options a writer takes; each format takes only those its row names.
+struct WriterOptions {
+  bool normals = false;   // per-vertex normals
+  bool binary = false;    // binary PLY (little-endian, coordinates as doubles)
+  UpAxis up = UpAxis::z;  // glTF is always Y up
+  // Texture coordinates from the lookup: one pair a vertex (PLY, glTF), or apart from the
+  // vertices with corners of their own (OBJ). Only a driver that has them sets it.
+  bool uv = false;
+};
 
 // One vertex on its way to a writer. Which parts are filled is what the writer's needs ask
 // for (WriterNeeds::vertexParts); the others stay empty.

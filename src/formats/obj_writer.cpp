@@ -1,6 +1,7 @@
 // OBJ: "v x y z" with the world file's own digits (a long whole value in exponent form), "vn" after
 // each vertex with --normals, "f" with the corners counted from 1, counter-clockwise seen from
 // outside; every polygon, whatever its number of corners.
+#include <algorithm>
 #include <optional>
 
 #include "formats/format_writers.h"
@@ -14,14 +15,7 @@ class ObjWriter final : public MeshWriter {
  public:
   ObjWriter(ByteSink& out, const WriterOptions& options) : m_buffer(out), m_options(options) {}
 
-  WriterNeeds needs() const override {
-    WriterNeeds needs;
-    needs.vertexParts = WriterNeeds::VertexParts::texts;
-    needs.normals = m_options.normals;
-    needs.floatHolder = m_options.normals ? "in which --normals works" : "";
-    needs.texturesApart = m_options.uv;
-    return needs;
-  }
+  WriterNeeds needs() const override { return objNeeds(m_options); }
   void begin(const MeshSummary& summary, const VertexLookup& lookup) override {
     m_lines.emplace(m_options, lookup);
     m_texturePoints = summary.texturePoints;
@@ -84,10 +78,61 @@ class ObjWriter final : public MeshWriter {
   std::uint64_t m_texturesWritten = 0;
 };
 
+// The writer's lines for a driver that makes them ahead.
+class ObjLineMaker final : public MeshLines {
+ public:
+  ObjLineMaker(const WriterOptions& options, const VertexLookup& lookup)
+      : m_options(options), m_lines(options, lookup) {}
+
+  Shape shape() const override {
+    const std::size_t numbers = 1 + (m_options.uv ? 1u : 0u) + (m_options.normals ? 1u : 0u);
+    return {ObjLines::vertexExtra,
+            std::max(2 + 4 * ObjLines::cornerRoom, ObjLines::texturePointLength), numbers, false};
+  }
+  std::string header(const MeshSummary&) const override { return {}; }
+  char* vertexLine(char* out, const MeshVertex& vertex) override {
+    return m_lines.vertexLine(out, vertex);
+  }
+  char* texturePointLine(char* out, std::uint64_t point) const override {
+    return m_lines.texturePointLine(out, point);
+  }
+  char* polygonLine(char* out, std::span<const std::uint64_t> corners,
+                    std::span<const std::uint64_t> textureCorners) const override {
+    return textureCorners.empty() ? m_lines.polygonLine(out, corners)
+                                  : m_lines.texturedPolygonLine(out, corners, textureCorners);
+  }
+
+ private:
+  WriterOptions m_options;
+  ObjLines m_lines;
+};
+
 }  // namespace
 
 std::unique_ptr<MeshWriter> makeObjWriter(ByteSink& out, const WriterOptions& options) {
   return std::make_unique<ObjWriter>(out, options);
+}
+
+WriterNeeds objNeeds(const WriterOptions& options) {
+  WriterNeeds needs;
+  needs.vertexParts = WriterNeeds::VertexParts::texts;
+  needs.normals = options.normals;
+  needs.floatHolder = options.normals ? "in which --normals works" : "";
+  needs.texturesApart = options.uv;
+  return needs;
+}
+
+std::uint64_t leastObjSize(const MeshSummary& summary, const WriterOptions&) {
+  // "v 0 0 0" and "f 1 2 3".
+  return 8 * summary.vertices + 8 * summary.polygons;
+}
+
+bool objLinesFor(const WriterOptions&) {
+  return true;
+}
+
+std::unique_ptr<MeshLines> makeObjLines(const WriterOptions& options, const VertexLookup& lookup) {
+  return std::make_unique<ObjLineMaker>(options, lookup);
 }
 
 }  // namespace orbiform::formats

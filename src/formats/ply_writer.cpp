@@ -50,24 +50,12 @@ class PlyWriter final : public MeshWriter {
  public:
   PlyWriter(ByteSink& out, const WriterOptions& options) : m_buffer(out), m_options(options) {}
 
-  WriterNeeds needs() const override {
-    WriterNeeds needs;
-    needs.vertexParts =
-        m_options.binary ? WriterNeeds::VertexParts::values : WriterNeeds::VertexParts::texts;
-    // Binary faces take the list type's size, which the whole mesh settles.
-    needs.summaryFirst = m_options.binary;
-    needs.headerAtEnd = true;
-    needs.normals = m_options.normals;
-    needs.floatHolder = m_options.normals ? "in which --normals works" : "";
-    return needs;
-  }
+  WriterNeeds needs() const override { return plyNeeds(m_options); }
 
   void begin(const MeshSummary& summary, const VertexLookup& lookup) override {
     m_lookup = &lookup;
     m_lines.emplace(m_options, lookup);
-    if (m_options.binary) {
-      requireThirtyTwoBitIndices(summary.vertices, "binary PLY");
-    }
+    requirePlyFits(summary, m_options);
     m_wide = summary.mostCorners > 255;
     m_buffer.append(vertexLines(summary.vertices, m_options));
     m_faceLinesAt = m_buffer.size();
@@ -157,7 +145,67 @@ class PlyWriter final : public MeshWriter {
   std::uint64_t m_faceLinesAt = 0;
 };
 
+// ASCII PLY's lines for a driver that makes them ahead: only where each point is one line.
+class PlyLineMaker final : public MeshLines {
+ public:
+  PlyLineMaker(const WriterOptions& options, const VertexLookup& lookup)
+      : m_options(options), m_lines(options, lookup) {}
+
+  Shape shape() const override {
+    return {PlyLines::vertexExtra, 2 + 5 * PlyLines::cornerRoom, 1, true};
+  }
+  std::string header(const MeshSummary& summary) const override {
+    return plyHeader(summary, m_options);
+  }
+  char* vertexLine(char* out, const MeshVertex& vertex) override {
+    return m_lines.vertexLine(out, vertex);
+  }
+  char* texturePointLine(char* out, std::uint64_t) const override { return out; }
+  char* polygonLine(char* out, std::span<const std::uint64_t> corners,
+                    std::span<const std::uint64_t>) const override {
+    return PlyLines::polygonLine(out, corners);
+  }
+
+ private:
+  WriterOptions m_options;
+  PlyLines m_lines;
+};
+
 }  // namespace
+
+WriterNeeds plyNeeds(const WriterOptions& options) {
+  WriterNeeds needs;
+  needs.vertexParts =
+      options.binary ? WriterNeeds::VertexParts::values : WriterNeeds::VertexParts::texts;
+  // Binary faces take the list type's size, which the whole mesh settles.
+  needs.summaryFirst = options.binary;
+  needs.headerAtEnd = true;
+  needs.normals = options.normals;
+  needs.floatHolder = options.normals ? "in which --normals works" : "";
+  return needs;
+}
+
+void requirePlyFits(const MeshSummary& summary, const WriterOptions& options) {
+  if (options.binary) {
+    requireThirtyTwoBitIndices(summary.vertices, "binary PLY");
+  }
+}
+
+std::uint64_t leastPlySize(const MeshSummary& summary, const WriterOptions& options) {
+  const std::uint64_t normals = options.normals ? 2 : 1;
+  // Doubles; a count and three 32-bit corners. "0 0 0" and "3 0 1 2".
+  return options.binary ? 24 * normals * summary.vertices + 13 * summary.polygons
+                        : 6 * summary.vertices + 8 * summary.polygons;
+}
+
+// Not with texture points, whose poles are a line a cell: too long a line to bound.
+bool plyLinesFor(const WriterOptions& options) {
+  return !options.binary && !options.uv;
+}
+
+std::unique_ptr<MeshLines> makePlyLines(const WriterOptions& options, const VertexLookup& lookup) {
+  return std::make_unique<PlyLineMaker>(options, lookup);
+}
 
 std::string plyHeader(const MeshSummary& summary, const WriterOptions& options) {
   return vertexLines(summary.vertices, options) +

@@ -29,19 +29,12 @@ class StlWriter final : public MeshWriter {
  public:
   StlWriter(ByteSink& out, const WriterOptions& options) : m_buffer(out), m_options(options) {}
 
-  WriterNeeds needs() const override {
-    WriterNeeds needs;
-    needs.headerAtEnd = true;
-    needs.positions = true;
-    needs.floatHolder = "what STL holds";
-    needs.leavesOutShortPolygons = "STL";
-    return needs;
-  }
+  WriterNeeds needs() const override { return stlNeeds(m_options); }
 
   void begin(const MeshSummary& summary, const VertexLookup& lookup) override {
     m_lookup = &lookup;
     m_countLater = !summary.whole;
-    requireTriangleCount(summary.triangles);
+    requireStlFits(summary, m_options);
     m_buffer.append({stlHeader, sizeof stlHeader});
     m_buffer.appendRaw(static_cast<std::uint32_t>(summary.triangles));
   }
@@ -109,6 +102,23 @@ class StlWriter final : public MeshWriter {
 
 std::unique_ptr<MeshWriter> makeStlWriter(ByteSink& out, const WriterOptions& options) {
   return std::make_unique<StlWriter>(out, options);
+}
+
+WriterNeeds stlNeeds(const WriterOptions&) {
+  WriterNeeds needs;
+  needs.headerAtEnd = true;
+  needs.positions = true;
+  needs.floatHolder = "what STL holds";
+  needs.leavesOutShortPolygons = "STL";
+  return needs;
+}
+
+void requireStlFits(const MeshSummary& summary, const WriterOptions&) {
+  requireTriangleCount(summary.triangles);
+}
+
+std::uint64_t leastStlSize(const MeshSummary& summary, const WriterOptions&) {
+  return 84 + 50 * summary.triangles;
 }
 
 }  // namespace orbiform::formats

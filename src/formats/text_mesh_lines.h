@@ -7,7 +7,6 @@
 #include <span>
 #include <string_view>
 
-#include "formats/format_table.h"
 #include "formats/mesh_writer.h"
 #include "formats/text_numbers.h"
 #include "formats/up_axis.h"

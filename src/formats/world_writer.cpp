@@ -29,12 +29,7 @@ class WorldWriter final : public MeshWriter {
  public:
   explicit WorldWriter(ByteSink& out) : m_writer(std::make_unique<BorrowedSink>(out)) {}
 
-  WriterNeeds needs() const override {
-    WriterNeeds needs;
-    needs.vertexParts = WriterNeeds::VertexParts::values;
-    needs.summaryFirst = true;
-    return needs;
-  }
+  WriterNeeds needs() const override { return worldNeeds({}); }
   void begin(const MeshSummary& summary, const VertexLookup&) override {
     m_polygons = summary.polygons;
     m_writer.writeCountLine(WholeCount(Index{summary.vertices}));
@@ -94,6 +89,13 @@ class WorldWriter final : public MeshWriter {
 
 std::unique_ptr<MeshWriter> makeWorldWriter(ByteSink& out) {
   return std::make_unique<WorldWriter>(out);
+}
+
+WriterNeeds worldNeeds(const WriterOptions&) {
+  WriterNeeds needs;
+  needs.vertexParts = WriterNeeds::VertexParts::values;
+  needs.summaryFirst = true;
+  return needs;
 }
 
 }  // namespace orbiform::formats

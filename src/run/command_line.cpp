@@ -3,7 +3,10 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "formats/option_refusal.h"
 #include "system/option_reader.h"
 #include "worldfile/world_file_writer.h"
 
@@ -78,31 +81,30 @@ std::optional<std::string> judgeOutput(const OutputWords& words, CommandLine& li
       return "--to names another format than '" + name + "'";
     }
   }
-  const bool mesh = format && *format != Format::world;
+  std::vector<formats::WriterOption> given;
   if (words.up) {
     if (*words.up != "y" && *words.up != "z") {
       return "--up takes y or z, not '" + *words.up + "'";
     }
-    if (!mesh || !formats::rowOf(*format).takesUp) {
-      return std::string("--up is for .obj, .ply and .stl output") +
-             (mesh ? ": glTF is always Y up" : "");
-    }
+    given.push_back(formats::WriterOption::up);
     line.meshOptions.up = *words.up == "y" ? formats::UpAxis::y : formats::UpAxis::z;
   }
-  if (words.normals && (!mesh || !formats::rowOf(*format).takesNormals)) {
-    return "--normals is for .obj, .ply and .glb output";
+  for (const auto& [on, option] : {std::pair{words.normals, formats::WriterOption::normals},
+                                   std::pair{words.binary, formats::WriterOption::binary},
+                                   std::pair{words.uv, formats::WriterOption::uv}}) {
+    if (on) {
+      given.push_back(option);
+    }
   }
-  if (words.binary && (!mesh || !formats::rowOf(*format).takesBinary)) {
-    return "--binary is for .ply output";
-  }
-  if (words.uv && (!mesh || *format == Format::stl)) {
-    return "--uv is for .obj, .ply and .glb output";
+  const Format written = format.value_or(formats::formatOfUnnamed());
+  if (std::optional<std::string> refusal = formats::optionRefusal(written, given)) {
+    return refusal;
   }
   line.meshOptions.uv = words.uv;
   line.meshOptions.normals = words.normals;
   line.meshOptions.binary = words.binary;
-  if (mesh) {
-    line.meshFormat = format;
+  if (formats::rowOf(written).makeWriter != nullptr) {
+    line.meshFormat = written;
   }
   return std::nullopt;
 }

@@ -15,9 +15,6 @@
 namespace orbiform {
 namespace {
 
-using formats::ObjLines;
-using formats::PlyLines;
-
 constexpr std::size_t restBytes = std::size_t{64} << 10;
 
 // Any normal's or texture point's shortest text, give or take: values within [-1, 1].
@@ -39,13 +36,8 @@ class MeshLineMaker final : public ChunkLineMaker {
       : m_shape(shape),
         m_angles(shape.settings),
         m_lookup(shape.settings, shape.texturing),
-        m_leadLines(leadLines) {
-    if (shape.format == formats::Format::obj) {
-      m_obj.emplace(shape.options, m_lookup);
-    } else {
-      m_ply.emplace(shape.options, m_lookup);
-    }
-  }
+        m_leadLines(leadLines),
+        m_lines(shape.row->makeLines(shape.options, m_lookup)) {}
 
   Made make(ChunkPass pass, std::uint64_t first, std::uint64_t end, bool opening, char* out,
             char* limit) override {
@@ -65,7 +57,7 @@ class MeshLineMaker final : public ChunkLineMaker {
     // The texture points before the polygons.
     bool room = true;
     for (; first < std::min(end, m_leadLines) && room; ++first, ++made) {
-      m_out = m_obj->texturePointLine(m_out, first);
+      m_out = m_lines->texturePointLine(m_out, first);
       room = hasRoom();
     }
     if (room && first < end) {
@@ -75,27 +67,27 @@ class MeshLineMaker final : public ChunkLineMaker {
     return {made, m_out};
   }
 
+  const formats::MeshLines& lines() const { return *m_lines; }
+
   bool takeVertexLine(const Vertex& vertex) {
     const formats::MeshVertex mesh =
         meshVertexOf(vertex, m_vertex++, formats::WriterNeeds::VertexParts::texts, m_texts);
-    m_out = m_obj ? m_obj->vertexLine(m_out, mesh) : m_ply->vertexLine(m_out, mesh);
+    m_out = m_lines->vertexLine(m_out, mesh);
     return hasRoom();
   }
 
   bool takePolygonLine(PolygonKind, std::span<const Index> corners) {
     std::array<std::uint64_t, 4> turned{};
     const std::span<const std::uint64_t> faceCorners = reversed(corners, turned);
-    if (m_ply) {
-      m_out = PlyLines::polygonLine(m_out, faceCorners);
-    } else if (m_shape.texturing == Texturing::apart) {
+    if (m_shape.texturing == Texturing::apart) {
       std::array<Index, 4> textured{};
       const std::size_t size = texturedPolygonCorners(m_shape.settings, m_polygon, textured);
       std::array<std::uint64_t, 4> texturedTurned{};
-      m_out = m_obj->texturedPolygonLine(
+      m_out = m_lines->polygonLine(
           m_out, faceCorners,
           reversed(std::span<const Index>(textured.data(), size), texturedTurned));
     } else {
-      m_out = m_obj->polygonLine(m_out, faceCorners);
+      m_out = m_lines->polygonLine(m_out, faceCorners, {});
     }
     ++m_polygon;
     return hasRoom();
@@ -108,8 +100,7 @@ class MeshLineMaker final : public ChunkLineMaker {
   const MeridianAngles m_angles;
   const SphereLookup m_lookup;
   const std::uint64_t m_leadLines;
-  std::optional<ObjLines> m_obj;
-  std::optional<PlyLines> m_ply;
+  const std::unique_ptr<formats::MeshLines> m_lines;
   std::array<std::array<char, 400>, 3> m_texts{};
   char* m_out = nullptr;
   char* m_limit = nullptr;
@@ -120,34 +111,24 @@ class MeshLineMaker final : public ChunkLineMaker {
 
 }  // namespace
 
-bool meshLinesMadeAhead(formats::Format format, const formats::WriterOptions& options) {
-  return format == formats::Format::obj ||
-         (format == formats::Format::ply && !options.binary && !options.uv);
-}
-
-MeshFileChunks::MeshFileChunks(const SphereSettings& settings, formats::Format format,
+MeshFileChunks::MeshFileChunks(const SphereSettings& settings, const formats::FormatRow& row,
                                const formats::WriterOptions& options,
                                const formats::MeshSummary& summary, ByteSink& sink)
-    : m_shape{settings,
-              format,
-              options,
-              options.uv ? Texturing::apart : Texturing::none,
-              format == formats::Format::ply ? formats::plyHeader(summary, options) : "",
-              0,
-              0},
+    : m_shape{settings, &row, options, options.uv ? Texturing::apart : Texturing::none,
+              {},       "",   0,       0},
       m_sink(sink),
       m_vertexLines(vertexLineCount(settings)),
       m_leadLines(summary.texturePoints),
       m_polygonLines(polygonLineCount(settings)),
       m_fileVertices(summary.vertices),
       m_restBytes(std::make_unique_for_overwrite<char[]>(restBytes)) {
-  const std::size_t texts = 3 * maxListNumberLength;
-  const bool obj = format == formats::Format::obj;
-  m_shape.longestVertexLine = texts + (obj ? ObjLines::vertexExtra : PlyLines::vertexExtra);
-  m_shape.longestPolygonLine =
-      obj ? std::max(2 + 4 * ObjLines::cornerRoom, ObjLines::texturePointLength)
-          : 2 + 5 * PlyLines::cornerRoom;
   m_restMaker = maker();
+  // The shape and header are the lines' own, whichever maker tells them.
+  const auto& lines = static_cast<const MeshLineMaker&>(*m_restMaker).lines();
+  m_shape.lines = lines.shape();
+  m_shape.header = lines.header(summary);
+  m_shape.longestVertexLine = 3 * maxListNumberLength + m_shape.lines.vertexExtra;
+  m_shape.longestPolygonLine = m_shape.lines.longestPolygon;
 }
 
 MeshFileChunks::~MeshFileChunks() = default;
@@ -162,22 +143,20 @@ std::size_t MeshFileChunks::longestLine() const {
 
 LinesPerChunk MeshFileChunks::linesPerChunk(std::size_t chunkBytes, std::uint64_t lines) const {
   const formats::WriterOptions& options = m_shape.options;
-  const bool obj = m_shape.format == formats::Format::obj;
+  const bool inVertexLines = m_shape.lines.texturesInVertexLines;
   // About the world file's line, and the normal and texture point after it.
   std::size_t vertexBound = LineChunks::vertexLineBound(m_shape.settings);
   if (options.normals) {
     vertexBound += 3 + 3 * (usualFloatText + 1);
   }
-  if (options.uv && !obj) {
+  if (options.uv && inVertexLines) {
     vertexBound += 4 * (usualFloatText + 1);  // the texture point twice
   }
   // A corner's numbers, counted from 1, each with what comes before it.
   const std::size_t digits = digitCount(std::max(m_fileVertices, m_leadLines) + 1);
-  const std::size_t numbers =
-      obj ? std::size_t{1} + (options.uv ? 1u : 0u) + (options.normals ? 1u : 0u) : 1u;
-  const std::size_t corner = numbers * (digits + 2);
+  const std::size_t corner = m_shape.lines.cornerNumbers * (digits + 2);
   std::size_t polygonBound = 3 + 4 * corner;
-  if (obj && options.uv) {
+  if (options.uv && !inVertexLines) {
     polygonBound = std::max(polygonBound, 3 + 2 * (usualFloatText + 1) + 1);
   }
   const std::size_t bytes = chunkBytes - m_shape.header.size();

@@ -12,17 +12,14 @@
 
 namespace orbiform {
 
-// Whether LineChunks makes this format's lines: the text formats, where each pass's point
-// makes a line of its own (not PLY with texture points, whose poles are a line a cell).
-bool meshLinesMadeAhead(formats::Format format, const formats::WriterOptions& options);
-
-// OBJ's or ASCII PLY's lines of the sphere for LineChunks, the very bytes its writer makes
-// from the passes: PLY's header opens the vertex pass, OBJ's texture points open the polygon
-// pass as its lead lines.
+// A text format's lines of the sphere for LineChunks, made by its row's line maker: the very
+// bytes its writer makes from the passes. The header opens the vertex pass; texture points
+// that stand apart from the vertices open the polygon pass as its lead lines.
 class MeshFileChunks final : public ChunkedFile {
  public:
-  // summary: sphereSummary's, whole; the format must be one meshLinesMadeAhead takes.
-  MeshFileChunks(const SphereSettings& settings, formats::Format format,
+  // summary: sphereSummary's, whole; the row must make lines ahead for the options
+  // (formats::linesMadeAhead).
+  MeshFileChunks(const SphereSettings& settings, const formats::FormatRow& row,
                  const formats::WriterOptions& options, const formats::MeshSummary& summary,
                  ByteSink& sink);
   ~MeshFileChunks() override;
@@ -39,9 +36,10 @@ class MeshFileChunks final : public ChunkedFile {
 
   struct Shape {
     SphereSettings settings;
-    formats::Format format;
+    const formats::FormatRow* row;
     formats::WriterOptions options;
     Texturing texturing;
+    formats::MeshLines::Shape lines;
     std::string header;
     std::size_t longestVertexLine;
     std::size_t longestPolygonLine;

@@ -149,14 +149,12 @@ SignedIndex writeMeshFile(const SphereSettings& settings, const WorldFileOpener&
   SignedIndex vertexTotal = 0;
   try {
     formats::MeshSummary summary = sphereSummary(settings, false, texturing);
-    // The format's limits judge the counts alone: a writer into nothing is refused at once,
-    // before the bounds' pass of the vertices.
-    struct NoSink final : ByteSink {
-      void write(std::span<const char>) override {}
-      void commit() override {}
-    } none;
-    row.makeWriter(none, request.meshOptions)->begin(summary, lookup);
-    sink->expectAtLeast(leastMeshFileSize(row.format, request.meshOptions, summary));
+    // The format's limits judge the counts alone, at once, before the bounds' pass of the
+    // vertices.
+    if (row.requireFits != nullptr) {
+      row.requireFits(summary, request.meshOptions);
+    }
+    sink->expectAtLeast(row.leastSize(summary, request.meshOptions));
     if (writer->needs().bounds) {
       summary = sphereSummary(settings, true, texturing);
     }
@@ -166,8 +164,8 @@ SignedIndex writeMeshFile(const SphereSettings& settings, const WorldFileOpener&
     std::optional<MeshFileChunks> file;
     std::optional<LineChunks> chunks;
     if (request.lineWorkers > 0 && linesCanBeRanged(settings) &&
-        meshLinesMadeAhead(row.format, request.meshOptions)) {
-      file.emplace(settings, row.format, request.meshOptions, summary, *sink);
+        formats::linesMadeAhead(row, request.meshOptions)) {
+      file.emplace(settings, row, request.meshOptions, summary, *sink);
       chunks.emplace(*file, request.lineWorkers, request.chunkShape,
                      sink->writesInPlace() ? LineChunks::Writes::onRunThread
                                            : LineChunks::Writes::onOwnThread);

@@ -152,28 +152,6 @@ formats::MeshSummary sphereSummary(const SphereSettings& settings, bool bounds,
   return summary;
 }
 
-std::uint64_t leastMeshFileSize(formats::Format format, const formats::WriterOptions& options,
-                                const formats::MeshSummary& summary) {
-  const std::uint64_t vertices = summary.vertices;
-  const std::uint64_t polygons = summary.polygons;
-  const std::uint64_t normals = options.normals ? 2 : 1;
-  switch (format) {
-    case formats::Format::stl:
-      return 84 + 50 * summary.triangles;
-    case formats::Format::glb:
-      return 28 + 12 * normals * vertices + 12 * summary.triangles;
-    case formats::Format::ply:
-      // Doubles; a count and three 32-bit corners. "0 0 0" and "3 0 1 2".
-      return options.binary ? 24 * normals * vertices + 13 * polygons : 6 * vertices + 8 * polygons;
-    case formats::Format::obj:
-      // "v 0 0 0" and "f 1 2 3".
-      return 8 * vertices + 8 * polygons;
-    case formats::Format::world:
-      break;
-  }
-  return 0;
-}
-
 void MeshWriterLines::writeVertexLine(const Vertex& vertex) {
   if (m_texturing != Texturing::asVertices) {
     m_writer.vertex(meshVertexOf(vertex, m_vertices++, m_parts, m_texts));

@@ -67,11 +67,6 @@ formats::MeshVertex meshVertexOf(const Vertex& vertex, std::uint64_t index,
 formats::MeshSummary sphereSummary(const SphereSettings& settings, bool bounds,
                                    Texturing texturing = Texturing::none);
 
-// A true lower bound of the file's bytes in `format` (for the free-space check): the binary
-// formats' data, the text formats' shortest lines.
-std::uint64_t leastMeshFileSize(formats::Format format, const formats::WriterOptions& options,
-                                const formats::MeshSummary& summary);
-
 // The passes' lines into a mesh writer: each vertex with the world file's digits, each
 // polygon turned counter-clockwise seen from outside, as convert() hands them on.
 class MeshWriterLines {

@@ -19,6 +19,7 @@
 #include "formats/format_table.h"
 #include "formats/mesh_reader.h"
 #include "formats/mesh_summary.h"
+#include "formats/option_refusal.h"
 #include "frontends/progress_line.h"
 #include "system/build_commit.h"
 #include "system/file_error.h"
@@ -385,21 +386,6 @@ struct ConvertRequest {
   bool upGiven = false;
 };
 
-// The formats whose row takes an option, for its message: ".obj, .ply and .stl".
-std::string formatsTaking(bool FormatRow::*takes) {
-  std::vector<std::string> names;
-  for (const FormatRow& row : formatTable()) {
-    if (row.*takes) {
-      names.push_back("." + std::string(row.name));
-    }
-  }
-  std::string text;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
-  }
-  return text;
-}
-
 // The options read into the request; a usage error's status, reported, when one is refused.
 std::optional<int> readConvertOptions(const CommandWords& words, ConvertRequest& request,
                                       std::optional<Format>& chosen) {
@@ -459,19 +445,18 @@ std::optional<int> readConvertFormats(ConvertRequest& request, std::optional<For
 
 // Each option only for the formats whose row takes it.
 std::optional<int> requireOptionsTaken(const ConvertRequest& request) {
-  const FormatRow& row = rowOf(request.to);
-  // Into a world file, --up says how the input stands: a mesh from a Y-up tool is turned
-  // upright again.
-  const bool upright = request.to == Format::world && rowOf(request.from).takesUp;
-  if (request.upGiven && !row.takesUp && !upright) {
-    return usageError("--up is for " + formatsTaking(&FormatRow::takesUp) + " output" +
-                      (request.to == Format::glb ? ": glTF is always Y up" : ""));
+  std::vector<WriterOption> named;
+  if (request.upGiven) {
+    named.push_back(WriterOption::up);
   }
-  if (request.options.binary && !row.takesBinary) {
-    return usageError("--binary is for " + formatsTaking(&FormatRow::takesBinary) + " output");
+  if (request.options.normals) {
+    named.push_back(WriterOption::normals);
   }
-  if (request.options.normals && !row.takesNormals) {
-    return usageError("--normals is for " + formatsTaking(&FormatRow::takesNormals) + " output");
+  if (request.options.binary) {
+    named.push_back(WriterOption::binary);
+  }
+  if (const std::optional<std::string> refusal = optionRefusal(request.to, named, request.from)) {
+    return usageError(*refusal);
   }
   return std::nullopt;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/format_table.h"
 #include "support/mesh_fixtures.h"
 #include "support/program_runner.h"
 #include "system/build_commit.h"
@@ -167,6 +168,31 @@ TEST(ProgramCommandLine, FromTheDesktopTheFileGoesHome) {
   EXPECT_EQ(run.exitStatus, 0) << run.errors;
   EXPECT_EQ(home.listing(), "DAZAZOVO.WLD\n");
   EXPECT_EQ(started.listing(), "");
+}
+
+// Both programs judge a writer's options by one rule and say the same sentence: every format
+// with every option either program takes, refused by both or by neither.
+TEST(ProgramCommandLine, BothProgramsRefuseAnOptionInTheSameWords) {
+  ScratchFolder directory;
+  for (const formats::FormatRow& row : formats::formatTable()) {
+    for (const std::string option : {"--up=y", "--normals", "--binary"}) {
+      const std::string out = "out." + std::string(row.name);
+      SCOPED_TRACE(option + " into " + out);
+      const ProgramRun orbiform = runProgramIn(directory.path(), with({option, "--output=" + out}));
+      // Into a world file wld reads a mesh, of a format that takes none of them.
+      ProgramOptions convert =
+          with({"convert", option, row.fromWorldFile ? "a.wld" : "m.glb", out});
+      convert.program = WLD_BINARY;
+      const ProgramRun wld = runProgramIn(directory.path(), convert);
+      ASSERT_EQ(orbiform.exitStatus == 64, wld.exitStatus == 64) << orbiform.errors << wld.errors;
+      if (orbiform.exitStatus == 64) {
+        const std::string said = orbiform.errors.substr(0, orbiform.errors.find('\n'));
+        EXPECT_EQ("wld" + said.substr(std::string("orbiform").size()),
+                  wld.errors.substr(0, wld.errors.find('\n')));
+      }
+    }
+  }
+  EXPECT_EQ(directory.listing(), "");
 }
 
 }  // namespace

@@ -64,6 +64,16 @@ expect "$split" "wld convert --from=s" "stl"
 # The same values as the format table's, which the help lists.
 listed=$("$wld" --help | sed -n 's/^ *--to=FORMAT *\(.*\), whatever.*/\1/p' | sed 's/,//g; s/ or / /')
 expect "$split" "wld convert --to=" "$listed"
+# Every list of formats the completion offers holds the table's rows, in any order: a row
+# added to the table fails here until the completion offers it too.
+table=$(tr ' ' '\n' <<<"$listed" | sort | tr '\n' ' ')
+for line in "wld convert --from=" "wld check --from=" "orbiform --to=" "orbiform --to "; do
+  got=$(offers "$split" "$line" | tr ' ' '\n' | sort | tr '\n' ' ')
+  if [[ $got != "$table" ]]; then
+    echo "FAIL: '$line' offers '$got'; the format table holds '$table'"
+    failures=$((failures + 1))
+  fi
+done
 expect "$split" "wld convert --up=" "y z"
 expect "$split" "wld convert --up " "y z"
 expect "$split" "wld convert --up=y a.wld " "a.wld -"

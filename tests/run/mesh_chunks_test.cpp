@@ -93,7 +93,7 @@ TEST(MeshChunks, TextFormatsMadeAheadAreTheSingleThreadOnes) {
   };
   for (const formats::Format format : {formats::Format::obj, formats::Format::ply}) {
     for (const Options& options : optionSets) {
-      if (!meshLinesMadeAhead(format, options.writer)) {
+      if (!formats::linesMadeAhead(formats::rowOf(format), options.writer)) {
         continue;
       }
       for (const Sphere& sphere : spheres) {
@@ -119,15 +119,15 @@ TEST(MeshChunks, TextFormatsMadeAheadAreTheSingleThreadOnes) {
 TEST(MeshChunks, OnlyTheTextFormatsWithALineAPointAreMadeAhead) {
   formats::WriterOptions binary;
   binary.binary = true;
-  EXPECT_TRUE(
-      meshLinesMadeAhead(formats::Format::obj, writerOptions(true, true, formats::UpAxis::y)));
-  EXPECT_TRUE(
-      meshLinesMadeAhead(formats::Format::ply, writerOptions(true, false, formats::UpAxis::y)));
-  EXPECT_FALSE(
-      meshLinesMadeAhead(formats::Format::ply, writerOptions(false, true, formats::UpAxis::z)));
-  EXPECT_FALSE(meshLinesMadeAhead(formats::Format::ply, binary));
-  EXPECT_FALSE(meshLinesMadeAhead(formats::Format::stl, {}));
-  EXPECT_FALSE(meshLinesMadeAhead(formats::Format::glb, {}));
+  EXPECT_TRUE(formats::linesMadeAhead(formats::rowOf(formats::Format::obj),
+                                      writerOptions(true, true, formats::UpAxis::y)));
+  EXPECT_TRUE(formats::linesMadeAhead(formats::rowOf(formats::Format::ply),
+                                      writerOptions(true, false, formats::UpAxis::y)));
+  EXPECT_FALSE(formats::linesMadeAhead(formats::rowOf(formats::Format::ply),
+                                       writerOptions(false, true, formats::UpAxis::z)));
+  EXPECT_FALSE(formats::linesMadeAhead(formats::rowOf(formats::Format::ply), binary));
+  EXPECT_FALSE(formats::linesMadeAhead(formats::rowOf(formats::Format::stl), {}));
+  EXPECT_FALSE(formats::linesMadeAhead(formats::rowOf(formats::Format::glb), {}));
 }
 
 }  // namespace
