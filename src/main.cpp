@@ -148,6 +148,8 @@ orbiform::RunOutcome runInWindow(orbiform::Screen& screen, orbiform::WindowFront
                            {.presenter = &window}, request, &refusal);
   if (outcome == orbiform::RunOutcome::aborted) {
     sayRefusal(refusal);
+    // In the window too, under "Program aborted!": a desktop may draw no title to say it in.
+    screen.showOverlay(refusal.message());
   }
   // The end screen, or the message that ended the run, stays until the user has read it; an
   // interrupt ends the program at once.

@@ -63,6 +63,7 @@ void Screen::clear() {
   m_cursor = {1, 1};
   m_wrapPending = false;
   m_flowing = true;
+  m_overlay.reset();
 }
 
 void Screen::setTextColour(std::uint8_t colour) {
@@ -165,7 +166,49 @@ std::string Screen::rowText(int row) const {
   return m_rowTexts[static_cast<std::size_t>(row - 1)];
 }
 
-void Screen::drawCell(int row, int column, unsigned char character) {
+void Screen::showOverlay(std::string_view text) {
+  m_overlay = TextOverlay{m_cursor.row, std::string(text), m_textColour};
+}
+
+std::vector<std::string> Screen::overlayLines() const {
+  std::vector<std::string> lines;
+  if (!m_overlay) {
+    return lines;
+  }
+  std::string_view rest = m_overlay->text;
+  const int room = rows() - m_overlay->row + 1;
+  while (!rest.empty() && static_cast<int>(lines.size()) < room) {
+    std::size_t length = std::min<std::size_t>(rest.size(), columns);
+    // A line breaks at its last blank where a word would be cut; a word longer than the
+    // row is cut all the same.
+    if (length < rest.size() && rest[length] != ' ') {
+      const std::size_t blank = rest.substr(0, length).rfind(' ');
+      if (blank != std::string_view::npos && blank > 0) {
+        length = blank;
+      }
+    }
+    lines.emplace_back(rest.substr(0, length));
+    rest.remove_prefix(length);
+    while (!rest.empty() && rest.front() == ' ') {
+      rest.remove_prefix(1);
+    }
+  }
+  return lines;
+}
+
+void Screen::drawOverlay(Canvas& canvas) const {
+  const std::vector<std::string> lines = overlayLines();
+  for (std::size_t line = 0; line < lines.size(); ++line) {
+    const int row = m_overlay->row + static_cast<int>(line);
+    for (std::size_t cell = 0; cell < lines[line].size(); ++cell) {
+      drawGlyph(canvas, row, static_cast<int>(cell) + 1,
+                static_cast<unsigned char>(lines[line][cell]), m_overlay->colour);
+    }
+  }
+}
+
+void Screen::drawGlyph(Canvas& canvas, int row, int column, unsigned char character,
+                       std::uint8_t colour) const {
   const ConsoleFont& font = m_grid == TextGrid::rows60 ? ConsoleFont::small() : ConsoleFont::tall();
   const auto glyph = font.glyph(character);
   const int height = cellHeight();
@@ -176,9 +219,13 @@ void Screen::drawCell(int row, int column, unsigned char character) {
     const unsigned bits = line < glyph.size() ? glyph[line] : 0U;
     for (int x = 0; x < cellWidth; ++x) {
       const bool ink = (bits & (0x80U >> x)) != 0;
-      m_canvas.set(left + x, top + y, ink ? m_textColour : std::uint8_t{0});
+      canvas.set(left + x, top + y, ink ? colour : std::uint8_t{0});
     }
   }
+}
+
+void Screen::drawCell(int row, int column, unsigned char character) {
+  drawGlyph(m_canvas, row, column, character, m_textColour);
 
   std::string& text = m_rowTexts[static_cast<std::size_t>(row - 1)];
   const auto cell = static_cast<std::size_t>(column - 1);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,15 @@ struct CursorMark {
   std::uint8_t colour;
 };
 
+// A text a front end lays over the rows from `row` on, as it does the cursor: never part of
+// the canvas, so that pictures of the screen stay as they are. Wrapped at word breaks to the
+// row's 80 columns.
+struct TextOverlay {
+  int row;  // from 1
+  std::string text;
+  std::uint8_t colour;
+};
+
 // Told what a front end that shows text rather than pixels needs to know.
 class ScreenObserver {
  public:
@@ -56,7 +66,8 @@ class Screen {
   void setGraphicsMode();
   // rows60 keeps the pixels; rows25 clears the screen and homes the cursor.
   void setTextGrid(TextGrid grid);
-  // Every pixel to colour 0, the cursor to row 1, column 1, every row's text emptied.
+  // Every pixel to colour 0, the cursor to row 1, column 1, every row's text emptied, the
+  // overlay gone.
   void clear();
 
   void setTextColour(std::uint8_t colour);
@@ -87,6 +98,14 @@ class Screen {
   bool cursorShown() const { return m_cursorShown; }
   // The underscore over the cursor's cell in the text colour: its last two pixel rows.
   CursorMark cursorMark() const;
+  // A text over the rows from the cursor's on, in the text colour, until the next clear.
+  void showOverlay(std::string_view text);
+  const std::optional<TextOverlay>& overlay() const { return m_overlay; }
+  // The rows the overlay covers, from its first (empty when there is none): each line is
+  // drawn as write() draws it, a cell at a time, the rest of the row untouched.
+  std::vector<std::string> overlayLines() const;
+  // The canvas with the overlay over it, for a front end to show.
+  void drawOverlay(Canvas& canvas) const;
   int rows() const;
   int cellHeight() const;
   // The characters written on a row, up to its last written cell.
@@ -101,6 +120,8 @@ class Screen {
 
  private:
   void drawCell(int row, int column, unsigned char character);
+  void drawGlyph(Canvas& canvas, int row, int column, unsigned char character,
+                 std::uint8_t colour) const;
   void lineFeed();
   void scrollUp();
 
@@ -112,6 +133,7 @@ class Screen {
   bool m_wrapPending = false;  // the last character filled column 80
   bool m_flowing = true;       // no cursor placed since the last clear
   bool m_cursorShown = false;
+  std::optional<TextOverlay> m_overlay;
   ScreenObserver* m_observer = nullptr;
 };
 

@@ -251,12 +251,16 @@ Screenshot takeScreenshot(const std::string& display, const std::string& window)
 }
 
 // The screen as the run leaves it with these answers.
-Canvas modelAfterRun(const std::vector<std::string>& answers) {
+Screen screenAfterRun(const std::vector<std::string>& answers) {
   Screen screen;
   testing::ScriptedKeyboard keyboard(answers);
   testing::SinkRecord file;
   runProgram(screen, keyboard, [&file] { return std::make_unique<testing::RecordingSink>(file); });
-  return screen.canvas();
+  return screen;
+}
+
+Canvas modelAfterRun(const std::vector<std::string>& answers) {
+  return screenAfterRun(answers).canvas();
 }
 
 class WindowProgramTest : public ::testing::Test {
@@ -408,20 +412,47 @@ TEST_F(WindowProgramTest, ACursorBlinksWhereTheAnswerIsTyped) {
   EXPECT_NE(shownAt(takeScreenshot(display(), window), 2, x, y), answerColour);
 }
 
-// A refused answer: the reason stands in the title as on standard error, and the window
-// waits for a key before the run ends with the refusal's status.
-TEST_F(WindowProgramTest, ARefusalSaysWhyInTheTitleAndWaitsForAKey) {
+// A refused answer: the reason stands in the title as on standard error, and in the window
+// under "Program aborted!", over the model's canvas (which stays as it is, for F12), in lines
+// broken at blanks; the window waits for a key before the run ends with the refusal's status.
+TEST_F(WindowProgramTest, ARefusalSaysWhyInTheTitleAndTheWindowAndWaitsForAKey) {
   ScratchFolder directory;
   ProgramInWindow program(directory.path(), display());
   const std::string window = waitForWindow(program);
   ASSERT_FALSE(window.empty());
-  typeAnswers({"", "31", ""});
+  const std::vector<std::string> answers = {"", "31", ""};
+  typeAnswers(answers);
   EXPECT_TRUE(titleBecomes(window,
                            "Orbiform - lines of latitude must be a whole number, 1 or more; the "
                            "offered default 15.5 (half of 31 lines of longitude) is not, so type "
                            "a whole number - press any key to close"))
       << xdotool({"getwindowname", window}).output;
   EXPECT_TRUE(program.running());
+
+  const Screen model = screenAfterRun(answers);
+  int aborted = 1;
+  while (aborted < model.rows() && model.rowText(aborted) != "Program aborted!") {
+    ++aborted;
+  }
+  ASSERT_EQ(model.rowText(aborted), "Program aborted!");
+  // The model with two lines written after it by the screen's own text path: what the window
+  // must show, every pixel outside those rows the model's.
+  Screen expected = model;
+  expected.placeCursor(aborted + 1, 1);
+  expected.write("lines of latitude must be a whole number, 1 or more; the offered default 15.5");
+  expected.placeCursor(aborted + 2, 1);
+  expected.write("(half of 31 lines of longitude) is not, so type a whole number");
+  Canvas shown;
+  ASSERT_TRUE(canvasOf(takeScreenshot(display(), window), shown));
+  expectCanvasesEqual(shown, expected.canvas());
+  xdotool({"key", "F12"});
+  ASSERT_TRUE(titleBecomes(window,
+                           "Orbiform - lines of latitude must be a whole number, 1 "
+                           "or more; the offered default 15.5 (half of 31 lines of "
+                           "longitude) is not, so type a whole number - press any "
+                           "key to close - saved orbiform-001.png"));
+  expectCanvasesEqual(loadPng((directory.path() / "orbiform-001.png").string()), model.canvas());
+  fs::remove(directory.path() / "orbiform-001.png");
   xdotool({"key", "space"});
   EXPECT_EQ(program.exitStatus(), 1);
   EXPECT_EQ(directory.listing(), "");

@@ -182,6 +182,56 @@ TEST(ScreenCursor, TheMarkUnderlinesTheCellTheAnswerGoesTo) {
   EXPECT_EQ(tall.y, 3 * 16 - 2);
 }
 
+// An overlay starts on the cursor's row, in the text colour; its text breaks at the last
+// blank that keeps a line within the row, and stops at the grid's last row.
+TEST(ScreenOverlay, LinesBreakAtBlanksWithinTheRow) {
+  const std::string word(30, 'w');
+  const std::string longWord(90, 'x');
+  const struct {
+    const char* name;
+    int row;
+    std::string text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"one line", 5, "5 was given", {"5 was given"}},
+      {"a whole row", 5, std::string(80, 'a'), {std::string(80, 'a')}},
+      {"broken at a blank", 5, word + " " + word + " " + word, {word + " " + word, word}},
+      {"a blank just after the row", 5, std::string(80, 'a') + " b", {std::string(80, 'a'), "b"}},
+      {"a word longer than the row is cut", 5, longWord, {longWord.substr(0, 80), "xxxxxxxxxx"}},
+      {"what falls below the grid is left out",
+       60,
+       word + " " + word + " " + word,
+       {word + " " + word}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Screen screen;
+    screen.placeCursor(c.row, 1);
+    screen.setTextColour(12);
+    const Canvas before = screen.canvas();
+    screen.showOverlay(c.text);
+    ASSERT_TRUE(screen.overlay());
+    EXPECT_EQ(screen.overlay()->row, c.row);
+    EXPECT_EQ(screen.overlay()->colour, 12);
+    EXPECT_EQ(screen.overlayLines(), c.lines);
+    expectCanvasesEqual(screen.canvas(), before);
+
+    // Drawn over a copy as the same lines written would be.
+    Canvas overlaid = screen.canvas();
+    screen.drawOverlay(overlaid);
+    Canvas expected = before;
+    for (std::size_t line = 0; line < c.lines.size(); ++line) {
+      paintText(expected, smallGrid, c.row + static_cast<int>(line), 1, c.lines[line], 12);
+    }
+    expectCanvasesEqual(overlaid, expected);
+  }
+  Screen screen;
+  screen.showOverlay("gone at the next clear");
+  screen.clear();
+  EXPECT_FALSE(screen.overlay());
+  EXPECT_TRUE(screen.overlayLines().empty());
+}
+
 class ScreenScroll : public testing::TestWithParam<GridGeometry> {};
 
 TEST_P(ScreenScroll, LineEndOnTheLastRowScrollsUpOneRow) {

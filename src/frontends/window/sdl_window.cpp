@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -186,7 +187,14 @@ int SdlWindow::scale() const {
 }
 
 void SdlWindow::draw(const Screen& screen) {
-  const auto pixels = screen.canvas().pixels();
+  // An overlay goes over a copy: the canvas, and so F12's pictures, stay without it.
+  std::optional<Canvas> overlaid;
+  if (screen.overlay()) {
+    overlaid.emplace(screen.canvas());
+    screen.drawOverlay(*overlaid);
+  }
+  const Canvas& shown = overlaid ? *overlaid : screen.canvas();
+  const auto pixels = shown.pixels();
   std::transform(pixels.begin(), pixels.end(), m_frame.begin(),
                  [](std::uint8_t colour) { return texturePalette[colour & 0x0FU]; });
   if (screen.cursorShown()) {
