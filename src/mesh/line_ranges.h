@@ -3,11 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "maths/trigonometry.h"
 #include "maths/whole_count.h"
 #include "mesh/polygon_faces.h"
 #include "mesh/polygon_kind.h"
+#include "mesh/shape_layout.h"
 #include "mesh/sphere_settings.h"
 #include "mesh/vertex.h"
 #include "mesh/vertex_rings.h"
@@ -38,51 +40,47 @@ inline bool linesCanBeRanged(const SphereSettings& settings) {
 
 // Only for settings that can be ranged.
 inline std::uint64_t vertexLineCount(const SphereSettings& settings) {
-  const auto meridians = static_cast<std::uint64_t>(settings.longitudeLines);
-  const auto lines = static_cast<std::uint64_t>(settings.latitudeLines);
-  return (lines - 1) * meridians + 2;
+  const ShapeLayout layout(settings);
+  return static_cast<std::uint64_t>(layout.surfaceVertices()) + (layout.southAxisPoint() ? 1 : 0) +
+         (layout.northAxisPoint() ? 1 : 0);
 }
 inline std::uint64_t polygonLineCount(const SphereSettings& settings) {
-  const auto meridians = static_cast<std::uint64_t>(settings.longitudeLines);
-  const auto lines = static_cast<std::uint64_t>(settings.latitudeLines);
-  if (lines < 2) {
-    return 0;
-  }
-  return settings.triangles ? 2 * meridians * (lines - 1) : meridians * lines;
+  const WholeCount count = ShapeLayout(settings).polygonCount(settings);
+  return static_cast<std::uint64_t>(count.toIndex());
 }
 
 // The sine and cosine of every meridian's angle, worked out once where there are few enough
 // meridians (as the vertex pass keeps them), else anew at each call: the same values either way.
 class MeridianAngles {
  public:
-  explicit MeridianAngles(const SphereSettings& settings)
-      : m_meridians(static_cast<double>(settings.longitudeLines)) {
-    if (m_meridians > static_cast<double>(maxKeptMeridians)) {
+  explicit MeridianAngles(const SphereSettings& settings) : m_geometry(settings) {
+    const double ringPoints = m_geometry.meridians + 1.0 - m_geometry.firstMeridian;
+    if (ringPoints > static_cast<double>(maxKeptMeridians) + 1.0) {
       return;
     }
-    const auto count = static_cast<std::size_t>(m_meridians);
+    const auto count = static_cast<std::size_t>(ringPoints);
     m_kept = std::make_unique_for_overwrite<double[]>(2 * count);
     for (std::size_t meridian = 0; meridian < count; ++meridian) {
-      const double phi = meridianAngle(static_cast<double>(meridian) + 1.0, m_meridians);
+      const double phi = m_geometry.angleOf(static_cast<double>(meridian));
       m_kept[2 * meridian] = sine(phi);
       m_kept[2 * meridian + 1] = cosine(phi);
     }
   }
 
-  // Meridian 0 ... n - 1, which the pass calls j = 1 ... n.
+  // Meridian 0 ... m - 1 of a ring (for the whole turn the pass's j = 1 ... n).
   void of(std::uint64_t meridian, double& sinePhi, double& cosinePhi) const {
     if (m_kept) {
       sinePhi = m_kept[2 * meridian];
       cosinePhi = m_kept[2 * meridian + 1];
       return;
     }
-    const double phi = meridianAngle(static_cast<double>(meridian) + 1.0, m_meridians);
+    const double phi = m_geometry.angleOf(static_cast<double>(meridian));
     sinePhi = sine(phi);
     cosinePhi = cosine(phi);
   }
 
  private:
-  double m_meridians;
+  ShapeGeometry m_geometry;
   std::unique_ptr<double[]> m_kept;
 };
 
@@ -91,34 +89,41 @@ class MeridianAngles {
 template <typename Sink>
 std::uint64_t generateVertexLines(const SphereSettings& settings, const MeridianAngles& angles,
                                   std::uint64_t first, std::uint64_t end, Sink& sink) {
-  const std::uint64_t meridians = static_cast<std::uint64_t>(settings.longitudeLines);
-  const std::uint64_t lastRing = static_cast<std::uint64_t>(settings.latitudeLines);
-  const std::uint64_t northPole = vertexLineCount(settings) - 1;
-  const double halfBands = settings.halfBands;
-  const double precision = static_cast<double>(settings.precision);
-  const bool wholeNumbers = settings.outputType == 1.0f;
+  const ShapeLayout layout(settings);
+  const ShapeGeometry geometry(settings);
+  const auto ringPoints = static_cast<std::uint64_t>(layout.ringPoints());
+  const auto surface = static_cast<std::uint64_t>(layout.surfaceVertices());
+  const double lastRing = static_cast<double>(settings.latitudeLines);
 
   std::uint64_t ring = 0;
   std::uint64_t meridian = 0;
-  if (first == northPole) {
-    ring = lastRing;
-  } else if (first > 0) {
-    ring = 1 + (first - 1) / meridians;
-    meridian = (first - 1) % meridians;
+  if (first < surface) {
+    const ShapeLayout::Place place = layout.placeOf(first);
+    ring = static_cast<std::uint64_t>(place.ring);
+    meridian = static_cast<std::uint64_t>(place.meridian);
   }
-  RingShape shape = ringShape(-halfBands + static_cast<double>(ring), halfBands, precision);
+  RingShape shape = geometry.ring(static_cast<double>(ring));
   for (std::uint64_t line = first; line < end; ++line) {
-    double sinePhi;
-    double cosinePhi;
-    angles.of(meridian, sinePhi, cosinePhi);
-    if (!sink.takeVertexLine(ringPoint(shape, sinePhi, cosinePhi, wholeNumbers))) {
-      return line + 1 - first;
+    Vertex vertex;
+    if (line >= surface) {
+      // The axis points: the south one first, where there is one.
+      const bool south = line == surface && layout.southAxisPoint();
+      vertex = axisPoint(geometry.ring(south ? 0.0 : lastRing), geometry.wholeNumbers,
+                         geometry.placement);
+    } else {
+      double sinePhi;
+      double cosinePhi;
+      angles.of(meridian, sinePhi, cosinePhi);
+      vertex = ringPoint(shape, sinePhi, cosinePhi, geometry.wholeNumbers, geometry.placement);
+      // The next line: the next meridian, or the first of the next ring; a pole ring has one.
+      if (layout.poleRing(ring) || ++meridian == ringPoints) {
+        meridian = 0;
+        ++ring;
+        shape = geometry.ring(static_cast<double>(ring));
+      }
     }
-    // The next line: the next meridian, or the first of the next ring; a pole ring has one.
-    if (ring == 0 || ++meridian == meridians) {
-      meridian = 0;
-      ++ring;
-      shape = ringShape(-halfBands + static_cast<double>(ring), halfBands, precision);
+    if (!sink.takeVertexLine(vertex)) {
+      return line + 1 - first;
     }
   }
   return end - first;
@@ -129,51 +134,19 @@ std::uint64_t generateVertexLines(const SphereSettings& settings, const Meridian
 template <typename Sink>
 std::uint64_t generatePolygonLines(const SphereSettings& settings, std::uint64_t first,
                                    std::uint64_t end, Sink& sink) {
-  const std::uint64_t meridians = static_cast<std::uint64_t>(settings.longitudeLines);
-  const std::uint64_t lines = static_cast<std::uint64_t>(settings.latitudeLines);
-  const Index n = meridians;
-  // A band's lines: one a meridian, or its two triangles.
-  const std::uint64_t halves = settings.triangles ? 2 : 1;
-  const std::uint64_t bandLines = meridians * halves;
-  // Section 0 the south cap, 1 ... L - 2 the bands, L - 1 the north cap; within a section the
-  // step is a line number, a band's split into meridian and half.
-  std::uint64_t section = 0;
-  std::uint64_t step = first;
-  if (first >= meridians) {
-    const std::uint64_t inBands = first - meridians;
-    const std::uint64_t bands = lines - 2;
-    if (inBands / bandLines < bands) {
-      section = 1 + inBands / bandLines;
-      step = inBands % bandLines;
-    } else {
-      section = lines - 1;
-      step = inBands - bands * bandLines;
-    }
+  if (first >= end) {
+    return 0;
   }
+  const ShapeLayout layout(settings);
+  ShapeLayout::PolygonPlace place = layout.polygonAt(first);
+  std::array<Index, 4> corners{};
   for (std::uint64_t polygon = first; polygon < end; ++polygon) {
-    bool more;
-    std::uint64_t sectionLines = meridians;
-    if (section == 0) {
-      more = sink.takePolygonLine(PolygonKind::southCap, southCapCorners(step + 1, n));
-    } else if (section + 1 < lines) {
-      sectionLines = bandLines;
-      if (settings.triangles) {
-        more = sink.takePolygonLine(
-            PolygonKind::northCap,
-            bandTriangleCorners(section - 1, step / 2, n, static_cast<int>(step % 2)));
-      } else {
-        more = sink.takePolygonLine(PolygonKind::band, bandCorners(section - 1, step, n));
-      }
-    } else {
-      more = sink.takePolygonLine(PolygonKind::northCap, northCapCorners(step, n, lines));
-    }
-    if (!more) {
+    const std::size_t size = layout.corners(place.section, place.ring, place.step, corners);
+    if (!sink.takePolygonLine(ShapeLayout::kindOf(size, corners[0]),
+                              std::span<const Index>(corners.data(), size))) {
       return polygon + 1 - first;
     }
-    if (++step == sectionLines) {
-      step = 0;
-      ++section;
-    }
+    layout.advance(place);
   }
   return end - first;
 }

@@ -7,6 +7,7 @@
 #include "maths/whole_count.h"
 #include "mesh/counts.h"
 #include "mesh/polygon_kind.h"
+#include "mesh/shape_layout.h"
 #include "mesh/sphere_settings.h"
 
 namespace orbiform {
@@ -59,9 +60,10 @@ constexpr std::array<Index, 3> northCapCorners(Index step, Index n, Index lines)
   return {first, next, ringStart + n};
 }
 
-// Writes the polygon count line and every polygon: the south cap, the bands from south to
-// north, the north cap, each clockwise seen from outside. The corners come from index
-// arithmetic on the vertex numbering alone. With triangles each band polygon is its two
+// Writes the polygon count line and every polygon: the cells band by band from the south
+// (the south cap, the bands, the north cap for the whole sphere), then the faces that close
+// the cuts, each clockwise seen from outside. The corners come from index arithmetic on the
+// vertex numbering alone (ShapeLayout). With triangles each band polygon is its two
 // triangles, in the caps' layout.
 //
 // n = 4, L = 3:        ring 2:  5  6  7  8      north pole 9
@@ -69,41 +71,53 @@ constexpr std::array<Index, 3> northCapCorners(Index step, Index n, Index lines)
 // south cap (0,2,1) ... (0,1,4); bands (1,2,6,5) ... (4,1,5,8); north cap (5,6,9) ... (8,5,9).
 template <PolygonWriter Writer>
 void generatePolygons(const SphereSettings& settings, Writer& writer) {
-  const Index n = static_cast<Index>(settings.longitudeLines);
-  const Index lines = static_cast<Index>(settings.latitudeLines);
-
-  writer.writeCountLine(polygonTotal(settings));
-  // With a single line of latitude there is no ring between the poles to join them.
-  if (lines < 2) {
+  const ShapeLayout layout(settings);
+  const WholeCount total = layout.polygonCount(settings);
+  writer.writeCountLine(total);
+  // With a single line of latitude between the poles there is no ring to join them.
+  if (total.isZero()) {
     return;
   }
-
-  for (Index j = 1; j <= n; ++j) {
-    writer.writePolygonLine(PolygonKind::southCap, southCapCorners(j, n));
-  }
-  // A band's polygons are its first one counted up, corner by corner, to the last, which
-  // wraps: held in one array, rather than a fresh one each time that is gathered from the
-  // loop's values in wide pieces, each waiting for the narrow stores that put them aside.
-  std::array<Index, 4> band{};
-  for (Index b = 0; b + 3 <= lines; ++b) {
+  const Index n = layout.meridians();
+  std::array<Index, 4> corners{};
+  const auto writeSection = [&](LayoutSection section, Index ring, Index count) {
+    for (Index step = 0; step < count; ++step) {
+      const std::size_t size = layout.corners(section, ring, step, corners);
+      writer.writePolygonLine(ShapeLayout::kindOf(size, corners[0]),
+                              std::span<const Index>(corners.data(), size));
+    }
+  };
+  for (Index ring = 0; ring < layout.lines(); ++ring) {
+    const LayoutSection section = layout.bandSection(ring);
+    if (section != LayoutSection::band || settings.triangles) {
+      writeSection(section, ring, layout.bandPolygons(ring));
+      continue;
+    }
+    // A band's polygons are its first one counted up, corner by corner, to the last, which
+    // wraps on the whole turn: held in one array, rather than a fresh one each time that is
+    // gathered from the loop's values in wide pieces, each waiting for the narrow stores that
+    // put them aside.
     for (Index step = 0; step < n; ++step) {
-      if (settings.triangles) {
-        writer.writePolygonLine(PolygonKind::northCap, bandTriangleCorners(b, step, n, 0));
-        writer.writePolygonLine(PolygonKind::northCap, bandTriangleCorners(b, step, n, 1));
-        continue;
-      }
       if (step == 0 || step + 1 == n) {
-        band = bandCorners(b, step, n);
+        layout.corners(section, ring, step, corners);
       } else {
-        for (Index& corner : band) {
+        for (Index& corner : corners) {
           ++corner;
         }
       }
-      writer.writePolygonLine(PolygonKind::band, band);
+      writer.writePolygonLine(PolygonKind::band, corners);
     }
   }
-  for (Index step = 0; step < n; ++step) {
-    writer.writePolygonLine(PolygonKind::northCap, northCapCorners(step, n, lines));
+  if (!layout.closing()) {
+    return;
+  }
+  for (const LayoutSection section : {LayoutSection::southDisc, LayoutSection::northDisc,
+                                      LayoutSection::eastFan, LayoutSection::westFan}) {
+    if (layout.closes(section)) {
+      const ShapeLayout::PolygonPlace place{
+          section, section == LayoutSection::northDisc ? layout.lines() : 0, 0};
+      writeSection(section, place.ring, layout.sectionPolygons(place));
+    }
   }
 }
 

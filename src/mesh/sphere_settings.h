@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mesh/shape_settings.h"
+
 namespace orbiform {
 
 // The four values that shape the sphere, as entered, each held as a 32-bit float.
@@ -11,6 +13,8 @@ struct SphereSettings {
   double halfBands = 7.5;        // latitudeLines / 2; ends in .5 when latitudeLines is odd
   // Each band's quadrilateral as two triangles (bandTriangleCorners); the caps stay as they are.
   bool triangles = false;
+  // The part of the sphere made, its scale and centre; the whole sphere at the origin by default.
+  ShapeSettings shape{};
 
   friend bool operator==(const SphereSettings&, const SphereSettings&) = default;
 };

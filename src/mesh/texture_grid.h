@@ -7,6 +7,7 @@
 
 #include "maths/whole_count.h"
 #include "mesh/polygon_faces.h"
+#include "mesh/shape_layout.h"
 #include "mesh/sphere_settings.h"
 
 namespace orbiform {
@@ -103,30 +104,137 @@ constexpr std::array<Index, 3> texturedNorthCapCorners(Index step, Index n, Inde
           texturedNorthPole(step, n, lines)};
 }
 
+// The texture grid of any shape: for the whole turn and the whole zone it is the grid above,
+// number for number and value for value. A sector's ring has n + 1 columns, one a meridian, and
+// no seam; a pole the zone reaches has one textured vertex a cell, and an open ring its
+// columns. u and v stay geographic: u = (longitude + 180) / 360, v = (latitude + 90) / 180.
+class TextureGrid {
+ public:
+  explicit TextureGrid(const SphereSettings& settings)
+      : m_layout(settings),
+        m_shape(settings.shape),
+        m_n(m_layout.meridians()),
+        m_lines(m_layout.lines()) {}
+
+  // p n + (L + 1 - p)(n + 1).
+  WholeCount count(const SphereSettings& settings) const {
+    const WholeCount n = WholeCount::fromWholeFloat(settings.longitudeLines);
+    const WholeCount p(static_cast<Index>(m_layout.poles()));
+    return p * n + (WholeCount::fromWholeFloat(settings.latitudeLines) + WholeCount(1) - p) *
+                       (n + WholeCount(1));
+  }
+
+  // The textured vertex of column k of ring r (not a pole), and of a pole's cell.
+  Index ringVertex(Index ring, Index k) const {
+    const Index south = m_layout.southPole() ? 1 : 0;
+    return south * m_n + (ring - south) * (m_n + 1) + k;
+  }
+  Index poleVertex(Index ring, Index step) const {
+    return ring == 0 ? step : ringVertex(ring, 0) + step;
+  }
+
+  // The surface vertex a textured vertex stands at.
+  Index positionOf(Index textured) const {
+    const Index south = m_layout.southPole() ? 1 : 0;
+    if (south == 1 && textured < m_n) {
+      return 0;
+    }
+    const Index inRings = textured - south * m_n;
+    const Index ring = south + inRings / (m_n + 1);
+    if (ring == m_lines && m_layout.northPole()) {
+      return m_layout.ringStart(m_lines);
+    }
+    return m_layout.vertexOf(ring, meridianOfColumn(inRings % (m_n + 1)));
+  }
+
+  // u and v of a textured vertex, v north up.
+  std::array<double, 2> pointOf(Index textured) const {
+    const Index south = m_layout.southPole() ? 1 : 0;
+    if (south == 1 && textured < m_n) {
+      return {poleCellU(textured), 0.0};
+    }
+    const Index inRings = textured - south * m_n;
+    const Index ring = south + inRings / (m_n + 1);
+    if (ring == m_lines && m_layout.northPole()) {
+      return {poleCellU(inRings % (m_n + 1)), 1.0};
+    }
+    return {u(inRings % (m_n + 1)), v(ring)};
+  }
+
+  // u of column k (0 ... n); v of ring r, north up.
+  double u(Index k) const {
+    if (m_layout.wholeTurn()) {
+      return columnU(k, m_n);
+    }
+    const double share = static_cast<double>(k) / static_cast<double>(m_n);
+    return std::clamp(((180.0 + m_shape.east) - share * m_shape.sectorWidth()) / 360.0, 0.0, 1.0);
+  }
+  double v(Index ring) const {
+    if (m_shape.wholeZone()) {
+      return northUpV(ring, m_lines);
+    }
+    const double share = static_cast<double>(ring) / static_cast<double>(m_lines);
+    return std::clamp(((m_shape.south + 90.0) + share * (m_shape.north - m_shape.south)) / 180.0,
+                      0.0, 1.0);
+  }
+
+  // The textured corners of polygon `polygon` of the polygon pass (numbered as
+  // generatePolygonLines numbers them), in the order of its position corners; how many. The
+  // closing faces have none.
+  std::size_t corners(std::uint64_t polygon, std::array<Index, 4>& out) const {
+    const ShapeLayout::PolygonPlace place = m_layout.polygonAt(polygon);
+    const Index cell =
+        place.section == LayoutSection::band && m_layout.triangles() ? place.step / 2 : place.step;
+    const CellColumns columns = cellColumnsOf(cell);
+    switch (place.section) {
+      case LayoutSection::southCap:
+        out = {poleVertex(0, cell), ringVertex(1, columns.next), ringVertex(1, columns.first), 0};
+        return 3;
+      case LayoutSection::northCap:
+        out = {ringVertex(place.ring, columns.first), ringVertex(place.ring, columns.next),
+               poleVertex(m_lines, cell), 0};
+        return 3;
+      case LayoutSection::band: {
+        const std::array<Index, 4> quad{
+            ringVertex(place.ring, columns.first), ringVertex(place.ring, columns.next),
+            ringVertex(place.ring + 1, columns.next), ringVertex(place.ring + 1, columns.first)};
+        if (!m_layout.triangles()) {
+          out = quad;
+          return 4;
+        }
+        const std::array<Index, 3> half = triangleOfBand(quad, static_cast<int>(place.step % 2));
+        out = {half[0], half[1], half[2], 0};
+        return 3;
+      }
+      default:
+        return 0;
+    }
+  }
+
+ private:
+  Index meridianOfColumn(Index k) const { return m_layout.wholeTurn() && k == m_n ? m_n - 1 : k; }
+  CellColumns cellColumnsOf(Index step) const {
+    return m_layout.wholeTurn() ? cellColumns(step, m_n) : CellColumns{step, step + 1};
+  }
+  // The middle of a cell, where a pole's textured vertex for it stands.
+  double poleCellU(Index step) const {
+    if (m_layout.wholeTurn()) {
+      return poleU(step, m_n);
+    }
+    return (u(step) + u(step + 1)) / 2.0;
+  }
+
+  ShapeLayout m_layout;
+  ShapeSettings m_shape;
+  Index m_n;
+  Index m_lines;
+};
+
 // The textured corners of polygon `polygon` of the polygon pass (numbered as
 // generatePolygonLines numbers them), in the order of its position corners; how many.
 inline std::size_t texturedPolygonCorners(const SphereSettings& settings, std::uint64_t polygon,
                                           std::array<Index, 4>& corners) {
-  const auto n = static_cast<std::uint64_t>(settings.longitudeLines);
-  const auto lines = static_cast<std::uint64_t>(settings.latitudeLines);
-  const std::uint64_t bandLines = settings.triangles ? 2 * n : n;
-  const auto take = [&](const auto& found) {
-    std::copy(found.begin(), found.end(), corners.begin());
-    return found.size();
-  };
-  if (polygon < n) {
-    return take(texturedSouthCapCorners(polygon, n));
-  }
-  const std::uint64_t inBands = polygon - n;
-  if (inBands / bandLines >= lines - 2) {
-    return take(texturedNorthCapCorners(inBands - (lines - 2) * bandLines, n, lines));
-  }
-  const std::uint64_t band = inBands / bandLines;
-  const std::uint64_t step = inBands % bandLines;
-  if (!settings.triangles) {
-    return take(texturedBandCorners(band, step, n));
-  }
-  return take(texturedBandTriangleCorners(band, step / 2, n, static_cast<int>(step % 2)));
+  return TextureGrid(settings).corners(polygon, corners);
 }
 
 }  // namespace orbiform
