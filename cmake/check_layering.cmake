@@ -4,6 +4,7 @@
 # SOURCE_DIR.
 cmake_minimum_required(VERSION 3.25)
 get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
+set(allowed_library orbiform run wld/check formats mesh worldfile system maths)
 set(allowed_run formats mesh worldfile preview screen frontends system maths)
 set(allowed_wld wld/check formats worldfile mesh frontends system maths)
 set(allowed_wld/check formats worldfile mesh frontends system maths)
@@ -17,7 +18,7 @@ set(allowed_frontends/window frontends screen system)
 set(allowed_screen maths)
 set(allowed_system)
 set(allowed_maths)
-set(folders run wld wld/check formats preview worldfile mesh frontends frontends/terminal
+set(folders library run wld wld/check formats preview worldfile mesh frontends frontends/terminal
             frontends/window screen system maths)
 
 # The folder a path inside src/ belongs to: its deepest listed folder.

@@ -121,8 +121,8 @@ formats::MeshVertex meshVertexOf(const Vertex& vertex, std::uint64_t index,
   return out;
 }
 
-formats::MeshSummary sphereSummary(const SphereSettings& settings, bool bounds,
-                                   Texturing texturing) {
+formats::MeshSummary sphereSummary(const SphereSettings& settings, bool bounds, Texturing texturing,
+                                   const std::function<void()>& eachVertex) {
   formats::MeshSummary summary = formats::emptySummary(vertexLineCount(settings));
   const auto meridians = static_cast<std::uint64_t>(settings.longitudeLines);
   const auto lines = static_cast<std::uint64_t>(settings.latitudeLines);
@@ -131,11 +131,15 @@ formats::MeshSummary sphereSummary(const SphereSettings& settings, bool bounds,
   if (bounds) {
     struct Bounds {
       formats::MeshSummary& summary;
+      const std::function<void()>& eachVertex;
       bool takeVertexLine(const Vertex& vertex) {
         summary.takePoint(floatsOf(vertex));
+        if (eachVertex) {
+          eachVertex();
+        }
         return true;
       }
-    } taker{summary};
+    } taker{summary, eachVertex};
     const MeridianAngles angles(settings);
     generateVertexLines(settings, angles, 0, summary.vertices, taker);
   }

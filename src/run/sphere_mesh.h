@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <span>
 #include <string_view>
@@ -63,9 +64,11 @@ formats::MeshVertex meshVertexOf(const Vertex& vertex, std::uint64_t index,
                                  std::array<std::array<char, 400>, 3>& texts);
 
 // What the world file of these settings holds, as wld's first read of it finds it: the counts
-// by arithmetic, the bounds (where the writer needs them) from a pass of the vertices alone.
+// by arithmetic, the bounds (where the writer needs them) from a pass of the vertices alone,
+// which calls `eachVertex` (when given) after each vertex, so a caller may end it.
 formats::MeshSummary sphereSummary(const SphereSettings& settings, bool bounds,
-                                   Texturing texturing = Texturing::none);
+                                   Texturing texturing = Texturing::none,
+                                   const std::function<void()>& eachVertex = {});
 
 // The passes' lines into a mesh writer: each vertex with the world file's digits, each
 // polygon turned counter-clockwise seen from outside, as convert() hands them on.

@@ -1,0 +1,162 @@
+#include "orbiform/orbiform.h"
+
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "formats/convert_error.h"
+#include "formats/format_table.h"
+#include "formats/mesh_reader.h"
+#include "formats/mesh_summary.h"
+#include "library/point_stream.h"
+#include "library/request.h"
+#include "library/sphere_writing.h"
+#include "library/stop_poll.h"
+#include "mesh/line_ranges.h"
+#include "run/sphere_mesh.h"
+#include "system/file_error.h"
+#include "system/input_file.h"
+#include "system/output_file.h"
+#include "wld/check/check.h"
+#include "wld/check/check_report.h"
+#include "wld/check/mesh_check.h"
+#include "worldfile/world_file_reader.h"
+
+namespace orbiform {
+namespace {
+
+// The settings of a stream: checked as for a PLY file, the format that takes every option a
+// stream can use.
+library::Request streamRequestOf(const Settings& settings) {
+  Settings asFile = settings;
+  if (!asFile.format) {
+    asFile.format = Format::ply;
+  }
+  return library::requestOf(asFile, {});
+}
+
+// More lines than 64-bit numbers can count are beyond any file.
+void expectCountable(const SphereSettings& sphere) {
+  if (!linesCanBeRanged(sphere)) {
+    throw SettingsError(
+        "the lines of longitude and latitude make more vertices than any file "
+        "can hold");
+  }
+}
+
+// Runs a call, its internal faults turned into the public ones.
+template <typename Call>
+auto translated(Call&& call) {
+  try {
+    return call();
+  } catch (const orbiform::FileError& error) {
+    throw IoError(error.what());
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> validate(const Settings& settings, const std::string& path) {
+  library::Checked checked = library::checkSettings(settings, path);
+  if (!checked.request) {
+    return checked.refusal;
+  }
+  return std::nullopt;
+}
+
+Counts counts(const Settings& settings, const std::string& path) {
+  const library::Request request = library::requestOf(settings, path);
+  const SphereSettings& sphere = request.sphere;
+  expectCountable(sphere);
+  Counts counts;
+  if (!request.meshFormat) {
+    counts.vertices = vertexLineCount(sphere);
+    counts.polygons = polygonLineCount(sphere);
+    return counts;
+  }
+  const formats::FormatRow& row = formats::rowOf(*request.meshFormat);
+  const Texturing texturing = texturingOf(request.options, row.needsOf(request.options));
+  const formats::MeshSummary summary = sphereSummary(sphere, false, texturing);
+  counts.vertices = summary.vertices;
+  const bool trianglesOnly =
+      row.format == formats::Format::stl || row.format == formats::Format::glb;
+  counts.polygons = trianglesOnly ? summary.triangles : summary.polygons;
+  if (row.format == formats::Format::stl) {
+    counts.bytes = row.leastSize(summary, request.options);
+  }
+  return counts;
+}
+
+void stream(const Settings& settings, MeshSink& sink, const StopCallback& stop) {
+  const library::Request request = streamRequestOf(settings);
+  expectCountable(request.sphere);
+  library::StopPoll poll(stop);
+  poll.ask();
+  library::PointStream writer(sink, request.options);
+  translated([&] {
+    try {
+      library::driveMeshWriter(request, writer, poll);
+    } catch (const formats::ConvertError& error) {
+      throw SettingsError(error.what());
+    }
+  });
+}
+
+void write(const Settings& settings, const std::string& path, const StopCallback& stop) {
+  const library::Request request = library::requestOf(settings, path);
+  library::StopPoll poll(stop);
+  poll.ask();
+  translated([&] {
+    // Refused before anything is made where the file could surely not be made.
+    OutputFile::check(path);
+    library::writeSphere(
+        request, [&path] { return std::unique_ptr<ByteSink>(OutputFile::create(path)); },
+        OutputFile::shownName(path), poll);
+  });
+}
+
+void write(const Settings& settings, int fd, const StopCallback& stop) {
+  const std::string path = "/dev/fd/" + std::to_string(fd);
+  // A name that tells no format, as standard output's: the settings' format decides.
+  const library::Request request =
+      library::requestOf(settings, std::string(OutputFile::standardOutput));
+  library::StopPoll poll(stop);
+  poll.ask();
+  translated([&] {
+    library::writeSphere(
+        request, [&path] { return std::unique_ptr<ByteSink>(OutputFile::create(path)); }, path,
+        poll);
+  });
+}
+
+std::string check(const std::string& path, const CheckProgressCallback& progress,
+                  const StopCallback& stop) {
+  const formats::Format format = formats::formatOfName(path).value_or(formats::Format::world);
+  const std::string name = OutputFile::shownName(path);
+  library::StopPoll poll(stop);
+  poll.ask();
+  wld::CheckOptions options;
+  options.progress = [&](const wld::CheckProgress& at) {
+    if (progress) {
+      progress({at.pass, at.passes, at.done, at.total});
+    }
+    poll.ask();
+  };
+  try {
+    const wld::CheckReport report =
+        format == formats::Format::world
+            ? wld::checkWorldFile(*InputFile::open(path, InputFile::Rereading::notNeeded), options)
+            : wld::checkMesh(*InputFile::open(path, InputFile::Rereading::needed), format, options);
+    return wld::formatCheckJson(name, report);
+  } catch (const WorldFileSyntaxError& error) {
+    throw MalformedFile(describeSyntaxError(name, error));
+  } catch (const formats::MeshSyntaxError& error) {
+    throw MalformedFile(formats::describeMeshError(name, error));
+  } catch (const formats::InputChanged& error) {
+    throw IoError(name + " " + error.what());
+  } catch (const orbiform::FileError& error) {
+    throw IoError(error.what());
+  }
+}
+
+}  // namespace orbiform
