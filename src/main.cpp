@@ -284,12 +284,15 @@ struct Ending {
 
 Ending runWithHandlers(const orbiform::FrontEndRequest& asked,
                        const orbiform::RunRequest& request) {
-  const orbiform::InterruptHandlers interrupts;
-  orbiform::Screen screen;
-  const Outcome outcome = runOnFrontEnd(asked, screen, request);
-  // Read while the handlers are alive: their end forgets the interrupt.
-  const bool interrupted = outcome == orbiform::RunOutcome::interrupted;
-  return {outcome, interrupted ? orbiform::pendingInterrupt() : 0};
+  orbiform::InterruptHandlers interrupts;
+  Outcome outcome;
+  {
+    orbiform::Screen screen;
+    outcome = runOnFrontEnd(asked, screen, request);
+  }
+  // Whatever the outcome: an interrupt after the file got its name cannot undo the save,
+  // once the end screen is out, but the program still ends by it.
+  return {outcome, interrupts.restore()};
 }
 
 // The answers given and the file's name, from the command line.

@@ -63,10 +63,20 @@ InterruptHandlers::InterruptHandlers() {
 }
 
 InterruptHandlers::~InterruptHandlers() {
+  restore();
+}
+
+int InterruptHandlers::restore() noexcept {
+  if (m_restored) {
+    return 0;
+  }
+  m_restored = true;
   for (std::size_t i = 0; i < std::size(interruptSignals); ++i) {
     ::sigaction(interruptSignals[i], &m_previous[i], nullptr);
   }
-  receivedSignal.store(0, std::memory_order_relaxed);
+  // Read only now: a signal either was recorded before its handler went, or meets the one
+  // found; none falls in between.
+  return receivedSignal.exchange(0, std::memory_order_relaxed);
 }
 
 void endBySignal(int signalNumber) {

@@ -50,8 +50,14 @@ class InterruptHandlers {
   InterruptHandlers(const InterruptHandlers&) = delete;
   InterruptHandlers& operator=(const InterruptHandlers&) = delete;
 
+  // Puts back the handlers found, then returns the interrupt that came while these were in
+  // place, or 0: one that comes after the run's last safe point (the file already saved) is
+  // still the program's to end by, and one that comes later meets the handlers found.
+  int restore() noexcept;
+
  private:
   struct sigaction m_previous[std::size(interruptSignals)];
+  bool m_restored = false;
 };
 
 // Ends the process by `signalNumber` once the run has cleaned up and the handlers found are

@@ -591,14 +591,19 @@ int main(int argc, char** argv) {
     int signalNumber = 0;
     {
       // An interrupt unwinds the work, so that its owner removes an unfinished output; the
-      // signal is raised again once the handlers found are back.
-      const InterruptHandlers handlers;
+      // signal is raised again once the handlers found are back. One that comes after the
+      // output got its name, or once the check is done, cannot undo that: the report or the
+      // output stays, and wld still ends by the signal.
+      InterruptHandlers handlers;
       try {
         status = *command == "check" ? runCheck(rest, *closed) : runConvert(rest, *closed);
       } catch (const Interrupted& interrupted) {
         signalNumber = interrupted.signalNumber();
       } catch (const std::bad_alloc&) {
         std::fputs("wld: out of memory\n", stderr);
+      }
+      if (const int late = handlers.restore(); signalNumber == 0) {
+        signalNumber = late;
       }
     }
     if (signalNumber != 0) {

@@ -5,7 +5,10 @@
 //   WLD_STALL_AT      input: the second read of the file WLD_STALL_INPUT names (the text
 //                       begun); spill: the first read back of a temporary file in TMPDIR;
 //                       pass: the first read back of a second temporary file (a later pass);
-//                       save: the first write to a file in the folder WLD_STALL_SAVE
+//                       save: the first write to a file in the folder WLD_STALL_SAVE;
+//                       landed: the first sync of a folder (a saved file's rename is made
+//                       durable); report: the first flush of standard output (stdio's
+//                       own writes do not come through here)
 //   WLD_STALL_INPUT   the input's path, for input
 //   WLD_STALL_SAVE    the folder saved in, for save
 //   WLD_STALL_DIR     the call, once held, makes the file "held" here, then waits for "go"
@@ -19,6 +22,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -88,8 +92,16 @@ void onSpill(int fd, bool readBack) {
 
 void onWrite(int fd) {
   const std::string folder = setting("WLD_STALL_SAVE");
-  if (std::strcmp(setting("WLD_STALL_AT"), "save") == 0 && !folder.empty() &&
-      linkOf(fd).starts_with(folder + "/")) {
+  const std::string at = setting("WLD_STALL_AT");
+  if (at == "save" && !folder.empty() && linkOf(fd).starts_with(folder + "/")) {
+    hold();
+  }
+}
+
+void onSync(int fd) {
+  struct stat status {};
+  if (std::strcmp(setting("WLD_STALL_AT"), "landed") == 0 && ::fstat(fd, &status) == 0 &&
+      S_ISDIR(status.st_mode)) {
     hold();
   }
 }
@@ -131,6 +143,18 @@ ssize_t pwrite64(int fd, const void* data, size_t size, off_t offset) {
   onSpill(fd, false);
   onWrite(fd);
   return real<ssize_t(int, const void*, size_t, off_t)>("pwrite64")(fd, data, size, offset);
+}
+
+int fflush(FILE* stream) {
+  if (stream == stdout && std::strcmp(setting("WLD_STALL_AT"), "report") == 0) {
+    hold();
+  }
+  return real<int(FILE*)>("fflush")(stream);
+}
+
+int fsync(int fd) {
+  onSync(fd);
+  return real<int(int)>("fsync")(fd);
 }
 
 }  // extern "C"

@@ -60,6 +60,21 @@ TEST_P(InterruptsTest, HandlersFoundAreRestoredAndIgnoredSignalsStayIgnored) {
   ::sigaction(GetParam(), &before, nullptr);
 }
 
+// The interrupt that came is read only once the handlers found are back: a later one meets
+// them, an earlier one is returned, never lost in between.
+TEST_P(InterruptsTest, RestoreGivesTheInterruptThatCameOnce) {
+  struct sigaction before {};
+  ::sigaction(GetParam(), nullptr, &before);
+  InterruptHandlers handlers;
+  ASSERT_EQ(::raise(GetParam()), 0);
+  EXPECT_EQ(handlers.restore(), GetParam());
+  struct sigaction after {};
+  ::sigaction(GetParam(), nullptr, &after);
+  EXPECT_EQ(after.sa_handler, before.sa_handler);
+  EXPECT_EQ(pendingInterrupt(), 0);
+  EXPECT_EQ(handlers.restore(), 0);
+}
+
 TEST_P(InterruptsTest, DeferredSignalIsRecordedWhenLetThrough) {
   const InterruptHandlers handlers;
   {

@@ -1,0 +1,110 @@
+// An interrupt that comes once the new file has its name cannot undo the save: the end screen
+// or the report comes out whole, the file stays, and the program still ends by the signal,
+// never with status 0. Each case holds the program at one of its last calls (the stall shim)
+// and sends the signal there.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/files.h"
+#include "support/polling.h"
+#include "support/program_runner.h"
+#include "support/scratch_folder.h"
+
+namespace orbiform {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ProgramOptions;
+using testing::ProgramRun;
+using testing::ScratchFolder;
+
+struct Case {
+  const char* name;
+  std::string binary;
+  std::vector<std::string> arguments;
+  const char* stallAt;  // the shim's place: after the rename, or the report's first write
+  const char* saved;    // the file in place at the end, or nothing
+};
+
+const Case cases[] = {
+    {"orbiform, the folder synced after the rename",
+     ORBIFORM_BINARY,
+     {"--output=out.wld"},
+     "landed",
+     "out.wld"},
+    {"wld convert, the folder synced after the rename",
+     WLD_BINARY,
+     {"convert", "in.wld", "out.obj"},
+     "landed",
+     "out.obj"},
+    {"wld check, the report written", WLD_BINARY, {"check", "in.wld"}, "report", nullptr},
+};
+
+class LateInterrupts : public ::testing::TestWithParam<std::tuple<Case, int>> {};
+
+TEST_P(LateInterrupts, EndTheRunBySignalOnceItsEndIsOut) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's runtime must be the first library loaded, so no "
+                  "preload shim can run before it; the default build runs this table";
+#endif
+  const auto& [c, signalNumber] = GetParam();
+  ScratchFolder work;
+  testing::writeFile(work.path() / "in.wld", testing::readFile(testing::goldenPath("default.wld")));
+  ProgramOptions options;
+  options.program = c.binary;
+  options.arguments = c.arguments;
+  options.input = "\n\n\n\n";
+  // What the same run says and saves when nothing stops it.
+  const ProgramRun plain = testing::runProgramIn(work.path(), options);
+  ASSERT_EQ(plain.exitStatus, 0) << plain.errors;
+  const std::string expected = c.saved ? testing::readFile(work.path() / c.saved) : "";
+  if (c.saved) {
+    fs::remove(work.path() / c.saved);
+  }
+
+  ScratchFolder stall;
+  options.environment = {{"LD_PRELOAD", STALL_SHIM},
+                         {"WLD_STALL_AT", c.stallAt},
+                         {"WLD_STALL_DIR", stall.path().string()}};
+  bool heldThere = false;
+  options.whileRunning = [&](pid_t child) {
+    heldThere = testing::eventually([&] {
+                  return fs::exists(stall.path() / "held") || testing::hasEnded(child);
+                }) &&
+                fs::exists(stall.path() / "held");
+    ::kill(child, signalNumber);
+    // Taken while the call is held, before the program goes on.
+    testing::waitUntilDelivered(child, signalNumber);
+    testing::writeFile(stall.path() / "go", "");
+  };
+  const ProgramRun late = testing::runProgramIn(work.path(), options);
+  ASSERT_TRUE(heldThere);
+  EXPECT_EQ(late.signalNumber, signalNumber) << "exit status " << late.exitStatus;
+  EXPECT_EQ(late.output, plain.output);
+  EXPECT_EQ(late.errors, plain.errors);
+  if (c.saved) {
+    EXPECT_TRUE(testing::readFile(work.path() / c.saved) == expected);
+  }
+  EXPECT_EQ(work.listing(), c.saved ? "in.wld\n" + std::string(c.saved) + "\n" : "in.wld\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, LateInterrupts,
+                         ::testing::Combine(::testing::ValuesIn(cases),
+                                            ::testing::Values(SIGINT, SIGTERM)),
+                         [](const auto& instance) {
+                           std::string name = std::get<0>(instance.param).name;
+                           for (char& ch : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) {
+                               ch = '_';
+                             }
+                           }
+                           return name + "_" + std::to_string(std::get<1>(instance.param));
+                         });
+
+}  // namespace
+}  // namespace orbiform
