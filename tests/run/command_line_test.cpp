@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/option_abbreviations.h"
+#include "support/shown_arguments.h"
 
 namespace orbiform {
 namespace {
@@ -22,14 +23,6 @@ struct Case {
   bool fromDesktop = false;
   bool triangles = false;
 };
-
-std::string shown(const std::vector<std::string>& arguments) {
-  std::string text;
-  for (const std::string& argument : arguments) {
-    text += "[" + argument + "] ";
-  }
-  return text;
-}
 
 TEST(CommandLine, ReadsWhatItIsGiven) {
   const Case cases[] = {
@@ -83,7 +76,7 @@ TEST(CommandLine, ReadsWhatItIsGiven) {
       {{"--"}, Action::run},
   };
   for (const Case& expected : cases) {
-    SCOPED_TRACE(shown(expected.arguments));
+    SCOPED_TRACE(testing::shownArguments(expected.arguments));
     const CommandLine line = parseCommandLine(expected.arguments);
     EXPECT_EQ(line.action, expected.action) << line.error;
     EXPECT_EQ(line.frontEnd, expected.frontEnd);
@@ -145,7 +138,7 @@ TEST(CommandLine, SaysWhatItCannotRead) {
       {{"extra", "--help"}, "unexpected argument 'extra'"},
   };
   for (const auto& [arguments, error] : cases) {
-    SCOPED_TRACE(shown(arguments));
+    SCOPED_TRACE(testing::shownArguments(arguments));
     const CommandLine line = parseCommandLine(arguments);
     EXPECT_EQ(line.action, Action::usageError);
     EXPECT_EQ(line.error, error);
@@ -175,7 +168,7 @@ TEST(CommandLine, TheOutputsFormatAndItsOptions) {
       {{"--output=b.ply", "--binary", "--up", "z"}, Format::ply, formats::UpAxis::z, false, true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(shown(c.arguments));
+    SCOPED_TRACE(testing::shownArguments(c.arguments));
     const CommandLine line = parseCommandLine(c.arguments);
     ASSERT_EQ(line.action, Action::run) << line.error;
     EXPECT_EQ(line.meshFormat, c.format);
