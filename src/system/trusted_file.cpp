@@ -1,12 +1,17 @@
 #include "system/trusted_file.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -36,9 +41,37 @@ std::string unsafeReason(int fd, const struct stat& status, const std::string& p
   return "";
 }
 
+// The name of a file system whose owners and modes its server reports, or nothing.
+std::optional<std::string_view> reportedOwnership(long type) {
+  // Compared on 32 bits: where f_type is a 32-bit long, the larger magics come negative.
+  switch (static_cast<std::uint32_t>(type)) {
+    case FUSE_SUPER_MAGIC:  // fuse, fuseblk and virtiofs alike
+      return "fuse";
+    case NFS_SUPER_MAGIC:
+      return "nfs";
+    case SMB_SUPER_MAGIC:
+      return "smb";
+    case CIFS_SUPER_MAGIC:
+      return "cifs";
+    case SMB2_SUPER_MAGIC:
+      return "smb2";
+    case V9FS_MAGIC:
+      return "9p";
+    case CEPH_SUPER_MAGIC:
+      return "ceph";
+    default:
+      return std::nullopt;
+  }
+}
+
 }  // namespace
 
-TrustedFile TrustedFile::open(const std::string& path, uid_t user) {
+long TrustedFile::fileSystemTypeOf(int fd) {
+  struct statfs fileSystem {};
+  return ::fstatfs(fd, &fileSystem) == 0 ? static_cast<long>(fileSystem.f_type) : -1;
+}
+
+TrustedFile TrustedFile::open(const std::string& path, uid_t user, const FileSystemTypeOf& typeOf) {
   const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
                                                              &std::free);
   if (!resolved) {
@@ -62,6 +95,19 @@ TrustedFile TrustedFile::open(const std::string& path, uid_t user) {
     struct stat status {};
     if (current.get() < 0 || ::fstat(current.get(), &status) != 0) {
       return {Descriptor(), "cannot open " + walked + ": " + FileError::reasonOf(errno)};
+    }
+    if (i == names.size()) {
+      // Before its owner and mode, which would be the server's word.
+      errno = 0;
+      const long type = typeOf(current.get());
+      if (type == -1 && errno != 0) {
+        return {Descriptor(),
+                "cannot tell the file system of " + walked + ": " + FileError::reasonOf(errno)};
+      }
+      if (const auto name = reportedOwnership(type)) {
+        return {Descriptor(), walked + " is on a " + std::string(*name) +
+                                  " file system, whose owners and modes its server reports"};
+      }
     }
     if (std::string reason = unsafeReason(current.get(), status, walked, user); !reason.empty()) {
       return {Descriptor(), std::move(reason)};

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 
 #include "system/descriptor.h"
@@ -16,10 +17,20 @@ namespace orbiform {
 //
 // The way is walked one folder at a time from descriptors, never by name again, so what is
 // checked is what is opened; links are resolved first and the place they lead to is checked.
+//
+// Owners and modes mean that only where the kernel keeps them. A file on a file system whose
+// server reports them (FUSE, virtiofs, NFS, SMB, 9p, Ceph) may show another user's file as
+// root's, so such a file is never trusted.
 class TrustedFile {
  public:
-  // Never throws: a file that is missing or not safe gives a refusal.
-  static TrustedFile open(const std::string& path, uid_t user);
+  // The magic number of the file system that holds fd (statfs's f_type), or -1 and errno.
+  using FileSystemTypeOf = std::function<long(int fd)>;
+  static long fileSystemTypeOf(int fd);
+
+  // Never throws: a file that is missing or not safe gives a refusal. `typeOf` tells the file
+  // system (a test's stands in for one it cannot mount).
+  static TrustedFile open(const std::string& path, uid_t user,
+                          const FileSystemTypeOf& typeOf = &fileSystemTypeOf);
 
   // The file opened for reading, or -1 when refused.
   int fd() const { return m_file.get(); }
