@@ -231,9 +231,13 @@ class TriangleSplit final : public MeshWriter {
 // A file of another format into a world file: its counts first, then its vertices and its
 // polygons, each read held against the counts and the hash of the first.
 void writeWorldFrom(MeshInput& mesh, HashingSource& source, MeshWriter& writer,
-                    const ConvertOptions& options) {
+                    const ConvertOptions& options,
+                    const std::function<void(const MeshInput&)>& counted) {
   const UpAxis up = options.up;
   const MeshCounts counts = mesh.count();
+  if (counted) {
+    counted(mesh);
+  }
   MeshSummary summary = emptySummary(counts.vertices);
   // The world file's polygons: a quadrilateral split counts twice.
   const std::uint64_t polygonsWritten =
@@ -331,12 +335,18 @@ void convert(RereadableSource& input, Format from, Format to, ByteSink& out,
       writeWorldMesh(input, *writer, out.canRewrite(), options);
     }
   } else {
-    HashingSource source(input);
-    const std::unique_ptr<MeshInput> mesh = rowOf(from).openReader(source);
     const std::unique_ptr<MeshWriter> writer = makeWorldWriter(out);
-    writeWorldFrom(*mesh, source, *writer, options);
+    readIntoWorld(input, from, *writer, options);
   }
   out.commit();
+}
+
+void readIntoWorld(RereadableSource& input, Format from, MeshWriter& writer,
+                   const ConvertOptions& options,
+                   const std::function<void(const MeshInput&)>& counted) {
+  HashingSource source(input);
+  const std::unique_ptr<MeshInput> mesh = rowOf(from).openReader(source);
+  writeWorldFrom(*mesh, source, writer, options, counted);
 }
 
 }  // namespace orbiform::formats

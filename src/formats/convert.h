@@ -5,6 +5,7 @@
 #include <string>
 
 #include "formats/format_table.h"
+#include "formats/mesh_reader.h"
 #include "formats/mesh_writer.h"
 #include "system/byte_sink.h"
 #include "system/byte_source.h"
@@ -40,6 +41,13 @@ int passesOf(Format from, Format to, const WriterOptions& options, bool rewritab
 // uncommitted.
 void convert(RereadableSource& input, Format from, Format to, ByteSink& out,
              const ConvertOptions& options);
+
+// Reads a file of `from` (not the world file) into `writer` as convert() reads it into a world
+// file's writer; `counted` is told of the mesh once it is counted, before the writer begins.
+// Commits nothing.
+void readIntoWorld(RereadableSource& input, Format from, MeshWriter& writer,
+                   const ConvertOptions& options,
+                   const std::function<void(const MeshInput&)>& counted = {});
 
 // Drives `writer` over the world file `input`, in the reads passesOf gives; commits nothing.
 void writeWorldMesh(RereadableSource& input, MeshWriter& writer, bool rewritableOutput,

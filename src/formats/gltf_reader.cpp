@@ -154,6 +154,8 @@ class GltfLayout {
 
   const std::vector<Primitive>& primitives() const { return m_primitives; }
   const std::vector<PositionBlock>& blocks() const { return m_blocks; }
+  // Whether a primitive has normals or texture coordinates.
+  bool vertexAttributes() const { return m_vertexAttributes; }
 
  private:
   MeshSyntaxError fault(const JsonValue& value, const std::string& message) const {
@@ -269,6 +271,10 @@ class GltfLayout {
     if (attributes == nullptr || attributes->member("POSITION") == nullptr) {
       throw fault(json, "a primitive without positions");
     }
+    for (const JsonMember& member : attributes->members) {
+      m_vertexAttributes =
+          m_vertexAttributes || member.name == "NORMAL" || member.name.starts_with("TEXCOORD_");
+    }
     const std::uint64_t accessor = whole(*attributes, "POSITION", std::nullopt);
     const JsonValue& positions = entry(m_accessors, accessor, "accessor", *attributes);
     if (whole(positions, "componentType", std::nullopt) != 5126 || typeOf(positions) != "VEC3") {
@@ -338,6 +344,7 @@ class GltfLayout {
   std::vector<Primitive> m_primitives;
   std::vector<PositionBlock> m_blocks;
   std::uint64_t m_cornerBytes = 0;
+  bool m_vertexAttributes = false;
 };
 
 class GlbInput final : public MeshInput {
@@ -354,6 +361,8 @@ class GlbInput final : public MeshInput {
     }
     return counts;
   }
+
+  bool carriesVertexAttributes() const override { return m_vertexAttributes; }
 
   void readVertices(const VertexTaker& take) override {
     m_source.rewind();
@@ -481,6 +490,7 @@ class GlbInput final : public MeshInput {
       const GltfLayout layout(root, jsonAt, binAt, binBytes);
       m_primitives = layout.primitives();
       m_blocks = layout.blocks();
+      m_vertexAttributes = layout.vertexAttributes();
     } catch (const JsonSyntaxError& error) {
       throw MeshSyntaxError::atByte(jsonAt + error.offset(), error.what());
     }
@@ -489,6 +499,7 @@ class GlbInput final : public MeshInput {
   RereadableSource& m_source;
   std::vector<Primitive> m_primitives;
   std::vector<PositionBlock> m_blocks;
+  bool m_vertexAttributes = false;
 };
 
 }  // namespace

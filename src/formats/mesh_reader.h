@@ -80,6 +80,10 @@ class MeshInput {
   // The counts, in as few reads as the format allows; the numbers may be judged only by the
   // reads that follow.
   virtual MeshCounts count();
+  // Whether its vertices carry texture coordinates or normals of their own, once counted:
+  // then one point is often several vertices at bit-identical positions, one for each texture
+  // point or normal it has.
+  virtual bool carriesVertexAttributes() const { return false; }
 
   // The world file's polygons that a polygon of `corners` corners becomes.
   static std::uint64_t worldPolygons(std::size_t corners) { return corners <= 4 ? 1 : corners - 2; }

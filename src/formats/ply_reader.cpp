@@ -174,6 +174,21 @@ class PlyInput final : public MeshInput {
     });
   }
 
+  bool carriesVertexAttributes() const override {
+    if (m_vertexElement == nullptr) {
+      return false;
+    }
+    for (const Property& property : m_vertexElement->properties) {
+      for (const std::string_view name :
+           {"nx", "ny", "nz", "s", "t", "u", "v", "texture_u", "texture_v"}) {
+        if (!property.list && property.name == name) {
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+
  private:
   using Visit =
       std::function<void(const Element&, const double*, const std::vector<std::uint64_t>&)>;

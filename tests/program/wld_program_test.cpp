@@ -916,6 +916,48 @@ TEST(DirectMesh, TextureCoordinatesCoverTheImageUnmirrored) {
   EXPECT_EQ(report.output, "t.glb errors=0 warnings=0\nn.glb errors=0 warnings=0\n");
 }
 
+// orbiform's own files check sound in every format with every option: a PLY's or glTF's copies
+// of a point (the seam and the poles of --uv) are joined by position, and the report says how
+// many; without texture points or normals nothing is joined.
+TEST(DirectMesh, OrbiformsOwnFilesCheckSound) {
+  ScratchFolder dir;
+  const char* const optionSets[] = {"",
+                                    "--normals ",
+                                    "--uv ",
+                                    "--uv --normals ",
+                                    "--triangles --uv ",
+                                    "--up=y --uv --normals ",
+                                    "--binary --uv --normals "};
+  int index = 0;
+  for (const char* answers : {"10\n12\n6\n2\n", "1\n3\n2\n1\n", "127.3\n9\n4\n4\n"}) {
+    for (const std::string options : optionSets) {
+      for (const std::string format : {"obj", "ply", "stl", "glb"}) {
+        if ((format == "stl" && (options.find("--uv") != std::string::npos ||
+                                 options.find("--normals") != std::string::npos)) ||
+            (format == "glb" && options.find("--up") != std::string::npos) ||
+            (format != "ply" && options.find("--binary") != std::string::npos)) {
+          continue;
+        }
+        const std::string name = "o" + std::to_string(index++) + "." + format;
+        SCOPED_TRACE(answers + options + name);
+        ASSERT_EQ(runOrbiform(dir, options + "--output=" + name, answers), 0);
+        const WldRun check = run(dir, "wld check " + name);
+        EXPECT_EQ(check.status, 0) << check.output;
+        EXPECT_EQ(check.output.substr(0, check.output.find('\n')), name + ": sound");
+        const bool joins = (format == "ply" || format == "glb") &&
+                           (options.find("--uv") != std::string::npos ||
+                            options.find("--normals") != std::string::npos);
+        EXPECT_EQ(check.output.find("\n  joined") != std::string::npos, joins) << check.output;
+      }
+    }
+  }
+  // n meridians and L lines: each pole's n copies are one, and each ring's seam copy.
+  ASSERT_EQ(runOrbiform(dir, "--uv --output=j.glb", "\n30\n15\n\n"), 0);
+  EXPECT_NE(run(dir, "wld check j.glb")
+                .output.find("  joined              72 vertices at the position of an earlier one"),
+            std::string::npos);
+}
+
 // A mesh its format cannot hold is refused before the passes, with its size; an earlier file
 // stays as it was.
 TEST(DirectMesh, AFormatsLimitsAreJudgedBeforeThePasses) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,9 @@ struct CheckReport {
   // of the mesh's own size, so only its sign and whether it is 0 mean anything.
   double signedVolume = 0;
   std::vector<std::string> warnings;
+  // Of a mesh whose vertices carry texture coordinates or normals: how many vertices were
+  // joined to an earlier one at a bit-identical position, for the edges, facing and volume.
+  std::optional<std::uint64_t> joinedByPosition;
   // The text is read once; each later pass reads back a part of what it set aside on disk.
   std::uint64_t passes = 0;
   // The file's format as a person calls it. For a world file the faults are told by line and

@@ -120,6 +120,11 @@ std::string formatCheckTable(std::string_view file, const CheckReport& r) {
     row(out, "radius",
         radiusText(r.radiusMin) + " to " + radiusText(r.radiusMax) + " from the centre");
   }
+  if (r.joinedByPosition) {
+    row(out, "joined",
+        std::to_string(*r.joinedByPosition) +
+            " vertices at the position of an earlier one, judged as one");
+  }
   row(out, "edges", std::to_string(r.edges));
   row(out, "index errors", tallyText(r.indexErrors, r.faultsByPolygon));
   row(out, "repeated corners", tallyText(r.repeatedCorners, r.faultsByPolygon));
@@ -166,6 +171,9 @@ std::string formatCheckJson(std::string_view file, const CheckReport& r) {
            ", \"max\": " + radiusText(r.radiusMax) + "},\n";
   } else {
     out += "  \"bounds\": null,\n  \"centre\": null,\n  \"radius\": null,\n";
+  }
+  if (r.joinedByPosition) {
+    out += "  \"joinedByPosition\": " + std::to_string(*r.joinedByPosition) + ",\n";
   }
   out += "  \"edges\": " + std::to_string(r.edges) + ",\n";
   out += "  \"faults\": {\n";

@@ -1,10 +1,14 @@
 #include "wld/check/mesh_check.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "formats/convert.h"
+#include "formats/format_writers.h"
 #include "system/spill_file.h"
+#include "wld/check/position_join.h"
 
 namespace orbiform::wld {
 namespace {
@@ -41,9 +45,20 @@ CheckReport checkMesh(RereadableSource& input, formats::Format format,
                       const CheckOptions& options) {
   SpillFile world = SpillFile::create(checkFolders(options));
   SpillSink sink(world);
-  formats::convert(input, format, formats::Format::world, sink, {});
+  const std::unique_ptr<formats::MeshWriter> writer = formats::makeWorldWriter(sink);
+  // Where each vertex carries a texture point or a normal, one point is often several vertices
+  // at one position: its edges, facing and volume are judged by position.
+  PositionJoin join(*writer, options.memoryBudget, checkFolders(options));
+  bool byPosition = false;
+  formats::readIntoWorld(input, format, join, {}, [&](const formats::MeshInput& mesh) {
+    byPosition = mesh.carriesVertexAttributes();
+    if (!byPosition) {
+      join.passThrough();
+    }
+  });
   SpillSource source(world);
   CheckReport report = checkWorldFile(source, options);
+  report.joinedByPosition = byPosition ? std::optional<std::uint64_t>(join.joined()) : std::nullopt;
   report.format = std::string(formats::rowOf(format).shown);
   report.faultsByPolygon = true;
   // Line vertices + 3 holds the first polygon.
