@@ -4,8 +4,13 @@
 # SOURCE_DIR.
 cmake_minimum_required(VERSION 3.25)
 get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
-set(allowed_library orbiform run wld/check formats mesh worldfile system maths)
-set(allowed_run formats mesh worldfile preview screen frontends system maths)
+set(allowed_library orbiform run run/write wld/check formats mesh worldfile system maths)
+set(allowed_run run/write formats mesh worldfile preview screen frontends system maths)
+# The one write path, files of run/ that build without the screen, the preview and the front
+# ends (a library calls it with no preview): judged as a folder of their own, run/write.
+set(write_path run/sphere_file run/pass_observer run/line_chunks run/mesh_chunks run/sphere_mesh
+               run/pass_wiring)
+set(allowed_run/write formats mesh worldfile system maths)
 set(allowed_wld wld/check formats worldfile mesh frontends system maths)
 set(allowed_wld/check formats worldfile mesh frontends system maths)
 set(allowed_formats worldfile mesh frontends system maths)
@@ -21,8 +26,13 @@ set(allowed_maths)
 set(folders library run wld wld/check formats preview worldfile mesh frontends frontends/terminal
             frontends/window screen system maths)
 
-# The folder a path inside src/ belongs to: its deepest listed folder.
+# The folder a path inside src/ belongs to: its deepest listed folder, or the write path's.
 function(folder_of path out)
+  string(REGEX REPLACE "\\.(h|cpp)$" "" stem "${path}")
+  if(stem IN_LIST write_path)
+    set(${out} "run/write" PARENT_SCOPE)
+    return()
+  endif()
   set(found "")
   foreach(candidate IN LISTS folders)
     string(LENGTH "${candidate}" length)

@@ -3,10 +3,7 @@
 #include <cassert>
 #include <cstdint>
 #include <span>
-#include <string>
-#include <string_view>
 
-#include "frontends/progress_line.h"
 #include "maths/whole_count.h"
 #include "mesh/counts.h"
 #include "mesh/line_ranges.h"
@@ -15,16 +12,13 @@
 #include "mesh/vertex.h"
 #include "mesh/vertex_rings.h"
 #include "run/line_chunks.h"
-#include "run/run_front_end.h"
-#include "run/run_progress.h"
-#include "screen/presenter.h"
-#include "screen/screen.h"
+#include "run/pass_observer.h"
 #include "system/interrupts.h"
-#include "worldfile/world_file_writer.h"
 
 namespace orbiform {
 
-// The passes know nothing of files, screens, signals or front ends; the run hands them these.
+// The passes know nothing of files, screens, signals or front ends; the write path hands them
+// these.
 // An interrupt check is one load and a branch, so it is made at every point and every polygon.
 
 // Each point of the vertex pass: its line to the file unless it repeats a pole, then the
@@ -47,24 +41,29 @@ class VertexPassSink {
   Preview& m_preview;
 };
 
-// Every line of both passes on its way to the writer. Every so many lines the front end gets
-// its turn: the progress line when it is due and, in the polygon pass, where the screen stands
-// still, the presenter's word with its user (a window must answer a close meanwhile). A line
-// costs a count and a test.
+// The points of the vertex pass for an observer, where there is one.
+class ObservedPoints {
+ public:
+  explicit ObservedPoints(PassObserver* observer) : m_observer(observer) {}
+  void showPoint(const Vertex& vertex, SignedIndex runningVertexCount) {
+    if (m_observer != nullptr) {
+      m_observer->point(vertex, runningVertexCount);
+    }
+  }
+
+ private:
+  PassObserver* m_observer;
+};
+
+// Every line of both passes on its way to the writer. Every so many lines the observer gets
+// its turn (a front end shows its progress line and answers its user). A line costs a count
+// and a test.
 template <typename Writer>
-class FrontEndTurns {
+class LineTurns {
  public:
   static constexpr std::uint32_t linesPerTurn = 4096;
 
-  // fileName: the name the progress line gives the file being written.
-  FrontEndTurns(Writer& writer, const RunFrontEnd& frontEnd, const Screen& screen,
-                const SphereSettings& settings, std::string_view fileName = worldFileName)
-      : m_writer(writer),
-        m_frontEnd(frontEnd),
-        m_fileName(fileName),
-        m_screen(screen),
-        m_vertexTotal(vertexCount(settings)),
-        m_polygonTotal(polygonTotal(settings)) {}
+  LineTurns(Writer& writer, PassObserver* observer) : m_writer(writer), m_observer(observer) {}
 
   void writeCountLine(const WholeCount& count) {
     m_writer.writeCountLine(count);
@@ -112,21 +111,13 @@ class FrontEndTurns {
     }
   }
   void takeTurn() {
-    if (m_frontEnd.progress != nullptr && m_frontEnd.progress->due()) {
-      m_frontEnd.progress->show(
-          progressText(m_fileName, m_vertices, m_vertexTotal, m_polygons, m_polygonTotal));
-    }
-    if (m_frontEnd.presenter != nullptr && m_polygons > 0) {
-      m_frontEnd.presenter->keepResponsive(m_screen);
+    if (m_observer != nullptr) {
+      m_observer->turn(m_vertices, m_polygons);
     }
   }
 
   Writer& m_writer;
-  const RunFrontEnd& m_frontEnd;
-  std::string m_fileName;
-  const Screen& m_screen;
-  WholeCount m_vertexTotal;
-  WholeCount m_polygonTotal;
+  PassObserver* m_observer;
   std::uint64_t m_vertices = 0;
   std::uint64_t m_polygons = 0;
   std::uint32_t m_untilTurn = linesPerTurn;

@@ -5,25 +5,18 @@
 #include <optional>
 #include <string>
 
-#include "formats/convert_error.h"
 #include "frontends/progress_line.h"
 #include "maths/random_source.h"
 #include "mesh/counts.h"
-#include "mesh/line_ranges.h"
-#include "mesh/polygon_faces.h"
-#include "mesh/vertex_rings.h"
 #include "preview/preview_screen.h"
-#include "run/line_chunks.h"
-#include "run/mesh_chunks.h"
 #include "run/parameter_entry.h"
-#include "run/pass_wiring.h"
-#include "run/sphere_mesh.h"
+#include "run/run_progress.h"
+#include "run/sphere_file.h"
+#include "screen/presenter.h"
 #include "screen/screen.h"
 #include "system/file_error.h"
 #include "system/interrupts.h"
 #include "worldfile/totals_line.h"
-#include "worldfile/world_file_size.h"
-#include "worldfile/world_file_writer.h"
 
 namespace orbiform {
 
@@ -57,134 +50,87 @@ class ProgressErasure {
   ProgressLine* m_line;
 };
 
-// Every meridian of every ring, the poles' rings included: what a front end paces its frames by.
-void announcePass(const SphereSettings& settings, const RunFrontEnd& frontEnd) {
-  if (frontEnd.presenter != nullptr) {
-    frontEnd.presenter->beginPass(passPointCount(settings));
-  }
-}
+// The passes on the run's screen and front end: the preview draws every point, the front end
+// gets its turns, and the progress line's row is left empty before anything else is shown.
+class RunObserver final : public PassObserver {
+ public:
+  RunObserver(PreviewScreen& preview, const Screen& screen, const RunFrontEnd& frontEnd,
+              const SphereSettings& settings, std::string_view fileName)
+      : m_preview(preview),
+        m_screen(screen),
+        m_frontEnd(frontEnd),
+        m_settings(settings),
+        m_fileName(fileName),
+        m_vertexTotal(vertexCount(settings)),
+        m_polygonTotal(polygonTotal(settings)) {}
 
-// The preview's rows go to a text front end now; a progress line on the same terminal would
-// run into them.
-void endVertexPass(PreviewScreen& preview, const RunFrontEnd& frontEnd) {
-  if (frontEnd.progress != nullptr) {
-    frontEnd.progress->erase();
+  // Every meridian of every ring, the poles' rings included: what a front end paces its
+  // frames by.
+  void vertexPassBegins() override {
+    RandomSource random;
+    m_preview.choosePreviewColour(random);
+    if (m_frontEnd.presenter != nullptr) {
+      m_frontEnd.presenter->beginPass(passPointCount(m_settings));
+    }
   }
-  preview.finishPass();
-  if (frontEnd.presenter != nullptr) {
-    frontEnd.presenter->savingBegins();
+  bool showsEveryPoint() const override {
+    return m_frontEnd.canvasShown || m_frontEnd.presenter != nullptr;
   }
-}
-
-// The passes in order on the run's thread alone, into any writer of lines; returns the final
-// running vertex count.
-template <typename Writer>
-SignedIndex writeInOrder(const SphereSettings& settings, FrontEndTurns<Writer>& lines,
-                         PreviewScreen& preview, const RunFrontEnd& frontEnd) {
-  RandomSource random;
-  preview.choosePreviewColour(random);
-  announcePass(settings, frontEnd);
-  VertexPassSink points(lines, preview);
-  const SignedIndex vertexTotal = generateVertices(settings, points);
-  endVertexPass(preview, frontEnd);
-  generatePolygons(settings, lines);
-  return vertexTotal;
-}
-
-// The passes on the screen as the chunks are made; returns the final running vertex count.
-template <typename Writer>
-SignedIndex showChunks(const SphereSettings& settings, LineChunks& chunks,
-                       FrontEndTurns<Writer>& lines, PreviewScreen& preview,
-                       const RunFrontEnd& frontEnd) {
-  RandomSource random;
-  preview.choosePreviewColour(random);
-  announcePass(settings, frontEnd);
-  SignedIndex vertexTotal;
-  if (!frontEnd.canvasShown && frontEnd.presenter == nullptr) {
-    vertexTotal = showChunkedVerticesUnseen(settings, chunks, lines, preview);
-  } else {
-    ChunkedVertexSink points(chunks, lines, preview);
-    vertexTotal = generateVertices(settings, points);
+  void point(const Vertex& vertex, SignedIndex runningVertexCount) override {
+    m_preview.showPoint(vertex, runningVertexCount);
   }
-  endVertexPass(preview, frontEnd);
-  showChunkedPolygons(chunks, lines);
-  return vertexTotal;
-}
+  // The preview's rows go to a text front end now; a progress line on the same terminal would
+  // run into them.
+  void vertexPassEnds() override {
+    if (m_frontEnd.progress != nullptr) {
+      m_frontEnd.progress->erase();
+    }
+    m_preview.finishPass();
+    if (m_frontEnd.presenter != nullptr) {
+      m_frontEnd.presenter->savingBegins();
+    }
+  }
+  // The progress line when it is due and, in the polygon pass, where the screen stands still,
+  // the presenter's word with its user (a window must answer a close meanwhile).
+  void turn(std::uint64_t vertexLines, std::uint64_t polygonLines) override {
+    if (m_frontEnd.progress != nullptr && m_frontEnd.progress->due()) {
+      m_frontEnd.progress->show(
+          progressText(m_fileName, vertexLines, m_vertexTotal, polygonLines, m_polygonTotal));
+    }
+    if (m_frontEnd.presenter != nullptr && polygonLines > 0) {
+      m_frontEnd.presenter->keepResponsive(m_screen);
+    }
+  }
+  void passesEnd() override {
+    if (m_frontEnd.progress != nullptr) {
+      m_frontEnd.progress->erase();
+    }
+  }
 
-// The file's sections in order, the preview drawn along with the vertices; returns the final
-// running vertex count. With workers, the whole file is made ahead on their threads where the
-// settings allow it, and written in order from a thread of its own unless the sink must be
-// written from the run's thread.
-SignedIndex writeMesh(const SphereSettings& settings, WorldFileWriter& writer,
+ private:
+  PreviewScreen& m_preview;
+  const Screen& m_screen;
+  const RunFrontEnd& m_frontEnd;
+  const SphereSettings& m_settings;
+  std::string m_fileName;
+  WholeCount m_vertexTotal;
+  WholeCount m_polygonTotal;
+};
+
+// The file in the request's format, on the run's screen; returns the final running vertex
+// count. The progress line's row is empty once it returns, however it ends.
+SignedIndex writeFile(const SphereSettings& settings, const WorldFileOpener& open,
                       PreviewScreen& preview, const Screen& screen, const RunFrontEnd& frontEnd,
                       const RunRequest& request) {
-  std::optional<LineChunks> chunks;
-  if (request.lineWorkers > 0 && linesCanBeRanged(settings)) {
-    chunks.emplace(
-        settings, writer, request.lineWorkers, request.chunkShape,
-        writer.writesInPlace() ? LineChunks::Writes::onRunThread : LineChunks::Writes::onOwnThread);
-    if (!chunks->started()) {
-      chunks.reset();
-    }
-  }
+  SphereFileRequest file;
+  file.format = request.meshFormat.value_or(formats::formatOfUnnamed());
+  file.options = request.meshOptions;
+  file.lineWorkers = request.lineWorkers;
+  file.chunkShape = request.chunkShape;
+  file.fileName = request.fileName;
   const ProgressErasure erasure(frontEnd.progress);
-  FrontEndTurns lines(writer, frontEnd, screen, settings, request.fileName);
-  if (!chunks) {
-    lines.writeCountLine(vertexCount(settings));
-    return writeInOrder(settings, lines, preview, frontEnd);
-  }
-  return showChunks(settings, *chunks, lines, preview, frontEnd);
-}
-
-// The sphere in another format, through its writer: its limits judged before the passes,
-// the file committed at the end. A mesh the format cannot hold is a file error.
-SignedIndex writeMeshFile(const SphereSettings& settings, const WorldFileOpener& open,
-                          PreviewScreen& preview, const Screen& screen, const RunFrontEnd& frontEnd,
-                          const RunRequest& request) {
-  const formats::FormatRow& row = formats::rowOf(*request.meshFormat);
-  const std::unique_ptr<ByteSink> sink = open();
-  const std::unique_ptr<formats::MeshWriter> writer = row.makeWriter(*sink, request.meshOptions);
-  const Texturing texturing = texturingOf(request.meshOptions, writer->needs());
-  const SphereLookup lookup(settings, texturing);
-  SignedIndex vertexTotal = 0;
-  try {
-    formats::MeshSummary summary = sphereSummary(settings, false, texturing);
-    // The format's limits judge the counts alone, at once, before the bounds' pass of the
-    // vertices.
-    if (row.requireFits != nullptr) {
-      row.requireFits(summary, request.meshOptions);
-    }
-    sink->expectAtLeast(row.leastSize(summary, request.meshOptions));
-    if (writer->needs().bounds) {
-      summary = sphereSummary(settings, true, texturing);
-    }
-    const ProgressErasure erasure(frontEnd.progress);
-    MeshWriterLines meshLines(*writer, settings, texturing);
-    FrontEndTurns lines(meshLines, frontEnd, screen, settings, request.fileName);
-    std::optional<MeshFileChunks> file;
-    std::optional<LineChunks> chunks;
-    if (request.lineWorkers > 0 && linesCanBeRanged(settings) &&
-        formats::linesMadeAhead(row, request.meshOptions)) {
-      file.emplace(settings, row, request.meshOptions, summary, *sink);
-      chunks.emplace(*file, request.lineWorkers, request.chunkShape,
-                     sink->writesInPlace() ? LineChunks::Writes::onRunThread
-                                           : LineChunks::Writes::onOwnThread);
-      if (!chunks->started()) {
-        chunks.reset();
-      }
-    }
-    if (chunks) {
-      vertexTotal = showChunks(settings, *chunks, lines, preview, frontEnd);
-    } else {
-      writer->begin(summary, lookup);
-      vertexTotal = writeInOrder(settings, lines, preview, frontEnd);
-      writer->finish(summary);
-    }
-  } catch (const formats::ConvertError& error) {
-    throw FileError("Cannot save " + request.fileName + ": " + error.what());
-  }
-  sink->commit();
-  return vertexTotal;
+  RunObserver observer(preview, screen, frontEnd, settings, request.fileName);
+  return writeSphereFile(settings, file, open, &observer);
 }
 
 }  // namespace
@@ -225,23 +171,10 @@ RunOutcome runProgram(Screen& screen, Keyboard& keyboard, const WorldFileOpener&
     PreviewScreen preview(screen, *settings, frontEnd.presenter, frontEnd.canvasShown);
     preview.drawViewFrames();
     try {
-      if (request.meshFormat) {
-        const SignedIndex vertexTotal =
-            writeMeshFile(*settings, openWorldFile, preview, screen, frontEnd, request);
-        showEndScreen(screen, WholeCount(static_cast<Index>(vertexTotal)), polygonTotal(*settings),
-                      request.fileName);
-        return RunOutcome::saved;
-      }
-      WorldFileWriter writer(openWorldFile);
-      // A file that cannot fit is refused now, not after a long pass.
-      writer.expectAtLeast(leastWorldFileSize(vertexCount(*settings), polygonTotal(*settings),
-                                              WholeCount::fromWholeFloat(settings->longitudeLines),
-                                              settings->triangles));
       const SignedIndex vertexTotal =
-          writeMesh(*settings, writer, preview, screen, frontEnd, request);
+          writeFile(*settings, openWorldFile, preview, screen, frontEnd, request);
       // Saved before the end screen says so: a file that fails at its last step must not be
       // reported as saved. Once it has its name, an interrupt is too late to undo that.
-      writer.close();
       showEndScreen(screen, WholeCount(static_cast<Index>(vertexTotal)), polygonTotal(*settings),
                     request.fileName);
     } catch (const FileError& error) {

@@ -2,40 +2,36 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "mesh/polygon_faces.h"
-#include "screen/screen.h"
 #include "support/recording_mesh.h"
 #include "system/interrupts.h"
 
 namespace orbiform {
 namespace {
 
-class CountingPresenter final : public Presenter {
+class CountingObserver final : public PassObserver {
  public:
-  bool frameDue() override { return false; }
-  void present(const Screen&) override {}
-  void keepResponsive(const Screen& screen) override {
-    ++calls;
-    seen = &screen;
+  void point(const Vertex&, SignedIndex) override {}
+  void turn(std::uint64_t vertexLines, std::uint64_t polygonLines) override {
+    turns.push_back({vertexLines, polygonLines});
   }
-  int calls = 0;
-  const Screen* seen = nullptr;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> turns;
 };
 
-TEST(PassWiring, PolygonPassGivesTheFrontEndATurnNowAndThen) {
+TEST(PassWiring, PolygonPassGivesTheObserverATurnNowAndThen) {
   // 256 x 256 polygons: sixteen times the lines between two turns.
   const SphereSettings settings{127, 256, 256, 1, 128};
   testing::RecordingMeshWriter recorded;
-  CountingPresenter presenter;
-  const Screen screen;
-  const RunFrontEnd frontEnd{.presenter = &presenter};
-  FrontEndTurns writer(recorded, frontEnd, screen, settings);
+  CountingObserver observer;
+  LineTurns writer(recorded, &observer);
   generatePolygons(settings, writer);
   EXPECT_EQ(recorded.polygons.size(), 65536u);
-  EXPECT_EQ(presenter.calls, 16);
-  EXPECT_EQ(presenter.seen, &screen);
+  ASSERT_EQ(observer.turns.size(), 16u);
+  EXPECT_EQ(observer.turns.front(), std::pair(std::uint64_t{0}, std::uint64_t{4096}));
+  EXPECT_EQ(observer.turns.back(), std::pair(std::uint64_t{0}, std::uint64_t{65536}));
 }
 
 TEST(PassWiring, VertexPassWritesEachPoleOnceAndShowsEveryPoint) {
@@ -66,7 +62,6 @@ TEST(PassWiring, InterruptEndsEitherPassAtTheNextLine) {
     }
   };
   const SphereSettings settings{};
-  const Screen screen;
   {
     const InterruptHandlers handlers;
     InterruptingWriter writer;
@@ -80,8 +75,7 @@ TEST(PassWiring, InterruptEndsEitherPassAtTheNextLine) {
     const InterruptHandlers handlers;
     InterruptingWriter writer;
     writer.interruptAt = 7;
-    const RunFrontEnd frontEnd;
-    FrontEndTurns lines(writer, frontEnd, screen, settings);
+    LineTurns lines(writer, nullptr);
     EXPECT_THROW(generatePolygons(settings, lines), Interrupted);
     EXPECT_EQ(writer.polygons.size(), 7u);
   }
