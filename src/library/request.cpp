@@ -59,6 +59,9 @@ std::vector<std::string> wordsOf(const Settings& settings, const std::string& pa
   }
   if (!path.empty()) {
     words.push_back("--output=" + path);
+  } else if (settings.format) {
+    // No name: the format is the settings' alone, as for standard output.
+    words.emplace_back("--output=-");
   }
   if (settings.format) {
     words.push_back("--to=" + std::string(formatWord(*settings.format)));

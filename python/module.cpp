@@ -1,0 +1,310 @@
+// The orbiform module: liborbiform's calls for Python, the mesh straight into NumPy arrays.
+#include <Python.h>
+#include <pybind11/functional.h>
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "orbiform/orbiform.h"
+
+namespace py = pybind11;
+
+namespace {
+
+orbiform::Format formatNamed(const std::string& name) {
+  const std::pair<const char*, orbiform::Format> names[] = {{"wld", orbiform::Format::world},
+                                                            {"obj", orbiform::Format::obj},
+                                                            {"ply", orbiform::Format::ply},
+                                                            {"stl", orbiform::Format::stl},
+                                                            {"glb", orbiform::Format::glb}};
+  for (const auto& [word, format] : names) {
+    if (name == word) {
+      return format;
+    }
+  }
+  throw py::value_error("format takes wld, obj, ply, stl or glb, not '" + name + "'");
+}
+
+orbiform::Up upNamed(const std::string& name) {
+  if (name != "y" && name != "z") {
+    throw py::value_error("up takes 'y' or 'z', not '" + name + "'");
+  }
+  return name == "y" ? orbiform::Up::y : orbiform::Up::z;
+}
+
+orbiform::Settings settingsOf(double radius, double longitude, std::optional<double> latitude,
+                              double type, bool triangles, bool uv, bool normals,
+                              const std::string& up) {
+  orbiform::Settings settings;
+  settings.radius = radius;
+  settings.longitude = longitude;
+  settings.latitude = latitude;
+  settings.type = type;
+  settings.triangles = triangles;
+  settings.uv = uv;
+  settings.normals = normals;
+  settings.up = upNamed(up);
+  return settings;
+}
+
+// Asks Python, from a call that let the GIL go, whether Ctrl-C (or another signal whose
+// handler raised) has come; the exception waits in Python's error indicator for the end.
+struct SignalCheck {
+  bool raised = false;
+
+  orbiform::StopCallback callback() {
+    return [this] {
+      const py::gil_scoped_acquire gil;
+      raised = PyErr_CheckSignals() != 0;
+      return raised;
+    };
+  }
+};
+
+// Runs a call without the GIL, Python's signals checked as it goes; a stop they asked for
+// comes out as the exception their handler raised.
+template <typename Call>
+void withoutGil(Call&& call) {
+  SignalCheck signals;
+  try {
+    const py::gil_scoped_release released;
+    call(signals.callback());
+  } catch (const orbiform::Stopped&) {
+    if (signals.raised) {
+      throw py::error_already_set();
+    }
+    throw;
+  }
+}
+
+// Fills the arrays in place as the stream hands the mesh over. Faces are triangles: a band's
+// quadrilateral as the fan from its first corner, the split STL and glTF make.
+template <typename IndexType>
+class ArraySink final : public orbiform::MeshSink {
+ public:
+  struct Arrays {
+    double* vertices = nullptr;
+    double* normals = nullptr;
+    double* uv = nullptr;
+    IndexType* faces = nullptr;
+    IndexType* quads = nullptr;
+    IndexType* caps = nullptr;
+    std::uint64_t vertexCount = 0;
+    std::uint64_t faceCount = 0;
+    std::uint64_t quadCount = 0;
+    std::uint64_t capCount = 0;
+  };
+
+  explicit ArraySink(const Arrays& arrays) : m_arrays(arrays) {}
+
+  void vertex(const orbiform::StreamVertex& vertex) override {
+    const std::uint64_t at = vertex.index;
+    if (at >= m_arrays.vertexCount) {
+      throw std::logic_error("the mesh has more vertices than it was counted to have");
+    }
+    std::copy(vertex.position.begin(), vertex.position.end(), m_arrays.vertices + 3 * at);
+    if (m_arrays.normals != nullptr) {
+      std::copy(vertex.normal.begin(), vertex.normal.end(), m_arrays.normals + 3 * at);
+    }
+    if (m_arrays.uv != nullptr) {
+      std::copy(vertex.uv.begin(), vertex.uv.end(), m_arrays.uv + 2 * at);
+    }
+  }
+
+  void polygon(std::span<const std::uint64_t> corners) override {
+    if (corners.size() == 4) {
+      put(m_arrays.quads, m_quads, m_arrays.quadCount, corners);
+    } else if (m_arrays.caps != nullptr) {
+      put(m_arrays.caps, m_caps, m_arrays.capCount, corners);
+    }
+    for (std::size_t i = 1; i + 1 < corners.size(); ++i) {
+      const std::uint64_t triangle[3] = {corners[0], corners[i], corners[i + 1]};
+      put(m_arrays.faces, m_faces, m_arrays.faceCount, triangle);
+    }
+  }
+
+  bool whole() const {
+    return m_faces == m_arrays.faceCount && m_quads == m_arrays.quadCount &&
+           m_caps == m_arrays.capCount;
+  }
+
+ private:
+  static void put(IndexType* to, std::uint64_t& used, std::uint64_t count,
+                  std::span<const std::uint64_t> corners) {
+    if (to == nullptr || used >= count) {
+      throw std::logic_error("the mesh has more polygons than it was counted to have");
+    }
+    IndexType* row = to + corners.size() * used++;
+    for (const std::uint64_t corner : corners) {
+      *row++ = static_cast<IndexType>(corner);
+    }
+  }
+
+  Arrays m_arrays;
+  std::uint64_t m_faces = 0;
+  std::uint64_t m_quads = 0;
+  std::uint64_t m_caps = 0;
+};
+
+template <typename Number>
+py::array_t<Number> table(std::uint64_t rows, std::size_t columns) {
+  return py::array_t<Number>({static_cast<py::ssize_t>(rows), static_cast<py::ssize_t>(columns)});
+}
+
+template <typename IndexType>
+py::dict makeMesh(const orbiform::Settings& settings, std::uint64_t vertices,
+                  std::uint64_t polygons, std::uint64_t meridians) {
+  // The caps' triangles, two cells a meridian where there is a ring between the poles; every
+  // other polygon a band's quadrilateral, or its two triangles.
+  const std::uint64_t caps = polygons == 0 ? 0 : 2 * meridians;
+  py::dict mesh;
+  typename ArraySink<IndexType>::Arrays arrays;
+  arrays.vertexCount = vertices;
+  auto vertexArray = table<double>(vertices, 3);
+  arrays.vertices = vertexArray.mutable_data();
+  mesh["vertices"] = vertexArray;
+  mesh["normals"] = py::none();
+  mesh["uv"] = py::none();
+  mesh["quads"] = py::none();
+  mesh["caps"] = py::none();
+  if (settings.normals) {
+    auto normals = table<double>(vertices, 3);
+    arrays.normals = normals.mutable_data();
+    mesh["normals"] = normals;
+  }
+  if (settings.uv) {
+    auto uv = table<double>(vertices, 2);
+    arrays.uv = uv.mutable_data();
+    mesh["uv"] = uv;
+  }
+  if (settings.triangles) {
+    arrays.faceCount = polygons;
+  } else {
+    arrays.quadCount = polygons - caps;
+    arrays.capCount = caps;
+    arrays.faceCount = caps + 2 * arrays.quadCount;
+    auto quads = table<IndexType>(arrays.quadCount, 4);
+    auto capArray = table<IndexType>(caps, 3);
+    arrays.quads = quads.mutable_data();
+    arrays.caps = capArray.mutable_data();
+    mesh["quads"] = quads;
+    mesh["caps"] = capArray;
+  }
+  auto faces = table<IndexType>(arrays.faceCount, 3);
+  arrays.faces = faces.mutable_data();
+  mesh["faces"] = faces;
+
+  ArraySink<IndexType> sink(arrays);
+  withoutGil([&](const orbiform::StopCallback& stop) { orbiform::stream(settings, sink, stop); });
+  if (!sink.whole()) {
+    throw std::logic_error("the mesh has fewer polygons than it was counted to have");
+  }
+  return mesh;
+}
+
+py::dict sphere(double radius, double longitude, std::optional<double> latitude, double type,
+                bool triangles, bool uv, bool normals, const std::string& up) {
+  const orbiform::Settings settings =
+      settingsOf(radius, longitude, latitude, type, triangles, uv, normals, up);
+  // Counted as PLY holds the mesh: its repeated vertices and its polygons.
+  orbiform::Settings asPly = settings;
+  asPly.format = orbiform::Format::ply;
+  const orbiform::Counts counts = orbiform::counts(asPly);
+  const auto meridians = static_cast<std::uint64_t>(settings.longitude);
+  if (counts.vertices <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
+    return makeMesh<std::int32_t>(settings, counts.vertices, counts.polygons, meridians);
+  }
+  return makeMesh<std::int64_t>(settings, counts.vertices, counts.polygons, meridians);
+}
+
+orbiform::Settings fileSettings(double radius, double longitude, std::optional<double> latitude,
+                                double type, bool triangles, bool uv, bool normals,
+                                const std::string& up, const std::optional<std::string>& format,
+                                bool binary) {
+  orbiform::Settings settings =
+      settingsOf(radius, longitude, latitude, type, triangles, uv, normals, up);
+  if (format) {
+    settings.format = formatNamed(*format);
+  }
+  settings.binary = binary;
+  return settings;
+}
+
+void writeFile(const py::object& target, double radius, double longitude,
+               std::optional<double> latitude, double type, bool triangles, bool uv, bool normals,
+               const std::string& up, const std::optional<std::string>& format, bool binary) {
+  const orbiform::Settings settings =
+      fileSettings(radius, longitude, latitude, type, triangles, uv, normals, up, format, binary);
+  if (py::isinstance<py::int_>(target)) {
+    const int fd = target.cast<int>();
+    withoutGil([&](const orbiform::StopCallback& stop) { orbiform::write(settings, fd, stop); });
+    return;
+  }
+  const std::string path = py::str(py::module_::import("os").attr("fspath")(target));
+  withoutGil([&](const orbiform::StopCallback& stop) { orbiform::write(settings, path, stop); });
+}
+
+py::dict countFile(const std::optional<py::object>& target, double radius, double longitude,
+                   std::optional<double> latitude, double type, bool triangles, bool uv,
+                   bool normals, const std::string& up, const std::optional<std::string>& format,
+                   bool binary) {
+  const orbiform::Settings settings =
+      fileSettings(radius, longitude, latitude, type, triangles, uv, normals, up, format, binary);
+  std::string path;
+  if (target && !target->is_none()) {
+    path = py::str(py::module_::import("os").attr("fspath")(*target));
+  }
+  const orbiform::Counts counts = orbiform::counts(settings, path);
+  py::dict out;
+  out["vertices"] = counts.vertices;
+  out["polygons"] = counts.polygons;
+  out["bytes"] = counts.bytes ? py::cast(*counts.bytes) : py::none();
+  return out;
+}
+
+std::string checkFile(const py::object& target, const std::optional<py::function>& progress) {
+  const std::string path = py::str(py::module_::import("os").attr("fspath")(target));
+  std::string report;
+  withoutGil([&](const orbiform::StopCallback& stop) {
+    orbiform::CheckProgressCallback shown;
+    if (progress) {
+      shown = [&progress](const orbiform::CheckProgress& at) {
+        const py::gil_scoped_acquire gil;
+        (*progress)(at.pass, at.passes, at.done, at.total);
+      };
+    }
+    report = orbiform::check(path, shown, stop);
+  });
+  return report;
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_orbiform, module) {
+  module.doc() = "The sphere meshes and files of orbiform, and wld check, from Python.";
+  py::register_exception<orbiform::SettingsError>(module, "SettingsError", PyExc_ValueError);
+  py::register_exception<orbiform::MalformedFile>(module, "MalformedFile", PyExc_ValueError);
+  py::register_exception<orbiform::IoError>(module, "IoError", PyExc_OSError);
+
+  module.def("sphere", &sphere, py::arg("radius") = 127.0, py::arg("longitude") = 30.0,
+             py::arg("latitude") = py::none(), py::arg("type") = 1.0, py::kw_only(),
+             py::arg("triangles") = false, py::arg("uv") = false, py::arg("normals") = false,
+             py::arg("up") = "z");
+  module.def("write", &writeFile, py::arg("path"), py::arg("radius") = 127.0,
+             py::arg("longitude") = 30.0, py::arg("latitude") = py::none(), py::arg("type") = 1.0,
+             py::kw_only(), py::arg("triangles") = false, py::arg("uv") = false,
+             py::arg("normals") = false, py::arg("up") = "z", py::arg("format") = py::none(),
+             py::arg("binary") = false);
+  module.def("counts", &countFile, py::arg("path") = py::none(), py::arg("radius") = 127.0,
+             py::arg("longitude") = 30.0, py::arg("latitude") = py::none(), py::arg("type") = 1.0,
+             py::kw_only(), py::arg("triangles") = false, py::arg("uv") = false,
+             py::arg("normals") = false, py::arg("up") = "z", py::arg("format") = py::none(),
+             py::arg("binary") = false);
+  module.def("check", &checkFile, py::arg("path"), py::arg("progress") = py::none());
+}
