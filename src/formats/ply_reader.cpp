@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "formats/mesh_reader.h"
+#include "formats/ply_types.h"
 #include "formats/word_reader.h"
 #include "worldfile/decimal_number.h"
 
@@ -16,7 +18,7 @@ namespace orbiform::formats {
 namespace {
 
 enum class Encoding { ascii, littleEndian, bigEndian };
-enum class Type { int8, uint8, int16, uint16, int32, uint32, float32, float64 };
+using Type = PlyType;
 
 // What a property is to the conversion.
 enum class Role { none, x, y, z, corners };
@@ -36,95 +38,6 @@ struct Element {
   std::uint64_t line = 0;
   std::vector<Property> properties;
 };
-
-bool typeOfName(std::string_view name, Type& type) {
-  struct Entry {
-    std::string_view a, b;
-    Type type;
-  };
-  static constexpr Entry entries[] = {
-      {"char", "int8", Type::int8},        {"uchar", "uint8", Type::uint8},
-      {"short", "int16", Type::int16},     {"ushort", "uint16", Type::uint16},
-      {"int", "int32", Type::int32},       {"uint", "uint32", Type::uint32},
-      {"float", "float32", Type::float32}, {"double", "float64", Type::float64}};
-  for (const Entry& entry : entries) {
-    if (name == entry.a || name == entry.b) {
-      type = entry.type;
-      return true;
-    }
-  }
-  return false;
-}
-
-bool isReal(Type type) {
-  return type == Type::float32 || type == Type::float64;
-}
-
-bool isSigned(Type type) {
-  return type == Type::int8 || type == Type::int16 || type == Type::int32;
-}
-
-std::size_t sizeOf(Type type) {
-  switch (type) {
-    case Type::int8:
-    case Type::uint8:
-      return 1;
-    case Type::int16:
-    case Type::uint16:
-      return 2;
-    case Type::int32:
-    case Type::uint32:
-    case Type::float32:
-      return 4;
-    case Type::float64:
-      return 8;
-  }
-  return 1;
-}
-
-// The largest value of an integer type, and of a signed one the magnitude of its smallest.
-std::uint64_t largestOf(Type type) {
-  switch (type) {
-    case Type::int8:
-      return 127;
-    case Type::uint8:
-      return 255;
-    case Type::int16:
-      return 32767;
-    case Type::uint16:
-      return 65535;
-    case Type::int32:
-      return 2147483647;
-    case Type::uint32:
-      return 4294967295;
-    case Type::float32:
-    case Type::float64:
-      break;
-  }
-  return 0;
-}
-
-std::string_view nameOf(Type type) {
-  switch (type) {
-    case Type::int8:
-      return "an 8-bit integer";
-    case Type::uint8:
-      return "an unsigned 8-bit integer";
-    case Type::int16:
-      return "a 16-bit integer";
-    case Type::uint16:
-      return "an unsigned 16-bit integer";
-    case Type::int32:
-      return "a 32-bit integer";
-    case Type::uint32:
-      return "an unsigned 32-bit integer";
-    case Type::float32:
-      return "a 32-bit float";
-    case Type::float64:
-      return "a 64-bit float";
-  }
-  return {};
-}
 
 // One value as the file holds it: a whole number (integer types) or a real.
 struct Value {
@@ -292,19 +205,23 @@ class PlyInput final : public MeshInput {
     if (type == "list") {
       property.list = true;
       std::string_view countType;
-      if (!input.nextWord(countType) || !typeOfName(countType, property.countType) ||
-          isReal(property.countType)) {
+      const std::optional<Type> named =
+          input.nextWord(countType) ? plyTypeOfName(countType) : std::nullopt;
+      if (!named || factsOf(*named).real) {
         input.failAtWord(
             "expected 'property list COUNT-TYPE TYPE NAME', the count's type an "
             "integer type");
       }
+      property.countType = *named;
       if (!input.nextWord(type)) {
         input.failHere("expected 'property list COUNT-TYPE TYPE NAME'");
       }
     }
-    if (!typeOfName(type, property.type)) {
+    const std::optional<Type> named = plyTypeOfName(type);
+    if (!named) {
       input.failAtWord("unknown property type '" + std::string(type) + "'");
     }
+    property.type = *named;
     std::string_view name;
     if (!input.nextWord(name)) {
       input.failHere("expected the property's name");
@@ -384,7 +301,7 @@ class PlyInput final : public MeshInput {
     if (!judged) {
       return value;
     }
-    if (isReal(type)) {
+    if (factsOf(type).real) {
       value.whole = false;
       NumberVerdict verdict = readDecimal(word, value.real);
       // A 32-bit float's range by the rule of every reader of one: the text's own value is
@@ -394,24 +311,25 @@ class PlyInput final : public MeshInput {
         verdict = readDecimal(word, single);
       }
       if (verdict != NumberVerdict::ok) {
-        input.failAtWord(numberFault(verdict, word, nameOf(type)));
+        input.failAtWord(numberFault(verdict, word, factsOf(type).described));
       }
       return value;
     }
     std::string_view digits = word;
-    value.negative = !digits.empty() && digits.front() == '-' && isSigned(type);
+    value.negative = !digits.empty() && digits.front() == '-' && factsOf(type).isSigned;
     if (value.negative || (!digits.empty() && digits.front() == '+')) {
       digits.remove_prefix(1);
     }
-    const std::uint64_t limit = largestOf(type) + (value.negative ? 1 : 0);
+    const std::uint64_t limit = factsOf(type).largest + (value.negative ? 1 : 0);
     const NumberVerdict verdict = readWhole(digits, value.magnitude, limit);
     if (verdict == NumberVerdict::notANumber) {
-      input.failAtWord("expected " + std::string(nameOf(type)) + ", a whole number, found '" +
-                       std::string(word) + "'");
+      input.failAtWord("expected " + std::string(factsOf(type).described) +
+                       ", a whole number, found '" + std::string(word) + "'");
     }
     if (verdict != NumberVerdict::ok) {
-      input.failAtWord("expected a number within the range of " + std::string(nameOf(type)) +
-                       ", found '" + std::string(word) + "'");
+      input.failAtWord("expected a number within the range of " +
+                       std::string(factsOf(type).described) + ", found '" + std::string(word) +
+                       "'");
     }
     value.negative = value.negative && value.magnitude != 0;
     return value;
@@ -419,11 +337,11 @@ class PlyInput final : public MeshInput {
 
   Value readBinary(WordReader& input, Type type) {
     unsigned char bytes[8];
-    const std::size_t size = sizeOf(type);
+    const std::size_t size = factsOf(type).size;
     const std::uint64_t at = input.offset();
     if (input.readBytes(reinterpret_cast<char*>(bytes), size) != size) {
       throw MeshSyntaxError::atByte(
-          at, "expected " + std::string(nameOf(type)) + ", found the end of the file");
+          at, "expected " + std::string(factsOf(type).described) + ", found the end of the file");
     }
     if ((m_encoding == Encoding::bigEndian) == (std::endian::native == std::endian::little)) {
       for (std::size_t i = 0; i < size / 2; ++i) {
