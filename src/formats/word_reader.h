@@ -83,8 +83,10 @@ class WordReader {
       if (at < end || m_ended) {
         break;
       }
+      // A word that fills the buffer may end at the next byte: the largest buffer holds one
+      // byte more than a word may, to see that byte.
       if (done == m_capacity) {
-        if (m_capacity == capacity) {
+        if (m_capacity > capacity) {
           throw MeshSyntaxError::atText(
               m_line, column(offset()),
               "expected a word of at most " + std::to_string(capacity) + " bytes");
@@ -212,7 +214,7 @@ class WordReader {
   // A buffer of twice the size, for a word that fills this one (the buffer is full and
   // starts with the word).
   void grow() {
-    const std::size_t larger = std::min(m_capacity * 2, capacity);
+    const std::size_t larger = std::min(m_capacity * 2, capacity + 1);
     auto buffer = std::make_unique_for_overwrite<char[]>(larger);
     std::memcpy(buffer.get(), m_buffer.get(), m_end);
     m_buffer = std::move(buffer);
