@@ -31,6 +31,11 @@ std::string wordsOf(const std::string& bytes, std::size_t piece, char comment = 
   return shown;
 }
 
+// A fault with its place: "LINE:COLUMN: message".
+std::string placed(const MeshSyntaxError& error) {
+  return std::to_string(error.line()) + ":" + std::to_string(error.column()) + ": " + error.what();
+}
+
 TEST(WordReader, SplitsLinesAndWordsWhereverTheReadsEnd) {
   const struct {
     const char* name;
@@ -93,11 +98,7 @@ TEST(WordReader, TakesWordsUpToItsCapacityAndRefusesLonger) {
         }
       }
     };
-    const auto place = [](const MeshSyntaxError& error) {
-      return std::to_string(error.line()) + ":" + std::to_string(error.column()) + ": " +
-             error.what();
-    };
-    const std::optional<std::string> error = testing::messageOf<MeshSyntaxError>(read, place);
+    const std::optional<std::string> error = testing::messageOf<MeshSyntaxError>(read, placed);
     EXPECT_EQ(error.value_or("").substr(0, 80), c.error);
     if (c.error.empty()) {
       EXPECT_EQ(words, c.words);
@@ -156,12 +157,8 @@ TEST(WordReader, LooksAheadWithoutTakingAndPlacesTheEnd) {
   ASSERT_TRUE(reader.nextLine());
   ASSERT_TRUE(reader.nextWord(word));
   EXPECT_FALSE(reader.nextLine());
-  const auto place = [](const MeshSyntaxError& error) {
-    return std::to_string(error.line()) + ":" + std::to_string(error.column()) + ": " +
-           error.what();
-  };
   EXPECT_EQ(testing::messageOf<MeshSyntaxError>(
-                [&] { reader.failAtEnd("expected a number, found the end of the file"); }, place),
+                [&] { reader.failAtEnd("expected a number, found the end of the file"); }, placed),
             "2:2: expected a number, found the end of the file");
 }
 
