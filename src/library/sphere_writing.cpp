@@ -2,18 +2,29 @@
 
 #include <span>
 
-#include "formats/convert_error.h"
-#include "maths/whole_count.h"
-#include "mesh/counts.h"
 #include "mesh/polygon_faces.h"
 #include "mesh/vertex_rings.h"
+#include "run/line_chunks.h"
+#include "run/pass_observer.h"
 #include "run/sphere_mesh.h"
-#include "system/file_error.h"
-#include "worldfile/world_file_size.h"
-#include "worldfile/world_file_writer.h"
+#include "system/usable_cpus.h"
 
 namespace orbiform::library {
 namespace {
+
+// Watches the write path's passes only to give the stop callback its turns.
+class StopTurns final : public PassObserver {
+ public:
+  explicit StopTurns(StopPoll& poll) : m_poll(poll) {}
+
+  void boundsPoint() override { m_poll.step(); }
+  bool showsEveryPoint() const override { return false; }
+  void point(const Vertex&, SignedIndex) override { m_poll.step(); }
+  void turn(std::uint64_t, std::uint64_t) override { m_poll.askWhenDue(); }
+
+ private:
+  StopPoll& m_poll;
+};
 
 // Every line on its way to the writer, the stop callback's turn taken between them.
 template <typename Writer>
@@ -38,56 +49,31 @@ class PolledLines {
   StopPoll& m_poll;
 };
 
-template <typename Writer>
-void runPasses(const SphereSettings& settings, Writer& writer, StopPoll& poll) {
-  PolledLines<Writer> lines(writer, poll);
-  generateVertices(settings, lines);
-  generatePolygons(settings, lines);
-}
-
 }  // namespace
+
+void writeSphere(const Request& request, const SinkOpener& open, const std::string& fileName,
+                 StopPoll& poll) {
+  SphereFileRequest file;
+  file.format = request.meshFormat.value_or(formats::formatOfUnnamed());
+  file.options = request.options;
+  file.lineWorkers = LineChunks::workersFor(usableCpuCount());
+  file.fileName = fileName;
+  StopTurns turns(poll);
+  writeSphereFile(request.sphere, file, open, &turns);
+}
 
 void driveMeshWriter(const Request& request, formats::MeshWriter& writer, StopPoll& poll) {
   const SphereSettings& settings = request.sphere;
   const Texturing texturing = texturingOf(request.options, writer.needs());
   const SphereLookup lookup(settings, texturing);
-  formats::MeshSummary summary =
+  const formats::MeshSummary summary =
       sphereSummary(settings, writer.needs().bounds, texturing, [&poll] { poll.step(); });
   MeshWriterLines meshLines(writer, settings, texturing);
+  PolledLines lines(meshLines, poll);
   writer.begin(summary, lookup);
-  runPasses(settings, meshLines, poll);
+  generateVertices(settings, lines);
+  generatePolygons(settings, lines);
   writer.finish(summary);
-}
-
-void writeSphere(const Request& request, const std::function<std::unique_ptr<ByteSink>()>& open,
-                 const std::string& fileName, StopPoll& poll) {
-  const SphereSettings& settings = request.sphere;
-  if (!request.meshFormat) {
-    WorldFileWriter writer(open);
-    // A file that cannot fit is refused now, not after a long pass.
-    writer.expectAtLeast(leastWorldFileSize(vertexCount(settings), polygonTotal(settings),
-                                            WholeCount::fromWholeFloat(settings.longitudeLines),
-                                            settings.triangles));
-    writer.writeCountLine(vertexCount(settings));
-    runPasses(settings, writer, poll);
-    writer.close();
-    return;
-  }
-  const formats::FormatRow& row = formats::rowOf(*request.meshFormat);
-  const std::unique_ptr<ByteSink> sink = open();
-  const std::unique_ptr<formats::MeshWriter> writer = row.makeWriter(*sink, request.options);
-  try {
-    const Texturing texturing = texturingOf(request.options, writer->needs());
-    const formats::MeshSummary counted = sphereSummary(settings, false, texturing);
-    if (row.requireFits != nullptr) {
-      row.requireFits(counted, request.options);
-    }
-    sink->expectAtLeast(row.leastSize(counted, request.options));
-    driveMeshWriter(request, *writer, poll);
-  } catch (const formats::ConvertError& error) {
-    throw FileError("Cannot save " + fileName + ": " + error.what());
-  }
-  sink->commit();
 }
 
 }  // namespace orbiform::library

@@ -1,23 +1,21 @@
 #pragma once
 
-#include <functional>
-#include <memory>
 #include <string>
 
 #include "formats/mesh_writer.h"
 #include "library/request.h"
 #include "library/stop_poll.h"
-#include "system/byte_sink.h"
+#include "run/sphere_file.h"
 
 namespace orbiform::library {
 
-// The file of a request, as the program writes it with no preview, into the sink `open`
-// opens: its least size told to the sink before the passes, committed once whole. A mesh its
-// format cannot hold is a file error naming `fileName`. Throws FileError and Stopped.
-void writeSphere(const Request& request, const std::function<std::unique_ptr<ByteSink>()>& open,
-                 const std::string& fileName, StopPoll& poll);
+// The file of a request through the program's one write path, with no preview: its lines
+// made ahead on the machine's workers as the program makes them, the stop callback asked
+// between them. Throws FileError and Stopped, leaving the sink uncommitted.
+void writeSphere(const Request& request, const SinkOpener& open, const std::string& fileName,
+                 StopPoll& poll);
 
-// The passes into any mesh writer, as the program drives the writer of a mesh format.
+// The passes into a mesh writer of the caller's, as the write path drives a format's writer.
 void driveMeshWriter(const Request& request, formats::MeshWriter& writer, StopPoll& poll);
 
 }  // namespace orbiform::library

@@ -17,9 +17,13 @@ class StopPoll {
   void step() {
     if (--m_untilClock == 0) {
       m_untilClock = stepsPerClock;
-      if (m_stop != nullptr && std::chrono::steady_clock::now() - m_asked >= interval) {
-        ask();
-      }
+      askWhenDue();
+    }
+  }
+  // Every so many steps at once.
+  void askWhenDue() {
+    if (m_stop != nullptr && std::chrono::steady_clock::now() - m_asked >= interval) {
+      ask();
     }
   }
   // At once, whatever the time.

@@ -13,6 +13,9 @@ namespace orbiform {
 class PassObserver {
  public:
   virtual ~PassObserver() = default;
+  // Each vertex of the pass that finds the mesh's bounds, before any line, for a format whose
+  // writer needs them (glTF's): a pass of its own, that an observer may end as any other.
+  virtual void boundsPoint() {}
   // Before the first point of the vertex pass.
   virtual void vertexPassBegins() {}
   // Whether every point of the vertex pass must be shown as it comes. Where not, and the file

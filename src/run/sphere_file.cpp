@@ -1,5 +1,6 @@
 #include "run/sphere_file.h"
 
+#include <functional>
 #include <optional>
 
 #include "formats/convert_error.h"
@@ -56,7 +57,8 @@ class WorldFileTarget {
 class MeshFileTarget {
  public:
   MeshFileTarget(const SphereSettings& settings, const formats::FormatRow& row,
-                 const formats::WriterOptions& options, const SinkOpener& open)
+                 const formats::WriterOptions& options, const SinkOpener& open,
+                 PassObserver* observer)
       : m_settings(settings),
         m_row(row),
         m_options(options),
@@ -65,7 +67,8 @@ class MeshFileTarget {
         m_texturing(texturingOf(options, row.needsOf(options))),
         m_lookup(settings, m_texturing),
         m_summary(sphereSummary(settings, false, m_texturing)),
-        m_lines(*m_writer, settings, m_texturing) {}
+        m_lines(*m_writer, settings, m_texturing),
+        m_observer(observer) {}
 
   // The format's limits judge the counts alone, at once, before the bounds' pass of the
   // vertices.
@@ -75,7 +78,11 @@ class MeshFileTarget {
     }
     m_sink->expectAtLeast(m_row.leastSize(m_summary, m_options));
     if (m_row.needsOf(m_options).bounds) {
-      m_summary = sphereSummary(m_settings, true, m_texturing);
+      std::function<void()> eachVertex;
+      if (m_observer != nullptr) {
+        eachVertex = [this] { m_observer->boundsPoint(); };
+      }
+      m_summary = sphereSummary(m_settings, true, m_texturing, eachVertex);
     }
   }
   MeshWriterLines& lines() { return m_lines; }
@@ -100,6 +107,7 @@ class MeshFileTarget {
   SphereLookup m_lookup;
   formats::MeshSummary m_summary;
   MeshWriterLines m_lines;
+  PassObserver* m_observer;
   std::optional<MeshFileChunks> m_file;
 };
 
@@ -181,7 +189,7 @@ SignedIndex writeSphereFile(const SphereSettings& settings, const SphereFileRequ
     return writeThrough(world, settings, request, observer);
   }
   try {
-    MeshFileTarget mesh(settings, row, request.options, open);
+    MeshFileTarget mesh(settings, row, request.options, open, observer);
     return writeThrough(mesh, settings, request, observer);
   } catch (const formats::ConvertError& error) {
     throw FileError("Cannot save " + request.fileName + ": " + error.what());
