@@ -128,22 +128,6 @@ TEST_P(OutputTargets, DevicesAreWrittenIntoNeverReplaced) {
   EXPECT_EQ(m_directory.listing(), "full.obj\nin.wld\nlink.obj\nnull.obj\n");
 }
 
-// Reads what `reader` gets until `child` has ended.
-std::string readUntilEnded(int reader, pid_t child) {
-  std::string received;
-  std::array<char, 65536> bytes{};
-  for (;;) {
-    pollfd entry{reader, POLLIN, 0};
-    const bool ready = ::poll(&entry, 1, 100) > 0;
-    const ssize_t got = ready ? ::read(reader, bytes.data(), bytes.size()) : 0;
-    if (got > 0) {
-      received.append(bytes.data(), static_cast<std::size_t>(got));
-    } else if (testing::hasEnded(child)) {
-      return received;
-    }
-  }
-}
-
 TEST_P(OutputTargets, AFifoWithAReaderGetsTheFileItself) {
   const fs::path fifo = folder() / "fifo.obj";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
@@ -153,7 +137,7 @@ TEST_P(OutputTargets, AFifoWithAReaderGetsTheFileItself) {
   ASSERT_GE(reader, 0);
   std::string received;
   ProgramOptions options;
-  options.whileRunning = [&](pid_t child) { received = readUntilEnded(reader, child); };
+  options.whileRunning = [&](pid_t child) { received = testing::readUntilEnded(reader, child); };
   const ProgramRun result = run("fifo.obj", options);
   ::close(reader);
   EXPECT_EQ(result.exitStatus, 0) << result.errors;
@@ -220,7 +204,9 @@ TEST_P(OutputTargets, AnotherUsersNodeInASharedFolderIsRefused) {
     std::string received;
     ProgramOptions options;
     if (reader >= 0) {
-      options.whileRunning = [&](pid_t child) { received = readUntilEnded(reader, child); };
+      options.whileRunning = [&](pid_t child) {
+        received = testing::readUntilEnded(reader, child);
+      };
     }
     const ProgramRun result = run(name, options);
     if (reader >= 0) {
@@ -284,27 +270,12 @@ TEST_P(OutputTargets, AFolderThatCannotTakeTheFileIsRefusedBeforeAnythingIsShown
   EXPECT_EQ(fs::directory_iterator(locked)->path().filename(), "out.obj");
 }
 
-// Whether `child` sleeps in the system call `number`, as a writer waits for a FIFO's reader.
-bool sleepsIn(pid_t child, long number) {
-  const std::string process = "/proc/" + std::to_string(child);
-  std::ifstream stat(process + "/stat");
-  const std::string status((std::istreambuf_iterator<char>(stat)), {});
-  const auto close = status.rfind(')');
-  if (close == std::string::npos || close + 2 >= status.size() || status[close + 2] != 'S') {
-    return false;
-  }
-  std::ifstream call(process + "/syscall");
-  long current = -1;
-  call >> current;
-  return current == number;
-}
-
 TEST_P(OutputTargets, AnInterruptEndsTheWaitForAFifosReader) {
   const fs::path fifo = folder() / "fifo.obj";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
   ProgramOptions options;
   options.whileRunning = [](pid_t child) {
-    ASSERT_TRUE(testing::eventually([&] { return sleepsIn(child, SYS_openat); }));
+    ASSERT_TRUE(testing::eventually([&] { return testing::sleepsIn(child, SYS_openat); }));
     ::kill(child, SIGINT);
   };
   const ProgramRun result = run("fifo.obj", options);
@@ -326,7 +297,7 @@ TEST(OutputIntoAFifo, AnInterruptEndsAWriteThatWaitsForTheReader) {
   options.arguments = {"--output=fifo.wld"};
   options.input = "\n300\n300\n\n";  // megabytes: far more than a pipe holds
   options.whileRunning = [](pid_t child) {
-    ASSERT_TRUE(testing::eventually([&] { return sleepsIn(child, SYS_write); }));
+    ASSERT_TRUE(testing::eventually([&] { return testing::sleepsIn(child, SYS_write); }));
     ::kill(child, SIGINT);
   };
   const ProgramRun result = runProgramIn(directory.path(), options);

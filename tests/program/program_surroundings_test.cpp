@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "support/mesh_fixtures.h"
+#include "support/polling.h"
 #include "support/program_runner.h"
 
 namespace orbiform {
@@ -59,21 +61,39 @@ class Surroundings : public ::testing::Test {
   ScratchFolder m_directory;
 };
 
+// The program is held in a write that waits for a FIFO's reader, far more than a pipe holds
+// still to come; the signal comes there, and only then is the FIFO read. One that was not
+// ignored would break the write off.
 TEST_F(Surroundings, SignalsIgnoredAtTheStartStayIgnored) {
+  const std::string answers = "\n300\n300\n\n";
+  ProgramOptions plain = answering(answers);
+  plain.arguments = {"--output=plain.wld"};
+  ASSERT_EQ(run(plain).exitStatus, 0);
+  const std::string expected = readFile(m_directory.path() / "plain.wld");
+  fs::remove(m_directory.path() / "plain.wld");
+  const fs::path fifo = m_directory.path() / "fifo.wld";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
   for (const int signalNumber : {SIGHUP, SIGINT, SIGTERM}) {
     SCOPED_TRACE(signalNumber);
-    ProgramOptions options = answering("\n300\n300\n\n", [signalNumber] {
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ProgramOptions options = answering(answers, [signalNumber] {
       std::signal(signalNumber, SIG_IGN);  // as nohup, or a script's background job
     });
+    options.arguments = {"--output=fifo.wld"};
+    std::string received;
     options.whileRunning = [&](pid_t child) {
-      EXPECT_TRUE(waitUntilWritingIn(child, m_directory.path()));
+      EXPECT_TRUE(testing::eventually([&] { return testing::sleepsIn(child, SYS_write); }));
       ::kill(child, signalNumber);
+      received = testing::readUntilEnded(reader, child);
     };
     const ProgramRun result = run(options);
+    ::close(reader);
     EXPECT_EQ(result.signalNumber, 0);
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_NE(result.output.find(savedMessage), std::string::npos);
-    EXPECT_EQ(listing(), "DAZAZOVO.WLD\n");
+    EXPECT_NE(result.output.find("    File saved as fifo.wld!\n"), std::string::npos);
+    EXPECT_TRUE(received == expected) << received.size() << " bytes of " << expected.size();
+    EXPECT_EQ(listing(), "DAZAZOVO.WLD\nfifo.wld\n");
   }
 }
 

@@ -28,6 +28,7 @@
 #include "preview/preview_screen.h"
 #include "run/run_program.h"
 #include "screen/screen.h"
+#include "support/machine_wants.h"
 #include "support/polling.h"
 #include "support/program_runner.h"
 #include "support/recording_sinks.h"
@@ -59,17 +60,24 @@ class Tmux {
   Tmux(const fs::path& directory, TerminalSize size, const std::string& command)
       : m_socket("orbiform-test-" + std::to_string(::getpid()) + "-" +
                  std::to_string(nextNumber++)) {
-    tmux({"-f", "/dev/null", "new-session", "-d", "-c", directory.string(), "-x",
-          std::to_string(size.columns), "-y", std::to_string(size.rows), "-s", "run", command});
+    // A session that cannot start fails the test now, not after every wait for its pane.
+    const testing::ToolRun started =
+        run({"-f", "/dev/null", "new-session", "-d", "-c", directory.string(), "-x",
+             std::to_string(size.columns), "-y", std::to_string(size.rows), "-s", "run", command});
+    if (started.status != 0) {
+      throw std::runtime_error("tmux cannot start a session (status " +
+                               std::to_string(started.status) + ")");
+    }
     tmux({"set-option", "-t", "run", "remain-on-exit", "on"});
   }
   ~Tmux() { tmux({"kill-server"}); }
   Tmux(const Tmux&) = delete;
   Tmux& operator=(const Tmux&) = delete;
 
-  std::string tmux(std::vector<std::string> arguments) const {
+  std::string tmux(std::vector<std::string> arguments) const { return run(arguments).output; }
+  testing::ToolRun run(std::vector<std::string> arguments) const {
     arguments.insert(arguments.begin(), {"tmux", "-L", m_socket});
-    return testing::runTool(arguments).output;
+    return testing::runTool(arguments);
   }
   std::string capture(const std::string& target = "run") const {
     return tmux({"capture-pane", "-p", "-e", "-t", target});
@@ -262,7 +270,12 @@ class TerminalProgram : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!findTool("tmux")) {
-      GTEST_SKIP() << "tmux is not installed (Debian package tmux): the terminal is not tested";
+      ORBIFORM_SKIP_FOR_WANT_OF(
+          "tmux is not installed (Debian package tmux): the terminal is not tested");
+    }
+    // tmux gives its pane one: without, no pane would ever show a prompt.
+    if (const auto missing = testing::pseudoTerminalMissing()) {
+      ORBIFORM_SKIP_FOR_WANT_OF(*missing + ": the terminal is not tested");
     }
   }
 

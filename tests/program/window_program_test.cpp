@@ -26,6 +26,7 @@
 #include "screen/palette.h"
 #include "screen/screen.h"
 #include "support/canvas_assertions.h"
+#include "support/machine_wants.h"
 #include "support/mesh_fixtures.h"
 #include "support/polling.h"
 #include "support/program_runner.h"
@@ -268,9 +269,14 @@ class WindowProgramTest : public ::testing::Test {
   void SetUp() override {
     for (const char* tool : {"Xvfb", "xdotool", "xwd"}) {
       if (!findTool(tool)) {
-        GTEST_SKIP() << tool << " is missing: run scripts/setup with "
-                     << "ORBIFORM_SETUP_EXTRA=\"xvfb xdotool x11-apps libx11-dev\"";
+        ORBIFORM_SKIP_FOR_WANT_OF(std::string(tool) +
+                                  " is missing: run scripts/setup with "
+                                  "ORBIFORM_SETUP_EXTRA=\"xvfb xdotool x11-apps libx11-dev\"");
       }
+    }
+    // The program takes the window only for answers from a terminal.
+    if (const auto missing = testing::pseudoTerminalMissing()) {
+      ORBIFORM_SKIP_FOR_WANT_OF(*missing + ": the window is not tested");
     }
     m_display = std::make_unique<VirtualDisplay>();
   }

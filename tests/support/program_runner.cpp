@@ -1,11 +1,13 @@
 #include "support/program_runner.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -57,6 +59,35 @@ bool isWritingIn(pid_t child, const std::string& prefix) {
 }
 
 }  // namespace
+
+bool sleepsIn(pid_t child, long number) {
+  const std::string process = "/proc/" + std::to_string(child);
+  std::ifstream stat(process + "/stat");
+  const std::string status((std::istreambuf_iterator<char>(stat)), {});
+  const auto close = status.rfind(')');
+  if (close == std::string::npos || close + 2 >= status.size() || status[close + 2] != 'S') {
+    return false;
+  }
+  std::ifstream call(process + "/syscall");
+  long current = -1;
+  call >> current;
+  return current == number;
+}
+
+std::string readUntilEnded(int reader, pid_t child) {
+  std::string received;
+  std::array<char, 65536> bytes{};
+  for (;;) {
+    pollfd entry{reader, POLLIN, 0};
+    const bool ready = ::poll(&entry, 1, 100) > 0;
+    const ssize_t got = ready ? ::read(reader, bytes.data(), bytes.size()) : 0;
+    if (got > 0) {
+      received.append(bytes.data(), static_cast<std::size_t>(got));
+    } else if (hasEnded(child)) {
+      return received;
+    }
+  }
+}
 
 bool waitUntilWritingIn(pid_t child, const fs::path& directory) {
   const std::string prefix = fs::canonical(directory).string() + "/";

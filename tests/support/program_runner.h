@@ -63,6 +63,13 @@ bool waitUntilCatching(pid_t child, int signalNumber);
 // of its threads has taken it. False if the program ended first.
 bool waitUntilDelivered(pid_t child, int signalNumber);
 
+// Whether the running program `child`'s main thread sleeps in the system call `number`, as a
+// writer waits for a FIFO's reader or an open for its writer.
+bool sleepsIn(pid_t child, long number);
+
+// Reads what `reader` (opened without blocking) gets until `child` has ended.
+std::string readUntilEnded(int reader, pid_t child);
+
 // Stops the running program `child` with SIGSTOP and waits until it is stopped: nothing it
 // does can race what the caller does next, until SIGCONT. False if the program ended first.
 bool stopAndWait(pid_t child);

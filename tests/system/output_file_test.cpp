@@ -232,14 +232,29 @@ TEST_P(OutputFileTest, CreateInARemovedDirectoryFails) {
             "Cannot create DAZAZOVO.WLD: No such file or directory");
 }
 
-TEST_P(OutputFileTest, CreateInAReadOnlyDirectoryFails) {
-  if (::geteuid() == 0) {
-    GTEST_SKIP() << "permission bits do not stop root";
+// Runs in a child, as the unprivileged user nobody where the test runs as root (permission
+// bits do not stop root): prints the error of a create and exits 0, or exits 1 if there was
+// none.
+[[noreturn]] void createAsAUser(Kind kind) {
+  constexpr uid_t nobody = 65534;
+  if (::geteuid() == 0 && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) {
+    std::_Exit(2);
   }
+  try {
+    OutputFile::create(fileName, kind);
+  } catch (const FileError& error) {
+    std::fputs(error.what(), stderr);
+    std::_Exit(0);
+  }
+  std::_Exit(1);
+}
+
+TEST_P(OutputFileTest, CreateInAReadOnlyDirectoryFails) {
   std::filesystem::permissions(".", std::filesystem::perms::owner_write,
                                std::filesystem::perm_options::remove);
-  EXPECT_EQ(testing::messageOf<FileError>([&] { OutputFile::create(fileName, GetParam()); }),
-            "Cannot create DAZAZOVO.WLD: Permission denied");
+  EXPECT_EXIT(createAsAUser(GetParam()), ::testing::ExitedWithCode(0),
+              "^Cannot create DAZAZOVO\\.WLD: Permission denied$");
+  EXPECT_EQ(listing(), std::set<std::string>{});
 }
 
 // Runs in a child: a file size limit cuts the write short part way through one call, then
