@@ -36,13 +36,14 @@ class HeldLookup final : public VertexLookup {
 // records go on to the writer, when there is one.
 class WorldRead {
  public:
-  WorldRead(const WriterNeeds& needs, HeldVertices* held, const MeshSummary* first)
-      : m_needs(needs), m_held(held), m_first(first) {}
+  WorldRead(const WriterNeeds& needs, Reading::VertexLines lines, HeldVertices* held,
+            const MeshSummary* first)
+      : m_needs(needs), m_lines(lines), m_held(held), m_first(first) {}
 
   MeshSummary run(RereadableSource& source, MeshWriter* writer, const VertexLookup& lookup,
                   const PassLines& progress) {
     WorldFileReader reader(source);
-    setReading(reader, writer != nullptr);
+    setReading(reader);
     std::uint64_t lines = m_first ? m_first->vertices + m_first->polygons + 2 : 0;
     const auto tick = [&](std::uint64_t line) {
       if (progress) {
@@ -88,17 +89,12 @@ class WorldRead {
     }
   }
 
-  // The vertex lines this read converts: a first read only where their values count, a later
-  // one none where the held positions will do.
-  void setReading(WorldFileReader& reader, bool writes) {
-    const bool later = m_first != nullptr;
-    const bool values =
-        !later && (m_held != nullptr || !m_needs.floatHolder.empty() || m_needs.bounds ||
-                   (writes && m_needs.vertexParts != Parts::texts));
-    if (later ? m_held != nullptr && m_needs.vertexParts == Parts::points : !writes && !values) {
+  // What this read converts of the vertex lines (readingFor's word).
+  void setReading(WorldFileReader& reader) {
+    if (m_lines == Reading::VertexLines::counted) {
       m_skipVertices = true;
       reader.readVerticesOnly(0, 0);
-    } else if (!values && m_needs.vertexParts == Parts::texts) {
+    } else if (m_lines == Reading::VertexLines::texts) {
       m_textsOnly = true;
       reader.readTextsOnly();
     }
@@ -122,8 +118,8 @@ class WorldRead {
     } else if (m_textsOnly) {
       m_vertex.texts = record.texts;
     } else {
-      if (!m_needs.floatHolder.empty() && m_first == nullptr) {
-        requireFloatRange(record, m_needs.floatHolder);
+      if (m_needs.floatsHeldBy && m_first == nullptr) {
+        requireFloatRange(record, *m_needs.floatsHeldBy);
       }
       m_vertex.value = record.vertex;
       m_vertex.texts = record.texts;
@@ -154,6 +150,7 @@ class WorldRead {
   }
 
   const WriterNeeds& m_needs;
+  Reading::VertexLines m_lines;
   HeldVertices* m_held;
   const MeshSummary* m_first;
   MeshSummary m_summary;
@@ -280,46 +277,67 @@ void writeWorldFrom(MeshInput& mesh, HashingSource& source, MeshWriter& writer,
 
 }  // namespace
 
-int passesOf(const WriterNeeds& needs, bool rewritableOutput) {
-  return needs.summaryFirst || needs.normals || (needs.headerAtEnd && !rewritableOutput) ? 2 : 1;
+Reading readingFor(const WriterNeeds& needs, bool rewritableOutput) {
+  using Lines = Reading::VertexLines;
+  using Whole = WriterNeeds::WholeSummary;
+  const bool held = needs.held != WriterNeeds::Held::nothing;
+  // What a first read collects from the vertices' values.
+  const bool collects = held || needs.floatsHeldBy || needs.bounds;
+  const Lines written = needs.vertexParts == Parts::texts ? Lines::texts : Lines::whole;
+  Reading reading;
+  reading.reads = needs.wholeSummary == Whole::first ||
+                          needs.held == WriterNeeds::Held::positionsAndNormals ||
+                          (needs.wholeSummary == Whole::atFinish && !rewritableOutput)
+                      ? 2
+                      : 1;
+  if (reading.reads == 1) {
+    reading.first = collects ? Lines::whole : written;
+  } else {
+    reading.first = collects ? Lines::whole : Lines::counted;
+    reading.second = held && needs.vertexParts == Parts::points ? Lines::counted : written;
+  }
+  return reading;
 }
 
 int passesOf(Format from, Format to, const WriterOptions& options, bool rewritableOutput) {
   if (from != Format::world) {
     return 3;  // the counts, the vertices, the polygons
   }
-  return passesOf(rowOf(to).needsOf(options), rewritableOutput);
+  return readingFor(rowOf(to).needsOf(options), rewritableOutput).reads;
 }
 
 void writeWorldMesh(RereadableSource& input, MeshWriter& writer, bool rewritableOutput,
                     const ConvertOptions& options) {
   const WriterNeeds needs = writer.needs();
-  const int passes = passesOf(needs, rewritableOutput);
+  const Reading reading = readingFor(needs, rewritableOutput);
   std::optional<HeldVertices> held;
-  if (needs.positions || needs.normals) {
-    held.emplace(needs.normals);
+  if (needs.held != WriterNeeds::Held::nothing) {
+    held.emplace(needs.held == WriterNeeds::Held::positionsAndNormals);
   }
   const HeldVertices none(false);
   const HeldLookup lookup(held ? *held : none);
   MeshSummary summary;
-  if (passes == 1) {
-    summary = WorldRead(needs, held ? &*held : nullptr, nullptr)
+  HeldVertices* const holder = held ? &*held : nullptr;
+  if (reading.reads == 1) {
+    summary = WorldRead(needs, reading.first, holder, nullptr)
                   .run(input, &writer, lookup, progressOf(options, 1, 1));
   } else {
     HashingSource source(input);
-    const MeshSummary first = WorldRead(needs, held ? &*held : nullptr, nullptr)
+    const MeshSummary first = WorldRead(needs, reading.first, holder, nullptr)
                                   .run(source, nullptr, lookup, progressOf(options, 1, 2));
     source.rewind();
     readAgain(source, [&] {
-      WorldRead(needs, held ? &*held : nullptr, &first)
+      WorldRead(needs, reading.second, holder, &first)
           .run(source, &writer, lookup, progressOf(options, 2, 2));
     });
     summary = first;
     summary.hash = source.finish();
   }
-  if (const std::string warning = shortPolygonWarning(summary, needs.leavesOutShortPolygons);
-      !needs.leavesOutShortPolygons.empty() && !warning.empty() && options.warn) {
-    options.warn(warning);
+  if (needs.leavesOutShortPolygons && options.warn) {
+    if (const std::string warning = shortPolygonWarning(summary, *needs.leavesOutShortPolygons);
+        !warning.empty()) {
+      options.warn(warning);
+    }
   }
   writer.finish(summary);
 }

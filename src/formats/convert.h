@@ -27,9 +27,24 @@ struct ConvertOptions : WriterOptions {
   std::function<void(const std::string&)> warn;
 };
 
-// How many reads of the input a writer with these needs takes from its driver: two where it
-// needs the whole summary before its first byte, one otherwise.
-int passesOf(const WriterNeeds& needs, bool rewritableOutput);
+// How a world file is read for a writer: its reads, and what each makes of a vertex line.
+struct Reading {
+  // counted: only counted (the held positions stand in for them, where there are any); texts:
+  // the coordinates' digits alone; whole: the digits and their values.
+  enum class VertexLines { counted, texts, whole };
+
+  int reads = 1;
+  VertexLines first = VertexLines::whole;
+  VertexLines second = VertexLines::whole;  // of two reads, the one the writer gets
+
+  friend bool operator==(const Reading&, const Reading&) = default;
+};
+
+// Two reads where the writer needs the whole summary before its first byte (or the held
+// normals, which the whole mesh settles), one otherwise. A first read that writes nothing
+// reads a vertex's values only for what it collects (held vertices, the float range, the
+// bounds); a second one reads none where the held positions serve.
+Reading readingFor(const WriterNeeds& needs, bool rewritableOutput);
 // How many reads of its input converting `from` into `to` makes; more than one means the
 // input must be read again (standard input through a copy).
 int passesOf(Format from, Format to, const WriterOptions& options, bool rewritableOutput);
@@ -49,7 +64,7 @@ void readIntoWorld(RereadableSource& input, Format from, MeshWriter& writer,
                    const ConvertOptions& options,
                    const std::function<void(const MeshInput&)>& counted = {});
 
-// Drives `writer` over the world file `input`, in the reads passesOf gives; commits nothing.
+// Drives `writer` over the world file `input`, in the reads readingFor gives; commits nothing.
 void writeWorldMesh(RereadableSource& input, MeshWriter& writer, bool rewritableOutput,
                     const ConvertOptions& options);
 

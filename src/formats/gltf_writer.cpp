@@ -65,6 +65,8 @@ class GlbWriter final : public MeshWriter {
     m_lookup = &lookup;
     requireGlbFits(summary, m_options);
     m_room = jsonRoom(summary, m_options);
+    m_bytesBeforeIndices =
+        headerSize(summary) + (summary.vertices > 0 ? summary.vertices * vertexBytes() : 0);
     m_headerLater = !summary.whole;
     m_buffer.append(summary.whole ? header(summary) : std::string(headerSize(summary), ' '));
   }
@@ -88,9 +90,11 @@ class GlbWriter final : public MeshWriter {
       m_buffer.appendRaw(triangle);
     }
     m_triangles += corners.size() - 2;
+    // Where the counts did not come first, the limits hold at the polygon that passes one.
     if (m_triangles * 3 > mostIndices) {
       tooManyTriangles(m_triangles);
     }
+    requireFourGigabytes(m_bytesBeforeIndices + m_triangles * 12);
   }
 
   void finish(const MeshSummary& summary) override {
@@ -163,6 +167,7 @@ class GlbWriter final : public MeshWriter {
   bool m_normalsWritten = false;
   std::uint64_t m_vertices = 0;
   std::uint64_t m_triangles = 0;
+  std::uint64_t m_bytesBeforeIndices = 0;
 };
 
 }  // namespace
@@ -173,10 +178,12 @@ std::unique_ptr<MeshWriter> makeGlbWriter(ByteSink& out, const WriterOptions& op
 
 WriterNeeds glbNeeds(const WriterOptions& options) {
   WriterNeeds needs;
-  needs.headerAtEnd = true;
-  needs.normals = options.normals;
+  needs.wholeSummary = WriterNeeds::WholeSummary::atFinish;
+  if (options.normals) {
+    needs.held = WriterNeeds::Held::positionsAndNormals;
+  }
   needs.bounds = true;
-  needs.floatHolder = "what glTF holds";
+  needs.floatsHeldBy = "what glTF holds";
   needs.leavesOutShortPolygons = "glTF";
   return needs;
 }

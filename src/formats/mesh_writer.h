@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -42,26 +43,28 @@ class VertexLookup {
   virtual std::array<float, 2> texture(std::uint64_t /*point*/) const { return {}; }
 };
 
-// What a writer asks of its driver, settled by its options.
+// What a writer asks of its driver, settled by its options (its row's needsOf).
 struct WriterNeeds {
   enum class VertexParts { texts, values, points };
+  // When the writer needs the whole summary: never; at finish alone, for a header that holds
+  // what only the end of the mesh tells (an output that can be written over takes it over the
+  // header's room, any other needs the summary first); or before its first byte, whatever the
+  // output.
+  enum class WholeSummary { never, atFinish, first };
+  // What the driver holds of every vertex for the lookup: the corners' positions, or those and
+  // the normals, which the whole mesh settles.
+  enum class Held { nothing, positions, positionsAndNormals };
 
   VertexParts vertexParts = VertexParts::points;
-  // The whole summary before the first byte, whatever the output.
-  bool summaryFirst = false;
-  // A header that holds what only the end of the mesh tells: an output that can be written
-  // over takes it at finish, over the header's room; any other needs the summary first.
-  bool headerAtEnd = false;
-  // Corners' positions through the lookup: the driver holds every position.
-  bool positions = false;
-  bool normals = false;
+  WholeSummary wholeSummary = WholeSummary::never;
+  Held held = Held::nothing;
   // The summary's bounds: every vertex's value read in the first read.
   bool bounds = false;
-  // Non-empty: every coordinate must fit a 32-bit float, and the message says what holds it.
-  std::string_view floatHolder;
-  // Empty when polygons of fewer than three corners are written; else the format's name for
-  // the warning that they are left out.
-  std::string_view leavesOutShortPolygons;
+  // Every coordinate must fit a 32-bit float; the message says what holds it ("what STL
+  // holds").
+  std::optional<std::string_view> floatsHeldBy;
+  // Polygons of fewer than three corners are left out; the format's name for the warning.
+  std::optional<std::string_view> leavesOutShortPolygons;
   // Texture points apart from the vertices (MeshSummary::texturePoints of them), each polygon
   // with texture corners of its own (texturedPolygon).
   bool texturesApart = false;

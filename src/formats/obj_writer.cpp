@@ -116,8 +116,10 @@ std::unique_ptr<MeshWriter> makeObjWriter(ByteSink& out, const WriterOptions& op
 WriterNeeds objNeeds(const WriterOptions& options) {
   WriterNeeds needs;
   needs.vertexParts = WriterNeeds::VertexParts::texts;
-  needs.normals = options.normals;
-  needs.floatHolder = options.normals ? "in which --normals works" : "";
+  if (options.normals) {
+    needs.held = WriterNeeds::Held::positionsAndNormals;
+    needs.floatsHeldBy = "in which --normals works";
+  }
   needs.texturesApart = options.uv;
   return needs;
 }

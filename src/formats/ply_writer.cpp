@@ -178,10 +178,12 @@ WriterNeeds plyNeeds(const WriterOptions& options) {
   needs.vertexParts =
       options.binary ? WriterNeeds::VertexParts::values : WriterNeeds::VertexParts::texts;
   // Binary faces take the list type's size, which the whole mesh settles.
-  needs.summaryFirst = options.binary;
-  needs.headerAtEnd = true;
-  needs.normals = options.normals;
-  needs.floatHolder = options.normals ? "in which --normals works" : "";
+  needs.wholeSummary =
+      options.binary ? WriterNeeds::WholeSummary::first : WriterNeeds::WholeSummary::atFinish;
+  if (options.normals) {
+    needs.held = WriterNeeds::Held::positionsAndNormals;
+    needs.floatsHeldBy = "in which --normals works";
+  }
   return needs;
 }
 

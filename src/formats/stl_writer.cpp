@@ -106,9 +106,9 @@ std::unique_ptr<MeshWriter> makeStlWriter(ByteSink& out, const WriterOptions& op
 
 WriterNeeds stlNeeds(const WriterOptions&) {
   WriterNeeds needs;
-  needs.headerAtEnd = true;
-  needs.positions = true;
-  needs.floatHolder = "what STL holds";
+  needs.wholeSummary = WriterNeeds::WholeSummary::atFinish;
+  needs.held = WriterNeeds::Held::positions;
+  needs.floatsHeldBy = "what STL holds";
   needs.leavesOutShortPolygons = "STL";
   return needs;
 }

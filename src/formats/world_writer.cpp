@@ -94,7 +94,7 @@ std::unique_ptr<MeshWriter> makeWorldWriter(ByteSink& out) {
 WriterNeeds worldNeeds(const WriterOptions&) {
   WriterNeeds needs;
   needs.vertexParts = WriterNeeds::VertexParts::values;
-  needs.summaryFirst = true;
+  needs.wholeSummary = WriterNeeds::WholeSummary::first;
   return needs;
 }
 

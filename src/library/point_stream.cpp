@@ -5,7 +5,9 @@ namespace orbiform::library {
 formats::WriterNeeds PointStream::needs() const {
   formats::WriterNeeds needs;
   needs.vertexParts = formats::WriterNeeds::VertexParts::values;
-  needs.normals = m_options.normals;
+  if (m_options.normals) {
+    needs.held = formats::WriterNeeds::Held::positionsAndNormals;
+  }
   return needs;
 }
 
