@@ -13,11 +13,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "formats/convert.h"
 #include "formats/format_table.h"
-#include "formats/json_value.h"
+#include "formats/json_text.h"
 #include "formats/mesh_reader.h"
 #include "fuzz_bytes.h"
 #include "maths/whole_count.h"
@@ -126,7 +127,7 @@ std::vector<Triangle> trianglesOf(const Mesh& mesh) {
 }
 
 std::vector<Triangle> readStl(const std::string& stl) {
-  fuzz::BytesSource source(stl);
+  fuzz::BytesSource source(stl, 3);
   const auto input = rowOf(Format::stl).openReader(source);
   std::vector<float> positions;
   input->readVertices([&](const Vertex& v) {
@@ -156,13 +157,20 @@ void requireGlbJson(const std::string& glb, const Mesh& mesh) {
   std::memcpy(&jsonLength, glb.data() + 12, 4);
   fuzz::require(20 + std::uint64_t{jsonLength} <= glb.size());
   // Throws, and so fails, where the JSON breaks the grammar.
-  const JsonValue json = parseJson(std::string_view(glb).substr(20, jsonLength));
-  const JsonValue* accessors = json.member("accessors");
+  const JsonText json(std::string_view(glb).substr(20, jsonLength));
+  const std::optional<std::uint64_t> accessors = json.member(json.root(), "accessors");
   if (mesh.vertices.empty()) {
-    fuzz::require(accessors == nullptr);
+    fuzz::require(!accessors);
     return;
   }
-  fuzz::require(accessors != nullptr && !accessors->items.empty());
+  fuzz::require(accessors.has_value());
+  std::optional<std::uint64_t> positions;
+  json.forEachItem(*accessors, [&](std::uint64_t index, std::uint64_t at) {
+    if (index == 0) {
+      positions = at;
+    }
+  });
+  fuzz::require(positions.has_value());
   float low[3] = {INFINITY, INFINITY, INFINITY};
   float high[3] = {-INFINITY, -INFINITY, -INFINITY};
   for (const Vertex& v : mesh.vertices) {
@@ -173,13 +181,15 @@ void requireGlbJson(const std::string& glb, const Mesh& mesh) {
       high[axis] = std::max(high[axis], point[axis]);
     }
   }
-  const JsonValue* min = accessors->items[0].member("min");
-  const JsonValue* max = accessors->items[0].member("max");
-  fuzz::require(min != nullptr && max != nullptr && min->items.size() == 3 &&
-                max->items.size() == 3);
-  for (std::size_t axis = 0; axis < 3; ++axis) {
-    fuzz::require(min->items[axis].number == static_cast<double>(low[axis]));
-    fuzz::require(max->items[axis].number == static_cast<double>(high[axis]));
+  for (const auto& [name, bound] : {std::pair{"min", low}, std::pair{"max", high}}) {
+    const std::optional<std::uint64_t> values = json.member(*positions, name);
+    fuzz::require(values.has_value());
+    std::size_t axes = 0;
+    json.forEachItem(*values, [&](std::uint64_t axis, std::uint64_t at) {
+      fuzz::require(axis < 3 && json.number(at) == static_cast<double>(bound[axis]));
+      ++axes;
+    });
+    fuzz::require(axes == 3);
   }
 }
 

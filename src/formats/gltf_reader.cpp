@@ -1,10 +1,11 @@
-// Binary glTF 2.0 read back: every triangle primitive of every mesh, in order, its positions
-// (float VEC3, any stride) and its indices (8, 16 or 32 bits, or none: each three positions a
-// triangle); point primitives give their vertices alone. Primitives that share a position
-// accessor share its vertices. Nodes and their transforms are not applied. glTF is Y up: (x, y, z)
-// becomes (x, -z, y), the turn the writer's undone, so the faces keep their turn. Nothing is held
-// but the JSON; the data are read where the JSON says, every range checked against the chunk that
-// holds it first.
+// Binary glTF 2.0 read back: every triangle primitive of every mesh, its positions (float VEC3,
+// any stride) and its indices (8, 16 or 32 bits, or none: each three positions a triangle);
+// point primitives give their vertices alone. Primitives that share a position accessor, or
+// positions at the same bytes, share its vertices. Nodes and their transforms are not applied.
+// glTF is Y up: (x, y, z) becomes (x, -z, y), the turn the writer's undone, so the faces keep
+// their turn. Nothing is held but the JSON while it is read and where the data lie; the data are
+// read in file order, wherever the JSON names them, so that each read of the file goes forwards
+// only, every range checked against the chunk that holds it first.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -14,7 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "formats/json_value.h"
+#include "formats/gltf_placement.h"
+#include "formats/json_text.h"
 #include "formats/mesh_reader.h"
 #include "system/interrupts.h"
 
@@ -60,6 +62,14 @@ class SourceCursor {
     }
   }
 
+  // The bytes held from the offset on, at least one: the file ends nowhere before `what`.
+  std::span<const char> window(const char* what) {
+    if (m_at == m_held && !refill()) {
+      throw MeshSyntaxError::atByte(m_offset, std::string("the file ends within ") + what);
+    }
+    return {m_buffer.data() + m_at, m_held - m_at};
+  }
+
   // Exactly `size` bytes, or a MeshSyntaxError naming what they were to be.
   void read(char* out, std::size_t size, const char* what) {
     while (size > 0) {
@@ -90,261 +100,61 @@ class SourceCursor {
   std::uint64_t m_offset = 0;
 };
 
-// One position accessor's elements in the file: the mesh's vertices from `base` on.
-struct PositionBlock {
-  std::uint64_t accessor = 0;
-  std::uint64_t at = 0;
-  std::uint64_t stride = 12;
-  std::uint64_t vertices = 0;
-  std::uint64_t base = 0;
-};
-
-// Where one primitive's data lie in the file: its positions (a block that primitives sharing
-// the accessor share) and, unless it has none, indices.
-struct Primitive {
-  std::uint64_t base = 0;
-  std::uint64_t vertices = 0;
-  bool triangles = true;
-  std::uint64_t indicesAt = 0;
-  std::uint64_t indexSize = 0;  // 0: no indices
-  std::uint64_t indexCount = 0;
-
-  std::uint64_t triangleCount() const {
-    if (!triangles) {
-      return 0;
-    }
-    return (indexSize > 0 ? indexCount : vertices) / 3;
-  }
-};
-
-// The JSON's mesh data, every value checked where it is met.
-class GltfLayout {
+// One primitive's indices, taken from the windows of a forward sweep as they pass: each index
+// checked against the primitive's vertices, each three a triangle. Small, as many primitives
+// may read the same bytes at once.
+class IndexRead {
  public:
-  GltfLayout(const JsonValue& root, std::uint64_t jsonAt, std::uint64_t binAt,
-             std::uint64_t binBytes)
-      : m_jsonAt(jsonAt), m_binAt(binAt), m_binBytes(binBytes) {
-    requireKind(root, JsonValue::Kind::object, "the JSON");
-    if (const JsonValue* required = root.member("extensionsRequired")) {
-      requireKind(*required, JsonValue::Kind::array, "extensionsRequired");
-      if (!required->items.empty()) {
-        const JsonValue& first = required->items.front();
-        throw fault(first, "the file needs the extension " +
-                               (first.kind == JsonValue::Kind::string ? "'" + first.text + "'"
-                                                                      : std::string("named")) +
-                               ", which this reader does not know");
+  IndexRead(const PlacedAccessor& indices, std::uint32_t primitive)
+      : m_next(indices.at), m_primitive(primitive) {}
+
+  bool done(const GltfPlacement& data) const { return m_next == end(data); }
+
+  // This primitive's bytes of the window, which holds the file's bytes from `from` on.
+  void take(const GltfPlacement& data, std::span<const char> window, std::uint64_t from,
+            const PolygonTaker& take) {
+    const PlacedPrimitive& primitive = data.triangles[m_primitive];
+    const PlacedAccessor& positions = data.accessors[primitive.positions];
+    const auto size = static_cast<std::uint8_t>(data.accessors[primitive.indices].size);
+    const std::uint64_t to = std::min<std::uint64_t>(from + window.size(), end(data));
+    for (; m_next < to; ++m_next) {
+      m_element[m_held++] = window[static_cast<std::size_t>(m_next - from)];
+      if (m_held < size) {
+        continue;
       }
-    }
-    m_buffers = arrayOf(root, "buffers");
-    m_views = arrayOf(root, "bufferViews");
-    m_accessors = arrayOf(root, "accessors");
-    if (const JsonValue* meshes = arrayOf(root, "meshes")) {
-      for (const JsonValue& mesh : meshes->items) {
-        requireKind(mesh, JsonValue::Kind::object, "a mesh");
-        const JsonValue* primitives = mesh.member("primitives");
-        if (primitives == nullptr) {
-          throw fault(mesh, "a mesh without primitives");
-        }
-        requireKind(*primitives, JsonValue::Kind::array, "a mesh's primitives");
-        for (const JsonValue& primitive : primitives->items) {
-          addPrimitive(primitive);
-        }
+      m_held = 0;
+      const std::uint32_t index = size == 1   ? load<std::uint8_t>(m_element)
+                                  : size == 2 ? load<std::uint16_t>(m_element)
+                                              : load<std::uint32_t>(m_element);
+      if (index >= positions.count) {
+        throw MeshSyntaxError::atByte(m_next + 1 - size,
+                                      "index " + std::to_string(index) +
+                                          " names no vertex (the primitive has " +
+                                          std::to_string(positions.count) + ")");
       }
+      if (m_corner < 2) {
+        m_corners[m_corner++] = index;
+        continue;
+      }
+      m_corner = 0;
+      const std::uint64_t corners[3] = {positions.base + m_corners[0],
+                                        positions.base + m_corners[1], positions.base + index};
+      take(corners);
     }
   }
-
-  const std::vector<Primitive>& primitives() const { return m_primitives; }
-  const std::vector<PositionBlock>& blocks() const { return m_blocks; }
-  // Whether a primitive has normals or texture coordinates.
-  bool vertexAttributes() const { return m_vertexAttributes; }
 
  private:
-  MeshSyntaxError fault(const JsonValue& value, const std::string& message) const {
-    return MeshSyntaxError::atByte(m_jsonAt + value.offset, message);
+  std::uint64_t end(const GltfPlacement& data) const {
+    const PlacedAccessor& indices = data.accessors[data.triangles[m_primitive].indices];
+    return indices.at + indices.count * indices.size;
   }
 
-  void requireKind(const JsonValue& value, JsonValue::Kind kind, const std::string& what) const {
-    if (value.kind != kind) {
-      throw fault(value,
-                  what + " is not " + (kind == JsonValue::Kind::object ? "an object" : "an array"));
-    }
-  }
-
-  const JsonValue* arrayOf(const JsonValue& root, const char* name) const {
-    const JsonValue* value = root.member(name);
-    if (value != nullptr) {
-      requireKind(*value, JsonValue::Kind::array, name);
-    }
-    return value;
-  }
-
-  // A whole number from 0 up to 2^53, the member's value or `fallback` where it is absent.
-  std::uint64_t whole(const JsonValue& object, const char* name,
-                      std::optional<std::uint64_t> fallback) const {
-    const JsonValue* value = object.member(name);
-    if (value == nullptr) {
-      if (!fallback) {
-        throw fault(object, std::string("'") + name + "' is missing");
-      }
-      return *fallback;
-    }
-    if (value->kind != JsonValue::Kind::number || value->number < 0 || value->number > 0x1p53 ||
-        std::floor(value->number) != value->number) {
-      throw fault(*value, std::string("'") + name + "' is not a whole number from 0 to 2^53");
-    }
-    return static_cast<std::uint64_t>(value->number);
-  }
-
-  const JsonValue& entry(const JsonValue* array, std::uint64_t index, const char* what,
-                         const JsonValue& from) const {
-    if (array == nullptr || index >= array->items.size()) {
-      throw fault(from, std::string(what) + " " + std::to_string(index) + " does not exist");
-    }
-    const JsonValue& value = array->items[static_cast<std::size_t>(index)];
-    requireKind(value, JsonValue::Kind::object, what);
-    return value;
-  }
-
-  // Where an accessor's data start in the file and the stride of its elements, once its
-  // `count` elements of `elementSize` bytes are known to lie inside its view, the view inside
-  // its buffer and the buffer inside the binary chunk.
-  struct Placed {
-    std::uint64_t at;
-    std::uint64_t stride;
-  };
-  Placed place(const JsonValue& accessor, std::uint64_t count, std::uint64_t elementSize) const {
-    if (accessor.member("sparse") != nullptr) {
-      throw fault(accessor, "a sparse accessor, which this reader does not take");
-    }
-    if (accessor.member("bufferView") == nullptr) {
-      throw fault(accessor, "an accessor without a buffer view");
-    }
-    const JsonValue& view =
-        entry(m_views, whole(accessor, "bufferView", std::nullopt), "buffer view", accessor);
-    const JsonValue& buffer = entry(m_buffers, whole(view, "buffer", std::nullopt), "buffer", view);
-    if (buffer.member("uri") != nullptr || &buffer != &m_buffers->items.front()) {
-      throw fault(buffer, "a buffer in another file than this one");
-    }
-    const std::uint64_t bufferBytes = whole(buffer, "byteLength", std::nullopt);
-    if (bufferBytes > m_binBytes) {
-      throw fault(buffer, "the buffer's " + std::to_string(bufferBytes) +
-                              " bytes are more than the binary chunk's " +
-                              std::to_string(m_binBytes));
-    }
-    const std::uint64_t viewAt = whole(view, "byteOffset", 0);
-    const std::uint64_t viewBytes = whole(view, "byteLength", std::nullopt);
-    if (viewAt > bufferBytes || viewBytes > bufferBytes - viewAt) {
-      throw fault(view, "the buffer view reaches past the end of its buffer");
-    }
-    const std::uint64_t stride = whole(view, "byteStride", elementSize);
-    if (stride < elementSize || stride > 252) {
-      throw fault(view, "a byte stride of " + std::to_string(stride) + " for elements of " +
-                            std::to_string(elementSize) + " bytes");
-    }
-    const std::uint64_t accessorAt = whole(accessor, "byteOffset", 0);
-    // stride <= 252 and count <= 2^53: no product overflows.
-    if (count > 0 &&
-        (accessorAt > viewBytes || (count - 1) * stride + elementSize > viewBytes - accessorAt)) {
-      throw fault(accessor, "the accessor's " + std::to_string(count) +
-                                " elements reach past the end of its buffer view");
-    }
-    return {m_binAt + viewAt + accessorAt, stride};
-  }
-
-  std::string typeOf(const JsonValue& accessor) const {
-    const JsonValue* type = accessor.member("type");
-    if (type == nullptr || type->kind != JsonValue::Kind::string) {
-      throw fault(accessor, "an accessor without its type");
-    }
-    return type->text;
-  }
-
-  void addPrimitive(const JsonValue& json) {
-    requireKind(json, JsonValue::Kind::object, "a primitive");
-    Primitive primitive;
-    const std::uint64_t mode = whole(json, "mode", 4);
-    if (mode != 4 && mode != 0) {
-      throw fault(json, "a primitive of mode " + std::to_string(mode) +
-                            ": only triangles (4) and points (0) are read");
-    }
-    primitive.triangles = mode == 4;
-    const JsonValue* attributes = json.member("attributes");
-    if (attributes == nullptr || attributes->member("POSITION") == nullptr) {
-      throw fault(json, "a primitive without positions");
-    }
-    for (const JsonMember& member : attributes->members) {
-      m_vertexAttributes =
-          m_vertexAttributes || member.name == "NORMAL" || member.name.starts_with("TEXCOORD_");
-    }
-    const std::uint64_t accessor = whole(*attributes, "POSITION", std::nullopt);
-    const JsonValue& positions = entry(m_accessors, accessor, "accessor", *attributes);
-    if (whole(positions, "componentType", std::nullopt) != 5126 || typeOf(positions) != "VEC3") {
-      throw fault(positions, "positions that are not float VEC3, which this reader takes alone");
-    }
-    primitive.vertices = whole(positions, "count", std::nullopt);
-    const Placed placedPositions = place(positions, primitive.vertices, 12);
-    primitive.base = blockOf(accessor, placedPositions, primitive.vertices, positions);
-    if (json.member("indices") != nullptr) {
-      const JsonValue& indices =
-          entry(m_accessors, whole(json, "indices", std::nullopt), "accessor", json);
-      const std::uint64_t type = whole(indices, "componentType", std::nullopt);
-      primitive.indexSize = type == 5121 ? 1 : type == 5123 ? 2 : type == 5125 ? 4 : 0;
-      if (primitive.indexSize == 0 || typeOf(indices) != "SCALAR") {
-        throw fault(indices, "indices that are not unsigned 8-, 16- or 32-bit scalars");
-      }
-      primitive.indexCount = whole(indices, "count", std::nullopt);
-      const Placed placed = place(indices, primitive.indexCount, primitive.indexSize);
-      if (placed.stride != primitive.indexSize) {
-        throw fault(indices, "indices with a byte stride of their own");
-      }
-      primitive.indicesAt = placed.at;
-    }
-    const std::uint64_t corners =
-        primitive.indexSize > 0 ? primitive.indexCount : primitive.vertices;
-    if (primitive.triangles && corners % 3 != 0) {
-      throw fault(json, "a triangle primitive of " + std::to_string(corners) +
-                            " corners, not a multiple of 3");
-    }
-    // Each primitive's own corners lie in the binary chunk once: read back, no file gives
-    // more than its bytes hold.
-    m_cornerBytes += primitive.indexSize > 0 ? primitive.indexCount * primitive.indexSize
-                                             : primitive.vertices * 12;
-    if (primitive.triangles && m_cornerBytes > m_binBytes) {
-      throw fault(json, "the primitives' corners take " + std::to_string(m_cornerBytes) +
-                            " bytes, more than the binary chunk's " + std::to_string(m_binBytes) +
-                            ": they use the same data more than once");
-    }
-    m_primitives.push_back(primitive);
-  }
-
-  // The first vertex of the accessor's block, a new block when the accessor is new.
-  std::uint64_t blockOf(std::uint64_t accessor, const Placed& placed, std::uint64_t vertices,
-                        const JsonValue& json) {
-    for (const PositionBlock& block : m_blocks) {
-      if (block.accessor == accessor) {
-        return block.base;
-      }
-    }
-    const std::uint64_t base =
-        m_blocks.empty() ? 0 : m_blocks.back().base + m_blocks.back().vertices;
-    if ((base + vertices) * 12 > m_binBytes) {
-      throw fault(json, "the position accessors' " + std::to_string(base + vertices) +
-                            " vertices are more than the binary chunk's " +
-                            std::to_string(m_binBytes) + " bytes hold");
-    }
-    m_blocks.push_back({accessor, placed.at, placed.stride, vertices, base});
-    return base;
-  }
-
-  std::uint64_t m_jsonAt;
-  std::uint64_t m_binAt;
-  std::uint64_t m_binBytes;
-  const JsonValue* m_buffers = nullptr;
-  const JsonValue* m_views = nullptr;
-  const JsonValue* m_accessors = nullptr;
-  std::vector<Primitive> m_primitives;
-  std::vector<PositionBlock> m_blocks;
-  std::uint64_t m_cornerBytes = 0;
-  bool m_vertexAttributes = false;
+  std::uint64_t m_next;
+  std::uint32_t m_primitive;
+  std::uint32_t m_corners[2] = {};
+  std::uint8_t m_held = 0;
+  std::uint8_t m_corner = 0;
+  char m_element[4] = {};
 };
 
 class GlbInput final : public MeshInput {
@@ -353,21 +163,21 @@ class GlbInput final : public MeshInput {
 
   MeshCounts count() override {
     MeshCounts counts;
-    if (!m_blocks.empty()) {
-      counts.vertices = m_blocks.back().base + m_blocks.back().vertices;
+    if (!m_data.blocks.empty()) {
+      counts.vertices = m_data.blocks.back().base + m_data.blocks.back().vertices;
     }
-    for (const Primitive& primitive : m_primitives) {
-      counts.polygons += primitive.triangleCount();
+    for (const PlacedPrimitive& primitive : m_data.triangles) {
+      counts.polygons += cornersOf(primitive).count / 3;
     }
     return counts;
   }
 
-  bool carriesVertexAttributes() const override { return m_vertexAttributes; }
+  bool carriesVertexAttributes() const override { return m_data.vertexAttributes; }
 
   void readVertices(const VertexTaker& take) override {
     m_source.rewind();
     SourceCursor cursor(m_source);
-    for (const PositionBlock& block : m_blocks) {
+    for (const PositionBlock& block : m_data.blocks) {
       cursor.seek(block.at, "its positions");
       char element[252];
       for (std::uint64_t i = 0; i < block.vertices; ++i) {
@@ -389,47 +199,52 @@ class GlbInput final : public MeshInput {
     }
   }
 
+  // The primitives without indices first, as nothing is read for them; then every index in
+  // one forward sweep of the file: primitives whose indices share bytes take them from the
+  // same read, each its own corners.
   void readPolygons(const PolygonTaker& take) override {
     m_source.rewind();
     SourceCursor cursor(m_source);
-    for (const Primitive& primitive : m_primitives) {
-      if (primitive.triangles) {
-        readTriangles(cursor, primitive, primitive.base, take);
+    std::size_t next = 0;
+    for (; next < m_data.triangles.size() && m_data.triangles[next].indices == noIndices; ++next) {
+      const PlacedAccessor& positions = m_data.accessors[m_data.triangles[next].positions];
+      std::uint64_t corners[3];
+      for (std::uint64_t first = 0; first < positions.count; first += 3) {
+        corners[0] = positions.base + first;
+        corners[1] = positions.base + first + 1;
+        corners[2] = positions.base + first + 2;
+        take(corners);
       }
+    }
+    // Those whose indices go on past a window are read on in the next, before the ones that
+    // start there.
+    std::vector<IndexRead> reading;
+    while (next < m_data.triangles.size() || !reading.empty()) {
+      if (reading.empty()) {
+        cursor.seek(cornersOf(m_data.triangles[next]).at, "its indices");
+      }
+      const std::span<const char> window = cursor.window("the indices");
+      const std::uint64_t from = cursor.offset();
+      const std::uint64_t to = from + window.size();
+      for (IndexRead& read : reading) {
+        read.take(m_data, window, from, take);
+      }
+      std::erase_if(reading, [&](const IndexRead& read) { return read.done(m_data); });
+      for (; next < m_data.triangles.size() && cornersOf(m_data.triangles[next]).at < to; ++next) {
+        IndexRead read(cornersOf(m_data.triangles[next]), static_cast<std::uint32_t>(next));
+        read.take(m_data, window, from, take);
+        if (!read.done(m_data)) {
+          reading.push_back(read);
+        }
+      }
+      cursor.seek(to, "its indices");
     }
   }
 
  private:
-  static void readTriangles(SourceCursor& cursor, const Primitive& primitive, std::uint64_t base,
-                            const PolygonTaker& take) {
-    std::uint64_t corners[3];
-    if (primitive.indexSize == 0) {
-      for (std::uint64_t first = 0; first < primitive.vertices; first += 3) {
-        corners[0] = base + first;
-        corners[1] = base + first + 1;
-        corners[2] = base + first + 2;
-        take(corners);
-      }
-      return;
-    }
-    cursor.seek(primitive.indicesAt, "its indices");
-    for (std::uint64_t i = 0; i < primitive.indexCount; ++i) {
-      const std::uint64_t at = cursor.offset();
-      char bytes[4];
-      cursor.read(bytes, static_cast<std::size_t>(primitive.indexSize), "the indices");
-      const std::uint64_t index = primitive.indexSize == 1   ? load<std::uint8_t>(bytes)
-                                  : primitive.indexSize == 2 ? load<std::uint16_t>(bytes)
-                                                             : load<std::uint32_t>(bytes);
-      if (index >= primitive.vertices) {
-        throw MeshSyntaxError::atByte(at, "index " + std::to_string(index) +
-                                              " names no vertex (the primitive has " +
-                                              std::to_string(primitive.vertices) + ")");
-      }
-      corners[i % 3] = base + index;
-      if (i % 3 == 2) {
-        take(corners);
-      }
-    }
+  const PlacedAccessor& cornersOf(const PlacedPrimitive& primitive) const {
+    return m_data
+        .accessors[primitive.indices == noIndices ? primitive.positions : primitive.indices];
   }
 
   // The header, the JSON chunk and where the binary chunk lies, each length checked against
@@ -486,20 +301,14 @@ class GlbInput final : public MeshInput {
       }
     }
     try {
-      const JsonValue root = parseJson(json);
-      const GltfLayout layout(root, jsonAt, binAt, binBytes);
-      m_primitives = layout.primitives();
-      m_blocks = layout.blocks();
-      m_vertexAttributes = layout.vertexAttributes();
+      m_data = placeGltfData(JsonText(json), jsonAt, binAt, binBytes);
     } catch (const JsonSyntaxError& error) {
       throw MeshSyntaxError::atByte(jsonAt + error.offset(), error.what());
     }
   }
 
   RereadableSource& m_source;
-  std::vector<Primitive> m_primitives;
-  std::vector<PositionBlock> m_blocks;
-  bool m_vertexAttributes = false;
+  GltfPlacement m_data;
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "support/error_message.h"
 #include "support/memory_source.h"
 #include "support/recording_sinks.h"
+#include "support/same_bytes.h"
 #include "support/world_file_bytes.h"
 
 namespace orbiform::formats {
@@ -162,6 +163,32 @@ TEST(GlbReader, ReadsWhatOtherToolsCommonlyWrite) {
            R"("materials":[{}],"extensionsUsed":["KHR_materials_unlit"]})",
            interleaved),
        triangleWorld},
+      {"numbers in members never used held to the grammar alone",
+       glb(gltfJson(36, view(0, 36),
+                    accessor(0, 5126, 3, "VEC3", R"(,"extras":{"tiny":1e-999,"huge":-1e999})"),
+                    R"({"attributes":{"POSITION":0},"extensions":{"x":{"w":[1e-400]}}})"),
+           corners),
+       triangleWorld},
+      {"two primitives sharing their indices",
+       glb(gltfJson(75, view(0, 72) + "," + view(72, 3),
+                    accessor(0, 5126, 3, "VEC3") + "," +
+                        accessor(0, 5126, 3, "VEC3", R"(,"byteOffset":36)") + "," +
+                        accessor(1, 5121, 3, "SCALAR"),
+                    R"({"attributes":{"POSITION":0},"indices":2},)"
+                    R"({"attributes":{"POSITION":1},"indices":2})"),
+           corners + floats({2, 0, 0, 3, 0, 0, 2, 0, -1}) + std::string("\0\1\2", 3)),
+       " 6 ,\r\n 0 , 0 , 0 ,\r\n 1 , 0 , 0 ,\r\n 0 , 1 , 0 ,\r\n 2 , 0 , 0 ,\r\n 3 , 0 , 0 ,\r\n"
+       " 2 , 1 , 0 ,\r\n 2 ,\r\n3, 2 , 1 , 0 ,0,\r\n3, 5 , 4 , 3 ,0,\r\n"},
+      {"positions that are a part of another accessor's share its vertices",
+       glb(gltfJson(51, view(0, 48) + "," + view(48, 3),
+                    accessor(0, 5126, 4, "VEC3") + "," +
+                        accessor(0, 5126, 3, "VEC3", R"(,"byteOffset":12)") + "," +
+                        accessor(1, 5121, 3, "SCALAR"),
+                    R"({"attributes":{"POSITION":0},"indices":2},)"
+                    R"({"attributes":{"POSITION":1}})"),
+           square + std::string("\0\1\2", 3)),
+       " 4 ,\r\n 0 , 0 , 0 ,\r\n 1 , 0 , 0 ,\r\n 1 , 1 , 0 ,\r\n 0 , 1 , 0 ,\r\n 2 ,\r\n"
+       "3, 3 , 2 , 1 ,0,\r\n3, 2 , 1 , 0 ,0,\r\n"},
       {"points alone",
        glb(gltfJson(36, view(0, 36), accessor(0, 5126, 3, "VEC3"),
                     R"({"attributes":{"POSITION":0},"mode":0})"),
@@ -208,8 +235,12 @@ TEST(GlbReader, HostileFilesAreRefusedWhereTheFaultIs) {
       {"JSON cut short", glb(R"({"a":[1,)", ""),
        "F: byte 28: expected a JSON value, found the end"},
       {"JSON nested too deep", glb(nested, ""), "F: byte 84: JSON nested more than 64 deep"},
-      {"JSON number beyond a double", glb(R"({"a":1e999})", ""),
-       "F: byte 25: a number that a double cannot hold"},
+      {"a number used beyond a double",
+       simple(view(0, 36), accessor(0, 5126, 3, "VEC3", R"(,"byteOffset":1e999)"), one),
+       "F: byte 224: a number that a double cannot hold"},
+      {"a number used too near 0 for a double",
+       simple(view(0, 36), accessor(0, 5126, 3, "VEC3", R"(,"byteOffset":1e-999)"), one),
+       "F: byte 224: a number that a double cannot hold"},
       {"an extension required", glb(R"({"extensionsRequired":["KHR_draco_mesh_compression"]})", ""),
        "F: byte 43: the file needs the extension 'KHR_draco_mesh_compression', which this reader "
        "does not know"},
@@ -252,12 +283,67 @@ TEST(GlbReader, HostileFilesAreRefusedWhereTheFaultIs) {
        glb(gltfJson(36, view(0, 36), positions, one + "," + one), corners),
        "F: byte 268: the primitives' corners take 72 bytes, more than the binary chunk's 36: they "
        "use the same data more than once"},
+      {"positions that share bytes with others but not their elements",
+       glb(gltfJson(72, view(0, 72, R"(,"byteStride":24)"),
+                    positions + "," + accessor(0, 5126, 3, "VEC3", R"(,"byteOffset":12)"),
+                    one + R"(,{"attributes":{"POSITION":1}})"),
+           corners + corners),
+       "F: byte 228: positions that share bytes of the file with another accessor's but not its "
+       "elements, which this reader does not take"},
       {"a coordinate not a number", nan, "F: byte 308: expected a finite coordinate, found nan"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(refusalOf(c.glb), c.message);
   }
+}
+
+// `count` triangles, each its own positions and indices, the data of slot k at the k-th place of
+// each region of the binary chunk. Backwards, the JSON names slot count - 1 first, so that each
+// primitive's data lie before the one named before it.
+std::string seesaw(int count, bool backwards) {
+  std::string bin;
+  for (int k = 0; k < count; ++k) {
+    const auto x = static_cast<float>(k);
+    bin += floats({x, 0, 0, x + 1, 0, 0, x, 0, -1});
+  }
+  for (int k = 0; k < count; ++k) {
+    for (const std::uint32_t corner : {0u, 1u, 2u}) {
+      put(bin, corner);
+    }
+  }
+  const std::size_t indicesAt = static_cast<std::size_t>(count) * 36;
+  std::string accessors;
+  std::string primitives;
+  for (int i = 0; i < count; ++i) {
+    const int slot = backwards ? count - 1 - i : i;
+    accessors += (i == 0 ? "" : ",") +
+                 accessor(0, 5126, 3, "VEC3", ",\"byteOffset\":" + std::to_string(slot * 36)) +
+                 "," +
+                 accessor(1, 5125, 3, "SCALAR", ",\"byteOffset\":" + std::to_string(slot * 12));
+    primitives += (i == 0 ? "" : ",") + std::string(R"({"attributes":{"POSITION":)") +
+                  std::to_string(2 * i) + R"(},"indices":)" + std::to_string(2 * i + 1) + "}";
+  }
+  return glb(
+      gltfJson(bin.size(), view(0, indicesAt) + "," + view(indicesAt, bin.size() - indicesAt),
+               accessors, primitives),
+      bin);
+}
+
+// The data are read in file order, whatever order the JSON names them in: each read of the
+// file reads it once, forwards, and the mesh is the one of its twin named in file order.
+TEST(GlbReader, ReadsTheFileForwardsWhateverTheJsonsOrder) {
+  constexpr int count = 2000;
+  const std::string backwards = seesaw(count, true);
+  MemorySource source(backwards);
+  SinkRecord record;
+  RecordingSink sink(record);
+  convert(source, Format::glb, Format::world, sink, {});
+  const std::uint64_t passes =
+      static_cast<std::uint64_t>(passesOf(Format::glb, Format::world, {}, false));
+  EXPECT_LE(source.bytesRead(), (passes + 1) * backwards.size() + (std::uint64_t{1} << 16));
+  EXPECT_TRUE(testing::sameBytes(record.bytes, backToWorld(seesaw(count, false))));
+  EXPECT_EQ(record.bytes.substr(0, 8), " 6000 ,\r");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -20,6 +21,7 @@ class MemorySource final : public RereadableSource {
     const std::size_t size = std::min({out.size(), m_piece, m_bytes.size() - m_at});
     std::memcpy(out.data(), m_bytes.data() + m_at, size);
     m_at += size;
+    m_bytesRead += size;
     return size;
   }
   void rewind() override {
@@ -34,6 +36,8 @@ class MemorySource final : public RereadableSource {
   bool canRewind() const override { return true; }
   std::optional<std::uint64_t> knownSize() const override { return m_bytes.size(); }
   int rewinds() const { return m_rewinds; }
+  // Every byte handed out, over every read.
+  std::uint64_t bytesRead() const { return m_bytesRead; }
 
  private:
   std::string m_bytes;
@@ -41,6 +45,7 @@ class MemorySource final : public RereadableSource {
   std::size_t m_piece;
   std::size_t m_at = 0;
   int m_rewinds = 0;
+  std::uint64_t m_bytesRead = 0;
 };
 
 }  // namespace orbiform::testing
