@@ -394,5 +394,92 @@ TEST(HostileFiles, EachEndsWholeOrWithItsMessageAndNothingLeft) {
   }
 }
 
+// A binary glTF of this JSON, padded with blanks, and binary chunk, padded with zeros.
+std::string glbFile(std::string json, std::string bin) {
+  json.append((4 - json.size() % 4) % 4, ' ');
+  bin.append((4 - bin.size() % 4) % 4, '\0');
+  std::string glb = "glTF";
+  const auto put = [&](std::uint32_t value) {
+    glb.append(reinterpret_cast<const char*>(&value), 4);
+  };
+  put(2);
+  put(static_cast<std::uint32_t>(12 + 8 + json.size() + 8 + bin.size()));
+  put(static_cast<std::uint32_t>(json.size()));
+  put(0x4E4F534A);
+  glb += json;
+  put(static_cast<std::uint32_t>(bin.size()));
+  put(0x004E4942);
+  return glb + bin;
+}
+
+// `repeated` again and again, joined by commas, to about `bytes`.
+std::string list(const std::string& repeated, std::size_t bytes) {
+  std::string out;
+  out.reserve(bytes + repeated.size() + 1);
+  while (out.size() < bytes) {
+    out += out.empty() ? "" : ",";
+    out += repeated;
+  }
+  return out;
+}
+
+// The memory a glTF's JSON takes is in proportion to what the reader uses of it, not to how
+// many values it holds: with 63 MiB of JSON that it uses nothing of but a triangle, and with 63
+// MiB of the primitives it keeps, wld check holds at most twice the JSON and 16 MiB.
+TEST(HostileFiles, AGlbsJsonTakesMemoryInProportionToWhatIsUsed) {
+  constexpr std::size_t jsonBytes = std::size_t{63} << 20;
+  // One triangle: positions at 0, three 8-bit indices at 36; the buffer as long as the chunk.
+  const auto mesh = [](std::size_t bufferBytes, const std::string& primitives) {
+    return R"("buffers":[{"byteLength":)" + std::to_string(bufferBytes) +
+           R"(}],"bufferViews":[{"buffer":0,"byteLength":36},{"buffer":0,"byteOffset":36,)"
+           R"("byteLength":3}],"accessors":[{"bufferView":0,"componentType":5126,"count":3,)"
+           R"("type":"VEC3"},{"bufferView":1,"componentType":5121,"count":3,"type":"SCALAR"}],)"
+           R"("meshes":[{"primitives":[)" +
+           primitives + "]}]}";
+  };
+  const auto triangleBin = [](std::size_t bytes) {
+    std::string bin(bytes, '\0');
+    const float corners[9] = {0, 0, 0, 1, 0, 0, 0, 0, -1};
+    std::memcpy(bin.data(), corners, sizeof corners);
+    bin[37] = 1;
+    bin[38] = 2;
+    return bin;
+  };
+  const std::string primitive = R"({"attributes":{"POSITION":0},"indices":1})";
+  for (const bool used : {false, true}) {
+    SCOPED_TRACE(used ? "primitives, each a triangle" : "members never used");
+    ScratchFolder dir;
+    std::uint64_t triangles = 1;
+    {
+      std::string json = R"({"asset":{"version":"2.0"},)";
+      std::string bin;
+      if (!used) {
+        json +=
+            R"("extras":[)" +
+            list(R"({"a":[0,1e-999,-1.5e999,"text\u00e9",true,null],"b":{}})", jsonBytes - 1024) +
+            "]," + mesh(39, primitive);
+        bin = triangleBin(39);
+      } else {
+        std::string primitives = list(primitive, jsonBytes - 1024);
+        triangles = (primitives.size() + 1) / (primitive.size() + 1);
+        // Each primitive's corners in the chunk once, as the reader asks.
+        json += mesh(3 * triangles, primitives);
+        bin = triangleBin(3 * triangles);
+      }
+      ASSERT_LE(json.size(), jsonBytes);
+      ASSERT_GT(json.size(), jsonBytes - 4096);
+      writeFile(dir.path() / "big.glb", glbFile(std::move(json), std::move(bin)));
+    }
+    testing::ProgramOptions options;
+    options.program = WLD_BINARY;
+    options.arguments = {"check", "big.glb"};
+    const testing::ProgramRun ran = testing::runProgramIn(dir.path(), options);
+    EXPECT_EQ(ran.errors, "");
+    EXPECT_NE(ran.output.find("(" + std::to_string(triangles) + " triangles"), std::string::npos)
+        << ran.output;
+    EXPECT_LE(ran.peakKiB, static_cast<long>((2 * jsonBytes + (std::size_t{16} << 20)) >> 10));
+  }
+}
+
 }  // namespace
 }  // namespace orbiform

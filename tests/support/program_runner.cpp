@@ -241,7 +241,8 @@ ProgramRun runProgramIn(const fs::path& directory, const ProgramOptions& options
     options.whileRunning(child);
   }
   int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  struct rusage usage {};
+  while (::wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
   }
   for (const int fd : inputPipe) {
     if (fd >= 0) {
@@ -251,6 +252,7 @@ ProgramRun runProgramIn(const fs::path& directory, const ProgramOptions& options
   ProgramRun run;
   run.output = readFile(outputName);
   run.errors = readFile(errorName);
+  run.peakKiB = usage.ru_maxrss;
   if (WIFEXITED(status)) {
     run.exitStatus = WEXITSTATUS(status);
   } else if (WIFSIGNALED(status)) {

@@ -19,6 +19,9 @@ struct ProgramRun {
   std::string errors;    // standard error
   int exitStatus = -1;   // set when the program exited
   int signalNumber = 0;  // set when a signal ended it
+  // The most memory it held at once, in KiB: with the runner's before it started the program
+  // (which the runner keeps small).
+  long peakKiB = 0;
 };
 
 struct ProgramOptions {
