@@ -41,8 +41,9 @@ void convertBoth(const std::string& first, const std::string& later, Format from
     convert(source, from, to, sink, options);
     return written;
   };
+  const auto passes = static_cast<std::uint64_t>(passesOf(from, to, options, rewritable));
   const std::optional<std::string> changed = outcome([&] {
-    fuzz::ChangingSource source(first, later);
+    fuzz::ChangingSource source(first, later, passes);
     return once(source);
   });
   if (!changed) {
@@ -50,7 +51,7 @@ void convertBoth(const std::string& first, const std::string& later, Format from
   }
   // Done whole: exactly the first version's output.
   const std::optional<std::string> alone = outcome([&] {
-    fuzz::BytesSource source(first);
+    fuzz::BytesSource source(first, passes);
     return once(source);
   });
   fuzz::require(alone == changed);

@@ -23,13 +23,18 @@ inline void require(bool condition) {
 }
 
 // The bytes, handed out in pieces of at most 4 KiB so that every refill of a reader is met.
+// A reader that `passes` reads of the bytes serve reads them at most once more, and 64 KiB: any
+// more aborts, as its reads would grow with what the bytes say, not with their size.
 class BytesSource final : public RereadableSource {
  public:
-  explicit BytesSource(std::string bytes) : m_bytes(std::move(bytes)) {}
+  explicit BytesSource(std::string bytes, std::uint64_t passes = 1)
+      : m_bytes(std::move(bytes)), m_budget((passes + 1) * m_bytes.size() + (1 << 16)) {}
   std::size_t read(std::span<char> out) override {
     const std::size_t size = std::min({out.size(), std::size_t{4096}, m_bytes.size() - m_at});
     std::memcpy(out.data(), m_bytes.data() + m_at, size);
     m_at += size;
+    m_read += size;
+    require(m_read <= m_budget);
     return size;
   }
   void rewind() override { m_at = 0; }
@@ -39,20 +44,22 @@ class BytesSource final : public RereadableSource {
  private:
   std::string m_bytes;
   std::size_t m_at = 0;
+  std::uint64_t m_budget;
+  std::uint64_t m_read = 0;
 };
 
 // A file rewritten between its reads: the first read gets `first`, every later one `later`.
 class ChangingSource final : public RereadableSource {
  public:
-  ChangingSource(std::string first, std::string later)
-      : m_source(std::move(first)), m_later(std::move(later)) {}
+  ChangingSource(std::string first, std::string later, std::uint64_t passes)
+      : m_source(std::move(first), passes), m_later(std::move(later)), m_passes(passes) {}
   std::size_t read(std::span<char> out) override {
     m_read = true;
     return m_source.read(out);
   }
   void rewind() override {
     if (m_read && !m_changed) {
-      m_source = BytesSource(m_later);
+      m_source = BytesSource(m_later, m_passes);
       m_changed = true;
     }
     m_source.rewind();
@@ -63,6 +70,7 @@ class ChangingSource final : public RereadableSource {
  private:
   BytesSource m_source;
   std::string m_later;
+  std::uint64_t m_passes;
   bool m_read = false;
   bool m_changed = false;
 };
@@ -97,13 +105,15 @@ inline std::string convertWorld(RereadableSource& source, formats::Format to,
 
 inline std::string convertWorld(const std::string& world, formats::Format to,
                                 const formats::ConvertOptions& options, bool rewritable) {
-  BytesSource source(world);
+  BytesSource source(world, static_cast<std::uint64_t>(formats::passesOf(formats::Format::world, to,
+                                                                         options, rewritable)));
   return convertWorld(source, to, options, rewritable);
 }
 
 // A file of another format carried back into a world file.
 inline std::string backToWorld(const std::string& mesh, formats::Format from) {
-  BytesSource source(mesh);
+  BytesSource source(
+      mesh, static_cast<std::uint64_t>(formats::passesOf(from, formats::Format::world, {}, false)));
   std::string world;
   StringSink sink(world);
   formats::convert(source, from, formats::Format::world, sink, {});
