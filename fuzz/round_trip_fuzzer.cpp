@@ -181,8 +181,9 @@ void requireGlbJson(const std::string& glb, const Mesh& mesh) {
       high[axis] = std::max(high[axis], point[axis]);
     }
   }
-  for (const auto& [name, bound] : {std::pair{"min", low}, std::pair{"max", high}}) {
-    const std::optional<std::uint64_t> values = json.member(*positions, name);
+  for (const auto& named : {std::pair{"min", low}, std::pair{"max", high}}) {
+    const float* bound = named.second;
+    const std::optional<std::uint64_t> values = json.member(*positions, named.first);
     fuzz::require(values.has_value());
     std::size_t axes = 0;
     json.forEachItem(*values, [&](std::uint64_t axis, std::uint64_t at) {
