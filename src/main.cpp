@@ -302,6 +302,7 @@ orbiform::RunRequest requestOf(const orbiform::CommandLine& line) {
   request.triangles = line.triangles;
   request.meshFormat = line.meshFormat;
   request.meshOptions = line.meshOptions;
+  request.shape = line.shape;
   request.lineWorkers = orbiform::LineChunks::workersFor(orbiform::usableCpuCount());
   if (!line.outputPath.empty()) {
     request.outputPath = line.outputPath;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <concepts>
 #include <cstddef>
 #include <memory>
@@ -123,6 +124,21 @@ struct Placement {
 };
 inline Placement placementOf(const ShapeSettings& shape) {
   return {shape.scale, shape.centre, shape.placed()};
+}
+
+// The largest magnitude a coordinate of the shape can reach, before any whole part: on the
+// widest axis, |centre| + factor x radius; for a shape neither scaled nor centred, the radius.
+inline double largestExtent(const SphereSettings& settings) {
+  const double radius = static_cast<double>(settings.precision);
+  const ShapeSettings& shape = settings.shape;
+  if (!shape.placed()) {
+    return radius;
+  }
+  double largest = 0.0;
+  for (std::size_t axis = 0; axis < 3; ++axis) {
+    largest = std::fmax(largest, std::fabs(shape.centre[axis]) + shape.scale[axis] * radius);
+  }
+  return largest;
 }
 
 inline Vertex finishedPoint(const Vertex& vertex, const Placement& placement, bool wholeNumbers) {

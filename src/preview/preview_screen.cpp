@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "mesh/vertex_rings.h"
 #include "screen/screen.h"
 #include "worldfile/number_text.h"
 #include "worldfile/totals_line.h"
@@ -12,7 +13,7 @@ PreviewScreen::PreviewScreen(Screen& screen, const SphereSettings& settings, Pre
                              bool canvasShown)
     : m_screen(screen),
       m_presenter(presenter),
-      m_precision(static_cast<double>(settings.precision)),
+      m_precision(largestExtent(settings)),
       m_polygonTotal(polygonTotal(settings)),
       m_canvasShown(canvasShown) {
   if (settings.outputType == 1.0f && canvasShown) {

@@ -111,7 +111,8 @@ class PreviewScreen {
   static constexpr int firstTextPixelRow = 384;
   static constexpr int lastTextPixelRow = 423;
 
-  // Divided by precision, then times 100, in that order.
+  // Divided by precision (the shape's largest extent, where it is scaled or centred), then
+  // times 100, in that order.
   double scaled(double coordinate) const { return coordinate / m_precision * 100.0; }
 
   // The pixel that a scaled coordinate lands on along one axis, or -1 off the canvas: plus the

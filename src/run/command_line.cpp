@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "formats/option_refusal.h"
+#include "run/shape_words.h"
 #include "system/option_reader.h"
 #include "worldfile/world_file_writer.h"
 
@@ -32,10 +33,16 @@ enum OptionCode : int {
   upCode,
   normalsCode,
   binaryCode,
+  zoneCode,
+  sectorCode,
+  scaleCode,
+  centreCode,
+  closedCode,
 };
 
 // --radius is --precision by the name people type: one code, so each resolves alone.
-constexpr std::array<KnownOption, 18> options{{
+// --center is --centre by its other spelling: one code, so that --cen still resolves.
+constexpr std::array<KnownOption, 24> options{{
     {"help", false, helpCode, 'h'},
     {"version", false, versionCode, 'V'},
     {"text", false, textCode},
@@ -54,6 +61,12 @@ constexpr std::array<KnownOption, 18> options{{
     {"up", true, upCode},
     {"normals", false, normalsCode},
     {"binary", false, binaryCode},
+    {"zone", true, zoneCode},
+    {"sector", true, sectorCode},
+    {"scale", true, scaleCode},
+    {"centre", true, centreCode},
+    {"center", true, centreCode},
+    {"closed", false, closedCode},
 }};
 
 // The output's options as given, judged once the whole line is read.
@@ -99,6 +112,14 @@ std::optional<std::string> judgeOutput(const OutputWords& words, CommandLine& li
   const Format written = format.value_or(formats::formatOfUnnamed());
   if (std::optional<std::string> refusal = formats::optionRefusal(written, given)) {
     return refusal;
+  }
+  if (words.uv) {
+    if (std::optional<std::string> refusal = textureRefusal(line.shape)) {
+      return refusal;
+    }
+  }
+  if (words.normals && line.shape.closed) {
+    return std::string("--normals does not go with --closed: the closing faces are flat");
   }
   line.meshOptions.uv = words.uv;
   line.meshOptions.normals = words.normals;
@@ -187,6 +208,25 @@ CommandLine parseCommandLine(std::span<const std::string> arguments) {
       case uvCode:
         output.uv = true;
         break;
+      case closedCode:
+        line.shape.closed = true;
+        break;
+      case zoneCode:
+      case sectorCode:
+      case scaleCode:
+      case centreCode: {
+        using Reader = std::optional<std::string> (*)(std::string_view, ShapeSettings&);
+        const Reader read = item.code == zoneCode     ? &readZone
+                            : item.code == sectorCode ? &readSector
+                            : item.code == scaleCode  ? &readScale
+                                                      : &readCentre;
+        if (std::optional<std::string> refusal = read(item.value, line.shape)) {
+          line.action = CommandLine::Action::usageError;
+          line.error = *refusal;
+          return line;
+        }
+        break;
+      }
       default:
         break;
     }

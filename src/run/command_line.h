@@ -6,6 +6,7 @@
 
 #include "formats/format_table.h"
 #include "frontends/front_end_choice.h"
+#include "mesh/shape_settings.h"
 #include "run/parameter_entry.h"
 #include "system/option_reader.h"
 
@@ -29,6 +30,9 @@ struct CommandLine {
   // and the options its writer takes (--up, --normals, --binary).
   std::optional<formats::Format> meshFormat;
   formats::WriterOptions meshOptions;
+  // The part of the sphere made and where it stands (--zone, --sector, --scale, --centre,
+  // --closed).
+  ShapeSettings shape;
   // For usageError: one line, without the program's name or a line end.
   std::string error;
 };

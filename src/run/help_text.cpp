@@ -40,6 +40,16 @@ an empty one takes the default, as an empty typed answer does.
                            equirectangular image (north at its top, east to
                            the right)
 
+The shape, for every output (in the mesh's own axes, Z up, before --up=y):
+      --zone=SOUTH,NORTH the latitudes from -90 to 90 that the lines of
+                           latitude divide; north is 0,90 and south -90,0
+      --sector=WEST,EAST the longitudes from -180 to 180 that the lines of
+                           longitude divide, as the texture's map has them (0
+                           on -Y, 90 east on +X); WEST > EAST crosses +-180
+      --scale=X,Y,Z      each coordinate times its factor, each greater than 0
+      --centre=X,Y,Z     added to every point after the scale (or --center)
+      --closed           every cut closed by flat faces, for printing
+
 The front end: the window when standard input is a terminal, DISPLAY or
 WAYLAND_DISPLAY names a display and a window opens; else the terminal, when
 standard input and output are a terminal of at least 80x24 (TERM set and not

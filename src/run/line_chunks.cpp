@@ -31,9 +31,10 @@ std::size_t polygonLineBound(std::uint64_t vertexLines) {
 }
 
 // A chunk's buffer: what was asked, but room for an opening line and two of the longest lines.
-// No coordinate exceeds the radius, and a whole one (output type 1) is at most one past it.
+// No coordinate exceeds the shape's largest extent (the radius, for a sphere at the origin),
+// and a whole one (output type 1) is at most one past it.
 std::size_t worldVertexLineBound(const SphereSettings& settings) {
-  const std::size_t whole = decimalDigits(static_cast<double>(settings.precision) + 1.0);
+  const std::size_t whole = decimalDigits(largestExtent(settings) * (1.0 + 0x1p-50) + 1.0);
   const std::size_t number = 1 + std::max(whole, longestFraction) + 1;
   return 3 * (number + 1) + 2;
 }

@@ -36,6 +36,7 @@ class MeshLineMaker final : public ChunkLineMaker {
       : m_shape(shape),
         m_angles(shape.settings),
         m_lookup(shape.settings, shape.texturing),
+        m_grid(shape.settings),
         m_leadLines(leadLines),
         m_lines(shape.row->makeLines(shape.options, m_lookup)) {}
 
@@ -81,7 +82,7 @@ class MeshLineMaker final : public ChunkLineMaker {
     const std::span<const std::uint64_t> faceCorners = reversed(corners, turned);
     if (m_shape.texturing == Texturing::apart) {
       std::array<Index, 4> textured{};
-      const std::size_t size = texturedPolygonCorners(m_shape.settings, m_polygon, textured);
+      const std::size_t size = m_grid.corners(m_polygon, textured);
       std::array<std::uint64_t, 4> texturedTurned{};
       m_out = m_lines->polygonLine(
           m_out, faceCorners,
@@ -99,6 +100,7 @@ class MeshLineMaker final : public ChunkLineMaker {
   const MeshFileChunks::Shape& m_shape;
   const MeridianAngles m_angles;
   const SphereLookup m_lookup;
+  const TextureGrid m_grid;
   const std::uint64_t m_leadLines;
   const std::unique_ptr<formats::MeshLines> m_lines;
   std::array<std::array<char, 400>, 3> m_texts{};

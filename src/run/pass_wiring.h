@@ -169,19 +169,29 @@ SignedIndex showChunkedVerticesUnseen(const SphereSettings& settings, LineChunks
     turns.countVertexLines(chunk.lines);
     throwIfInterrupted();
   }
-  // The north pole's ring at its last meridian: every ring and meridian number is exact.
-  const double meridians = static_cast<double>(settings.longitudeLines);
-  const MeridianAngles angles(settings);
-  double sinePhi;
-  double cosinePhi;
-  angles.of(static_cast<std::uint64_t>(settings.longitudeLines) - 1, sinePhi, cosinePhi);
-  const RingShape ring =
-      ringShape(settings.halfBands, settings.halfBands, static_cast<double>(settings.precision));
+  // The last point of the pass: the last axis point, or the north ring at its last meridian;
+  // every ring and meridian number is exact.
+  const ShapeLayout layout(settings);
+  const ShapeGeometry geometry(settings);
+  const double lastRing = static_cast<double>(settings.latitudeLines);
+  Vertex point;
+  if (layout.northAxisPoint() || layout.southAxisPoint()) {
+    point = axisPoint(geometry.ring(layout.northAxisPoint() ? lastRing : 0.0),
+                      geometry.wholeNumbers, geometry.placement);
+  } else {
+    const MeridianAngles angles(settings);
+    double sinePhi;
+    double cosinePhi;
+    angles.of(static_cast<std::uint64_t>(layout.ringPoints()) - 1, sinePhi, cosinePhi);
+    point = ringPoint(geometry.ring(lastRing), sinePhi, cosinePhi, geometry.wholeNumbers,
+                      geometry.placement);
+  }
   const auto points =
       static_cast<SignedIndex>(static_cast<std::uint64_t>(settings.latitudeLines) + 1) *
-      static_cast<SignedIndex>(settings.longitudeLines);
-  const SignedIndex last = runningVertexCountStart(meridians) + points;
-  preview.showPoint(ringPoint(ring, sinePhi, cosinePhi, settings.outputType == 1.0f), last);
+          static_cast<SignedIndex>(layout.ringPoints()) +
+      (layout.southAxisPoint() ? 1 : 0) + (layout.northAxisPoint() ? 1 : 0);
+  const SignedIndex last = runningVertexCountStart(settings) + points;
+  preview.showPoint(point, last);
   return last;
 }
 

@@ -167,6 +167,7 @@ RunOutcome runProgram(Screen& screen, Keyboard& keyboard, const WorldFileOpener&
       return RunOutcome::aborted;
     }
     settings->triangles = request.triangles;
+    settings->shape = request.shape;
 
     PreviewScreen preview(screen, *settings, frontEnd.presenter, frontEnd.canvasShown);
     preview.drawViewFrames();

@@ -42,6 +42,8 @@ struct RunRequest {
   // sink then takes that file.
   std::optional<formats::Format> meshFormat;
   formats::WriterOptions meshOptions;
+  // The part of the sphere made and where it stands; the whole sphere at the origin.
+  ShapeSettings shape;
 };
 
 // The whole run, phase after phase: start screen, entry, frames, vertex pass, polygons,

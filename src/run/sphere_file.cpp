@@ -1,9 +1,11 @@
 #include "run/sphere_file.h"
 
+#include <cmath>
 #include <functional>
 #include <optional>
 
 #include "formats/convert_error.h"
+#include "maths/rounding.h"
 #include "mesh/counts.h"
 #include "mesh/line_ranges.h"
 #include "mesh/polygon_faces.h"
@@ -11,6 +13,7 @@
 #include "run/pass_wiring.h"
 #include "run/sphere_mesh.h"
 #include "system/file_error.h"
+#include "worldfile/number_text.h"
 #include "worldfile/world_file_size.h"
 
 namespace orbiform {
@@ -36,9 +39,14 @@ class WorldFileTarget {
 
   // A file that cannot fit is refused now, not after a long pass.
   void judge() {
-    m_writer.expectAtLeast(leastWorldFileSize(vertexCount(m_settings), polygonTotal(m_settings),
-                                              WholeCount::fromWholeFloat(m_settings.longitudeLines),
-                                              m_settings.triangles));
+    // The whole sphere's corners are known; any other shape's polygons are counted at their
+    // shortest.
+    const bool wholeSphere = m_settings.shape.wholeZone() && m_settings.shape.wholeTurn();
+    m_writer.expectAtLeast(
+        wholeSphere ? leastWorldFileSize(vertexCount(m_settings), polygonTotal(m_settings),
+                                         WholeCount::fromWholeFloat(m_settings.longitudeLines),
+                                         m_settings.triangles)
+                    : leastMeshWorldFileSize(vertexCount(m_settings), polygonTotal(m_settings)));
   }
   WorldFileWriter& lines() { return m_writer; }
   void chunks(std::optional<LineChunks>& chunks, const SphereFileRequest& request) {
@@ -179,10 +187,28 @@ SignedIndex writeThrough(Target& target, const SphereSettings& settings,
   return vertexTotal;
 }
 
+// A shape whose coordinates reach beyond the 32-bit float range, where the file holds them as
+// 32-bit floats (STL, glTF, a world file of output type 2): refused before anything is opened.
+void requireFloatRange(const SphereSettings& settings, const SphereFileRequest& request) {
+  const formats::FormatRow& row = formats::rowOf(request.format);
+  const bool floats =
+      row.makeWriter != nullptr ? row.floatCoordinates : settings.outputType == 2.0f;
+  const double extent = largestExtent(settings);
+  if (floats && std::isinf(nearestFloat(extent))) {
+    const std::string holder =
+        row.makeWriter != nullptr ? std::string(row.shown) : std::string("output type 2");
+    std::string reach = formatPlainNumber(extent);
+    reach.erase(0, reach.find_first_not_of(' '));
+    throw FileError("Cannot save " + request.fileName + ": the shape reaches " + reach +
+                    ", beyond the 32-bit floats of " + holder);
+  }
+}
+
 }  // namespace
 
 SignedIndex writeSphereFile(const SphereSettings& settings, const SphereFileRequest& request,
                             const SinkOpener& open, PassObserver* observer) {
+  requireFloatRange(settings, request);
   const formats::FormatRow& row = formats::rowOf(request.format);
   if (row.makeWriter == nullptr) {
     WorldFileTarget world(settings, open);

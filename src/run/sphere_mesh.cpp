@@ -33,24 +33,23 @@ Texturing texturingOf(const formats::WriterOptions& options, const formats::Writ
 SphereLookup::SphereLookup(const SphereSettings& settings, Texturing texturing)
     : m_settings(settings),
       m_texturing(texturing),
+      m_layout(settings),
+      m_geometry(settings),
+      m_grid(settings),
       m_angles(settings),
-      m_meridians(static_cast<std::uint64_t>(settings.longitudeLines)),
-      m_lastVertex(vertexLineCount(settings) - 1) {}
+      m_surface(static_cast<std::uint64_t>(m_layout.surfaceVertices())) {}
 
 SphereLookup::Place SphereLookup::placeOf(std::uint64_t vertex) const {
   if (m_texturing == Texturing::asVertices) {
-    vertex = static_cast<std::uint64_t>(positionOfTextured(
-        vertex, m_meridians, static_cast<std::uint64_t>(m_settings.latitudeLines)));
+    vertex = static_cast<std::uint64_t>(m_grid.positionOf(vertex));
   }
-  // The poles are meridian 0 of their rings.
-  if (vertex == 0) {
-    return {-m_settings.halfBands, 0};
+  if (vertex >= m_surface) {
+    const bool south = vertex == m_surface && m_layout.southAxisPoint();
+    return {south ? 0.0 : static_cast<double>(m_settings.latitudeLines), 0, true};
   }
-  if (vertex == m_lastVertex) {
-    return {m_settings.halfBands, 0};
-  }
-  const std::uint64_t ring = 1 + (vertex - 1) / m_meridians;
-  return {-m_settings.halfBands + static_cast<double>(ring), (vertex - 1) % m_meridians};
+  // A pole is meridian 0 of its ring.
+  const ShapeLayout::Place place = m_layout.placeOf(vertex);
+  return {static_cast<double>(place.ring), static_cast<std::uint64_t>(place.meridian), false};
 }
 
 RingShape SphereLookup::shapeOf(double ring) const {
@@ -61,41 +60,42 @@ RingShape SphereLookup::shapeOf(double ring) const {
   }
   KeptShape& kept = m_kept[m_nextKept];
   m_nextKept = 1 - m_nextKept;
-  kept = {ring, ringShape(ring, m_settings.halfBands, static_cast<double>(m_settings.precision))};
+  kept = {ring, m_geometry.ring(ring)};
   return kept.shape;
 }
 
 std::array<float, 3> SphereLookup::position(std::uint64_t vertex) const {
   const Place place = placeOf(vertex);
+  if (place.axis) {
+    return floatsOf(axisPoint(shapeOf(place.ring), m_geometry.wholeNumbers, m_geometry.placement));
+  }
   double sinePhi;
   double cosinePhi;
   m_angles.of(place.meridian, sinePhi, cosinePhi);
-  return floatsOf(
-      ringPoint(shapeOf(place.ring), sinePhi, cosinePhi, m_settings.outputType == 1.0f));
+  return floatsOf(ringPoint(shapeOf(place.ring), sinePhi, cosinePhi, m_geometry.wholeNumbers,
+                            m_geometry.placement));
 }
 
 std::array<float, 3> SphereLookup::normal(std::uint64_t vertex) const {
   const Place place = placeOf(vertex);
+  if (place.axis) {
+    // Flat along the axis, out of the disc it closes.
+    const bool south = place.ring == 0.0;
+    return {0.0f, 0.0f, south ? -1.0f : 1.0f};
+  }
   double sinePhi;
   double cosinePhi;
   m_angles.of(place.meridian, sinePhi, cosinePhi);
-  const Vertex normal = unitNormal(place.ring, m_settings.halfBands, sinePhi, cosinePhi);
+  const Vertex normal =
+      scaledNormal(unitNormal(-m_geometry.halfBands + place.ring, m_geometry.halfBands, sinePhi,
+                              cosinePhi, m_geometry.zone),
+                   m_settings.shape.scale);
   return {static_cast<float>(normal.x), static_cast<float>(normal.y), static_cast<float>(normal.z)};
 }
 
 std::array<float, 2> SphereLookup::texture(std::uint64_t point) const {
-  const std::uint64_t n = m_meridians;
-  const auto lines = static_cast<std::uint64_t>(m_settings.latitudeLines);
-  const std::uint64_t northPole = n + (lines - 1) * (n + 1);
-  if (point < n) {
-    return {static_cast<float>(poleU(point, n)), 0.0f};
-  }
-  if (point >= northPole) {
-    return {static_cast<float>(poleU(point - northPole, n)), 1.0f};
-  }
-  const std::uint64_t ring = 1 + (point - n) / (n + 1);
-  return {static_cast<float>(columnU((point - n) % (n + 1), n)),
-          static_cast<float>(northUpV(ring, lines))};
+  const std::array<double, 2> uv = m_grid.pointOf(point);
+  return {static_cast<float>(uv[0]), static_cast<float>(uv[1])};
 }
 
 formats::MeshVertex meshVertexOf(const Vertex& vertex, std::uint64_t index,
@@ -124,9 +124,8 @@ formats::MeshVertex meshVertexOf(const Vertex& vertex, std::uint64_t index,
 formats::MeshSummary sphereSummary(const SphereSettings& settings, bool bounds, Texturing texturing,
                                    const std::function<void()>& eachVertex) {
   formats::MeshSummary summary = formats::emptySummary(vertexLineCount(settings));
-  const auto meridians = static_cast<std::uint64_t>(settings.longitudeLines);
-  const auto lines = static_cast<std::uint64_t>(settings.latitudeLines);
-  const auto textured = static_cast<std::uint64_t>(texturedVertexCount(meridians, lines).toIndex());
+  const ShapeLayout layout(settings);
+  const auto textured = static_cast<std::uint64_t>(TextureGrid(settings).count(settings).toIndex());
   summary.whole = true;
   if (bounds) {
     struct Bounds {
@@ -150,9 +149,14 @@ formats::MeshSummary sphereSummary(const SphereSettings& settings, bool bounds, 
   }
   // Every polygon is a triangle but the bands' quadrilaterals, each two triangles.
   const std::uint64_t polygons = polygonLineCount(settings);
+  const std::uint64_t quadrilaterals =
+      polygons == 0 || settings.triangles
+          ? 0
+          : static_cast<std::uint64_t>((layout.lines() - static_cast<Index>(layout.poles())) *
+                                       layout.meridians());
   summary.polygons = polygons;
-  summary.triangles = lines < 2 ? 0 : 2 * meridians * (lines - 1);
-  summary.mostCorners = polygons == 0 ? 0 : (lines >= 3 && !settings.triangles ? 4 : 3);
+  summary.triangles = polygons + quadrilaterals;
+  summary.mostCorners = polygons == 0 ? 0 : (quadrilaterals > 0 ? 4 : 3);
   return summary;
 }
 
@@ -161,11 +165,17 @@ void MeshWriterLines::writeVertexLine(const Vertex& vertex) {
     m_writer.vertex(meshVertexOf(vertex, m_vertices++, m_parts, m_texts));
     return;
   }
-  // A pole once for each cell of its cap; the last meridian of a ring again, at u = 1.
+  // A pole once for each cell of its cap; on the whole turn, the last meridian of a ring
+  // again, at u = 1.
   const std::uint64_t passVertex = m_passVertices++;
-  const bool pole = passVertex == 0 || passVertex == vertexLineCount(m_settings) - 1;
-  const bool lastMeridian = !pole && passVertex % m_meridians == 0;
-  const std::uint64_t copies = pole ? m_meridians : (lastMeridian ? 2 : 1);
+  const bool pole = (passVertex == 0 && m_layout.southPole()) ||
+                    (passVertex + 1 == m_surface && m_layout.northPole());
+  const std::uint64_t south = m_layout.southPole() ? 1 : 0;
+  const auto ringPoints = static_cast<std::uint64_t>(m_layout.ringPoints());
+  const bool lastMeridian =
+      !pole && m_layout.wholeTurn() && (passVertex + 1 - south) % ringPoints == 0;
+  const std::uint64_t copies =
+      pole ? static_cast<std::uint64_t>(m_layout.meridians()) : (lastMeridian ? 2 : 1);
   // The point's texts are made once; each copy differs only in its number.
   formats::MeshVertex copied = meshVertexOf(vertex, m_vertices, m_parts, m_texts);
   for (std::uint64_t copy = 0; copy < copies; ++copy) {
@@ -188,7 +198,7 @@ void MeshWriterLines::writePolygonLine(PolygonKind, std::span<const Index> corne
     return;
   }
   std::array<Index, 4> textured{};
-  const std::size_t size = texturedPolygonCorners(m_settings, m_polygons++, textured);
+  const std::size_t size = m_grid.corners(m_polygons++, textured);
   std::array<std::uint64_t, 4> texturedTurned{};
   const std::span<const std::uint64_t> texture =
       reversed(std::span<const Index>(textured.data(), size), texturedTurned);

@@ -12,7 +12,9 @@
 #include "maths/whole_count.h"
 #include "mesh/line_ranges.h"
 #include "mesh/polygon_kind.h"
+#include "mesh/shape_layout.h"
 #include "mesh/sphere_settings.h"
+#include "mesh/texture_grid.h"
 #include "mesh/vertex.h"
 #include "mesh/vertex_rings.h"
 
@@ -37,8 +39,9 @@ class SphereLookup final : public formats::VertexLookup {
 
  private:
   struct Place {
-    double ring;  // -halfBands ... halfBands
+    double ring;  // 0 ... latitudeLines
     std::uint64_t meridian;
+    bool axis;  // the axis point at that ring's height
   };
   Place placeOf(std::uint64_t vertex) const;
   // The ring's shape; a polygon's corners lie on two rings, whose shapes are kept.
@@ -46,9 +49,11 @@ class SphereLookup final : public formats::VertexLookup {
 
   SphereSettings m_settings;
   Texturing m_texturing;
+  ShapeLayout m_layout;
+  ShapeGeometry m_geometry;
+  TextureGrid m_grid;
   MeridianAngles m_angles;
-  std::uint64_t m_meridians;
-  std::uint64_t m_lastVertex;
+  std::uint64_t m_surface;
   struct KeptShape {
     double ring = std::numeric_limits<double>::quiet_NaN();  // none yet
     RingShape shape{};
@@ -77,9 +82,10 @@ class MeshWriterLines {
   MeshWriterLines(formats::MeshWriter& writer, const SphereSettings& settings, Texturing texturing)
       : m_writer(writer),
         m_parts(writer.needs().vertexParts),
-        m_settings(settings),
+        m_layout(settings),
+        m_grid(settings),
         m_texturing(texturing),
-        m_meridians(static_cast<std::uint64_t>(settings.longitudeLines)) {}
+        m_surface(static_cast<std::uint64_t>(m_layout.surfaceVertices())) {}
 
   void writeCountLine(const WholeCount&) {}
   void writeVertexLine(const Vertex& vertex);
@@ -88,9 +94,10 @@ class MeshWriterLines {
  private:
   formats::MeshWriter& m_writer;
   formats::WriterNeeds::VertexParts m_parts;
-  SphereSettings m_settings;
+  ShapeLayout m_layout;
+  TextureGrid m_grid;
   Texturing m_texturing;
-  std::uint64_t m_meridians;
+  std::uint64_t m_surface;
   std::uint64_t m_vertices = 0;  // of the file
   std::uint64_t m_passVertices = 0;
   std::uint64_t m_polygons = 0;

@@ -80,4 +80,19 @@ std::uint64_t leastWorldFileSize(const WholeCount& vertexCount, const WholeCount
   return static_cast<std::uint64_t>(size.toIndex());
 }
 
+std::uint64_t leastMeshWorldFileSize(const WholeCount& vertexCount,
+                                     const WholeCount& polygonCount) {
+  constexpr auto largest = std::numeric_limits<std::uint64_t>::max();
+  if (!vertexCount.fitsInIndex() || !polygonCount.fitsInIndex()) {
+    return largest;
+  }
+  const WholeCount lineEnd(2);
+  const WholeCount size = listFieldLength(vertexCount) + lineEnd + WholeCount(14) * vertexCount +
+                          listFieldLength(polygonCount) + lineEnd + WholeCount(16) * polygonCount;
+  if (!size.fitsInIndex() || size.toIndex() > largest) {
+    return largest;
+  }
+  return static_cast<std::uint64_t>(size.toIndex());
+}
+
 }  // namespace orbiform

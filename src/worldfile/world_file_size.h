@@ -14,4 +14,8 @@ namespace orbiform {
 std::uint64_t leastWorldFileSize(const WholeCount& vertexCount, const WholeCount& polygonCount,
                                  const WholeCount& longitudeLines, bool triangles = false);
 
+// The same for any mesh of these counts, its corners unknown: each vertex line at its
+// shortest, and each polygon line too ("3,0, 0 , 0 ,0,").
+std::uint64_t leastMeshWorldFileSize(const WholeCount& vertexCount, const WholeCount& polygonCount);
+
 }  // namespace orbiform

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -134,6 +135,48 @@ TEST(CommandLine, SaysWhatItCannotRead) {
       {{"--binary", "--output=b.obj"}, "--binary is for .ply output"},
       {{"--uv", "--output=b.stl"}, "--uv is for .obj, .ply and .glb output"},
       {{"--uv"}, "--uv is for .obj, .ply and .glb output"},
+      // The shape: each value refused with its reason; --uv where its map cannot follow.
+      {{"--zone=north,south"},
+       "--zone takes SOUTH,NORTH in degrees, or north or south, not "
+       "'north,south'"},
+      {{"--zone=10"}, "--zone takes SOUTH,NORTH in degrees, or north or south, not '10'"},
+      {{"--zone=1,2,3"}, "--zone takes SOUTH,NORTH in degrees, or north or south, not '1,2,3'"},
+      {{"--zone=0,1e999"}, "--zone takes SOUTH,NORTH in degrees, or north or south, not '0,1e999'"},
+      {{"--zone=,5"}, "--zone takes SOUTH,NORTH in degrees, or north or south, not ',5'"},
+      {{"--zone=-91,0"}, "--zone's latitudes lie from -90 to 90, not '-91,0'"},
+      {{"--zone=0,90.5"}, "--zone's latitudes lie from -90 to 90, not '0,90.5'"},
+      {{"--zone=20,10"}, "--zone's south end must lie below its north end, not '20,10'"},
+      {{"--zone=5,5"}, "--zone's south end must lie below its north end, not '5,5'"},
+      {{"--sector=0"}, "--sector takes WEST,EAST in degrees, not '0'"},
+      {{"--sector=0,x"}, "--sector takes WEST,EAST in degrees, not '0,x'"},
+      {{"--sector=-181,0"}, "--sector's longitudes lie from -180 to 180, not '-181,0'"},
+      {{"--sector=0,180.1"}, "--sector's longitudes lie from -180 to 180, not '0,180.1'"},
+      {{"--sector=30,30"}, "--sector's two ends must be two meridians, not '30,30'"},
+      {{"--sector=180,-180"}, "--sector's two ends must be two meridians, not '180,-180'"},
+      {{"--scale=1,1"},
+       "--scale takes three factors X,Y,Z, each finite and greater than 0, not "
+       "'1,1'"},
+      {{"--scale=1,0,1"},
+       "--scale takes three factors X,Y,Z, each finite and greater than 0, "
+       "not '1,0,1'"},
+      {{"--scale=1,-2,1"},
+       "--scale takes three factors X,Y,Z, each finite and greater than 0, "
+       "not '1,-2,1'"},
+      {{"--scale=1,1,1e-999"},
+       "--scale takes three factors X,Y,Z, each finite and greater than "
+       "0, not '1,1,1e-999'"},
+      {{"--scale=inf,1,1"},
+       "--scale takes three factors X,Y,Z, each finite and greater than 0, "
+       "not 'inf,1,1'"},
+      {{"--centre=1,2"}, "--centre takes three finite numbers X,Y,Z, not '1,2'"},
+      {{"--center=1,2,nan"}, "--centre takes three finite numbers X,Y,Z, not '1,2,nan'"},
+      {{"--centre=1,2,1e400"}, "--centre takes three finite numbers X,Y,Z, not '1,2,1e400'"},
+      {{"--uv", "--closed", "--output=b.obj"},
+       "--uv does not go with --closed: the closing faces have no texture rule"},
+      {{"--sector=150,-150", "--uv", "--output=b.glb"},
+       "--uv does not go with a sector across the +-180 meridian: the map's u would leave 0 to "
+       "1"},
+      {{"--s=1"}, "option '--s' is ambiguous; possibilities: '--sector' '--scale'"},
       // Read in order: the fault comes before the help.
       {{"extra", "--help"}, "unexpected argument 'extra'"},
   };
@@ -178,6 +221,59 @@ TEST(CommandLine, TheOutputsFormatAndItsOptions) {
   }
 }
 
+// The shape's options, each read into the settings; the last of a repeated one counts, and
+// the halves' names are the zones they stand for.
+TEST(CommandLine, TheShapesOptions) {
+  const auto with = [](auto change) {
+    ShapeSettings shape;
+    change(shape);
+    return shape;
+  };
+  const struct {
+    std::vector<std::string> arguments;
+    ShapeSettings shape;
+  } cases[] = {
+      {{}, {}},
+      {{"--zone=north"}, with([](ShapeSettings& s) { s.south = 0, s.north = 90; })},
+      {{"--zone=south"}, with([](ShapeSettings& s) { s.south = -90, s.north = 0; })},
+      {{"--zone", " -30 , 45.5 "}, with([](ShapeSettings& s) { s.south = -30, s.north = 45.5; })},
+      {{"--zone=south", "--z=-10,10"}, with([](ShapeSettings& s) { s.south = -10, s.north = 10; })},
+      {{"--zone=-90,90"}, {}},
+      {{"--sector=-180,180"}, {}},
+      {{"--sector=150,-150"}, with([](ShapeSettings& s) { s.west = 150, s.east = -150; })},
+      {{"--sec=-0,90"}, with([](ShapeSettings& s) { s.west = 0, s.east = 90; })},
+      // +-180 is one meridian, taken on the side where the sector does not cross it.
+      {{"--sector=180,-90"}, with([](ShapeSettings& s) { s.west = -180, s.east = -90; })},
+      {{"--sector=90,-180"}, with([](ShapeSettings& s) { s.west = 90, s.east = 180; })},
+      {{"--sc=2,0.5,1e30"}, with([](ShapeSettings& s) {
+         s.scale = {2, 0.5, 1e30};
+       })},
+      {{"--centre=-3e38,0,1.5"}, with([](ShapeSettings& s) {
+         s.centre = {-3e38, 0, 1.5};
+       })},
+      {{"--center=1,2,3"}, with([](ShapeSettings& s) {
+         s.centre = {1, 2, 3};
+       })},
+      {{"--cen=-0,-0,-0"}, {}},
+      {{"--cl"}, with([](ShapeSettings& s) { s.closed = true; })},
+      {{"--closed", "--uv", "--output=b.obj", "--closed"},
+       with([](ShapeSettings& s) { s.closed = true; })},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(shown(c.arguments));
+    const CommandLine line = parseCommandLine(c.arguments);
+    if (c.arguments.size() == 4) {
+      EXPECT_EQ(line.action, Action::usageError);
+      continue;
+    }
+    ASSERT_EQ(line.action, Action::run) << line.error;
+    EXPECT_EQ(line.shape, c.shape);
+    // A zero is read without its sign, the same place whichever way it is written.
+    EXPECT_FALSE(line.shape.centre[0] == 0.0 && std::signbit(line.shape.centre[0]));
+    EXPECT_FALSE(line.shape.west == 0.0 && std::signbit(line.shape.west));
+  }
+}
+
 TEST(CommandLine, EachParseStartsAfresh) {
   // getopt_long keeps its place between calls; a parse must not inherit the last one's.
   parseCommandLine(std::vector<std::string>{"--text", "-ab"});
@@ -193,7 +289,8 @@ TEST(CommandLine, AbbreviationsKeepTheirOptions) {
       {"window", "w"},    {"desktop", "d"}, {"precision", "p"}, {"longitude", "lo"},
       {"latitude", "la"}, {"type", "ty"},   {"output", "o"},    {"triangles", "tr"},
       {"uv", "uv"},       {"to", "to"},     {"up", "up"},       {"normals", "n"},
-      {"binary", "b"},
+      {"binary", "b"},    {"zone", "z"},    {"sector", "sec"},  {"scale", "sc"},
+      {"centre", "ce"},   {"center", "ce"}, {"closed", "cl"},
   };
   testing::expectAbbreviationsResolve(commandLineOptions(), abbreviations);
 }

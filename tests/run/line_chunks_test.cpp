@@ -46,7 +46,8 @@ enum class Output { file, inPlace, canvasUnshown };
 std::unique_ptr<Run> run(const Answers& answers, unsigned workers, LineChunkShape shape,
                          Output output = Output::file,
                          std::size_t failAfter = testing::SinkRecord::never,
-                         std::size_t interruptAfter = testing::SinkRecord::never) {
+                         std::size_t interruptAfter = testing::SinkRecord::never,
+                         const ShapeSettings& meshShape = {}, bool triangles = false) {
   auto result = std::make_unique<Run>();
   result->file.failAfter = failAfter;
   result->file.interruptAfter = interruptAfter;
@@ -58,6 +59,8 @@ std::unique_ptr<Run> run(const Answers& answers, unsigned workers, LineChunkShap
   RunRequest request;
   request.lineWorkers = workers;
   request.chunkShape = shape;
+  request.shape = meshShape;
+  request.triangles = triangles;
   RunFrontEnd frontEnd;
   frontEnd.canvasShown = output != Output::canvasUnshown;
   result->outcome = runProgram(
@@ -166,6 +169,67 @@ TEST(LineChunks, FileTranscriptAndScreenAreTheSingleThreadOnes) {
       }
       if (output != Output::canvasUnshown) {
         EXPECT_TRUE(ahead->screen.canvas() == alone->screen.canvas());
+      }
+    }
+  }
+}
+
+// Every shape made ahead is the single thread's too: its vertices, axis points and closing
+// faces fall across chunks in every way; the line bounds follow the shape's largest coordinate.
+TEST(LineChunks, EveryShapeIsTheSingleThreadOne) {
+  const auto shapeOf = [](double south, double north, double west, double east, bool closed) {
+    ShapeSettings shape;
+    shape.south = south;
+    shape.north = north;
+    shape.west = west;
+    shape.east = east;
+    shape.closed = closed;
+    return shape;
+  };
+  ShapeSettings farAway = shapeOf(-90, 90, -180, 180, false);
+  farAway.scale = {1e30, 1, 1};
+  farAway.centre = {-3e38, 0, 0};
+  ShapeSettings ellipsoid = shapeOf(-30, 90, 100, -100, true);
+  ellipsoid.scale = {2, 0.5, 3};
+  ellipsoid.centre = {-12.5, 40, 1e6};
+  const struct {
+    std::string what;
+    Answers answers;
+    ShapeSettings shape;
+    bool triangles = false;
+  } cases[] = {
+      {"closed dome", {"", "40", "7", "1"}, shapeOf(0, 90, -180, 180, true)},
+      {"closed bowl of triangles", {"", "33", "8", "2"}, shapeOf(-90, -10, -180, 180, true), true},
+      {"closed band", {"", "25", "9", "3"}, shapeOf(-45, 30, -180, 180, true)},
+      {"open sector", {"", "40", "6", "2"}, shapeOf(-90, 90, -20, 70, false)},
+      {"closed sector of a zone", {"", "31", "5", "4"}, shapeOf(-60, 75, 150, -150, true), true},
+      {"closed sector, one band", {"", "60", "1", "2"}, shapeOf(-60, 75, 0, 90, true)},
+      {"placed far away, whole numbers", {"", "20", "6", "1"}, farAway},
+      {"placed far away", {"", "20", "6", "2"}, farAway},
+      {"closed ellipsoid sector", {"", "45", "6", "2"}, ellipsoid},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto alone = run(c.answers, 0, small, Output::file, testing::SinkRecord::never,
+                           testing::SinkRecord::never, c.shape, c.triangles);
+    ASSERT_EQ(alone->outcome, RunOutcome::saved);
+    for (const auto& [workers, output] :
+         {std::pair{2u, Output::file}, std::pair{3u, Output::inPlace},
+          std::pair{2u, Output::canvasUnshown}}) {
+      SCOPED_TRACE(::testing::Message()
+                   << workers << " workers, output " << static_cast<int>(output));
+      for (const LineChunkShape shape : {small, LineChunkShape{4096, 1}}) {
+        const auto ahead = run(c.answers, workers, shape, output, testing::SinkRecord::never,
+                               testing::SinkRecord::never, c.shape, c.triangles);
+        EXPECT_EQ(ahead->outcome, RunOutcome::saved);
+        EXPECT_TRUE(testing::sameBytes(ahead->file.bytes, alone->file.bytes));
+        EXPECT_EQ(ahead->transcript, alone->transcript);
+        for (int row = 1; row <= alone->screen.rows(); ++row) {
+          EXPECT_EQ(ahead->screen.rowText(row), alone->screen.rowText(row)) << "row " << row;
+        }
+        if (output != Output::canvasUnshown) {
+          EXPECT_TRUE(ahead->screen.canvas() == alone->screen.canvas());
+        }
       }
     }
   }

@@ -26,6 +26,7 @@ struct Options {
   std::string what;
   formats::WriterOptions writer;
   bool triangles = false;
+  ShapeSettings shape{};
 };
 
 std::unique_ptr<Run> run(const std::vector<std::string>& answers, formats::Format format,
@@ -43,6 +44,7 @@ std::unique_ptr<Run> run(const std::vector<std::string>& answers, formats::Forma
   request.meshFormat = format;
   request.meshOptions = options.writer;
   request.triangles = options.triangles;
+  request.shape = options.shape;
   request.fileName = "ball";
   result->outcome = runProgram(
       screen, keyboard,
@@ -109,6 +111,53 @@ TEST(MeshChunks, TextFormatsMadeAheadAreTheSingleThreadOnes) {
           EXPECT_TRUE(testing::sameBytes(ahead->file.bytes, alone->file.bytes));
           EXPECT_EQ(ahead->transcript, alone->transcript);
         }
+      }
+    }
+  }
+}
+
+// Every shape, made ahead, is the file of the run's thread alone: sectors and zones with and
+// without poles, their texture grids, placed, closed.
+TEST(MeshChunks, EveryShapeMadeAheadIsTheSingleThreadOne) {
+  using formats::UpAxis;
+  const auto shapeOf = [](double south, double north, double west, double east, bool closed) {
+    ShapeSettings shape;
+    shape.south = south;
+    shape.north = north;
+    shape.west = west;
+    shape.east = east;
+    shape.closed = closed;
+    return shape;
+  };
+  ShapeSettings ellipsoid = shapeOf(-90, 90, -180, 180, false);
+  ellipsoid.scale = {2, 0.5, 3};
+  ellipsoid.centre = {-12.5, 40, 1e6};
+  const std::vector<Options> optionSets = {
+      {"closed dome", writerOptions(false, false, UpAxis::z), false,
+       shapeOf(0, 90, -180, 180, true)},
+      {"closed sector across 180, Y up, triangles", writerOptions(false, false, UpAxis::y), true,
+       shapeOf(-40, 60, 120, -160, true)},
+      {"sector, uv, normals", writerOptions(true, true, UpAxis::z), false,
+       shapeOf(-90, 20, -60, 80, false)},
+      {"bowl, uv, triangles", writerOptions(false, true, UpAxis::z), true,
+       shapeOf(-90, -30, -180, 180, false)},
+      {"ellipsoid, normals", writerOptions(true, false, UpAxis::z), false, ellipsoid},
+  };
+  for (const formats::Format format : {formats::Format::obj, formats::Format::ply}) {
+    for (const Options& options : optionSets) {
+      if (!formats::linesMadeAhead(formats::rowOf(format), options.writer)) {
+        continue;
+      }
+      for (const auto& answers : {std::vector<std::string>{"", "40", "7", "1"},
+                                  std::vector<std::string>{"", "33", "1", "2"}}) {
+        SCOPED_TRACE((format == formats::Format::obj ? "OBJ, " : "PLY, ") + options.what + ", " +
+                     answers[2] + " lines of latitude");
+        const auto alone = run(answers, format, options, 0, {4096, 3});
+        ASSERT_EQ(alone->outcome, RunOutcome::saved);
+        const auto ahead = run(answers, format, options, 2, {4096, 3});
+        EXPECT_EQ(ahead->outcome, RunOutcome::saved);
+        EXPECT_TRUE(testing::sameBytes(ahead->file.bytes, alone->file.bytes));
+        EXPECT_EQ(ahead->transcript, alone->transcript);
       }
     }
   }
