@@ -260,7 +260,7 @@ TEST(CommandLine, TheShapesOptions) {
        with([](ShapeSettings& s) { s.closed = true; })},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(shown(c.arguments));
+    SCOPED_TRACE(testing::shownArguments(c.arguments));
     const CommandLine line = parseCommandLine(c.arguments);
     if (c.arguments.size() == 4) {
       EXPECT_EQ(line.action, Action::usageError);
