@@ -93,7 +93,7 @@ class WorldRead {
   void setReading(WorldFileReader& reader) {
     if (m_lines == Reading::VertexLines::counted) {
       m_skipVertices = true;
-      reader.readVerticesOnly(0, 0);
+      reader.readNoVertices();
     } else if (m_lines == Reading::VertexLines::texts) {
       m_textsOnly = true;
       reader.readTextsOnly();

@@ -55,10 +55,6 @@ using VertexTaker = std::function<void(const Vertex&)>;
 // Corners counted from 0, counter-clockwise seen from outside, as the file has them.
 using PolygonTaker = std::function<void(std::span<const std::uint64_t>)>;
 
-// A mesh read from another format, one read of the file for each call. readVertices comes
-// first: the polygons' indices are checked against the vertices it found. Every number is
-// read by the house's grammar and rules: a value that breaks them is a MeshSyntaxError, never
-// another value.
 // What a world file of the mesh counts: its vertices, and its polygons, one of more than
 // four corners as the fan of triangles it becomes.
 struct MeshCounts {
@@ -72,6 +68,10 @@ struct MeshCounts {
   }
 };
 
+// A mesh read from another format, one read of the file for each call. readVertices comes
+// first: the polygons' indices are checked against the vertices it found. Every number is
+// read by the house's grammar and rules: a value that breaks them is a MeshSyntaxError, never
+// another value.
 class MeshInput {
  public:
   virtual ~MeshInput() = default;

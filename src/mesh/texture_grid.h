@@ -53,12 +53,9 @@ inline double poleU(Index step, Index n) {
 }
 
 // v of ring r (0 the south pole ... L the north pole), 1 at the north pole as OBJ and PLY
-// have it; the image-row form, 0 at the north pole, as glTF has it.
+// have it; glTF's writer turns it into image rows, 0 at the north pole.
 inline double northUpV(Index ring, Index lines) {
   return static_cast<double>(ring) / static_cast<double>(lines);
-}
-inline double northDownV(Index ring, Index lines) {
-  return static_cast<double>(lines - ring) / static_cast<double>(lines);
 }
 
 // The textured vertex of column k of ring r (1 ... L - 1), and of a pole's cell.

@@ -38,9 +38,8 @@ struct CommandLine {
 };
 
 // Parses the arguments after the program's name, the GNU way (OptionReader): "--name=value"
-// and "--name value", unambiguous abbreviations, -h and -V, the last of a repeated option wins. The
-// first of
-// --help, --version or a fault, in the order given, decides the action.
+// and "--name value", unambiguous abbreviations, -h and -V, the last of a repeated option
+// wins. The first of --help, --version or a fault, in the order given, decides the action.
 CommandLine parseCommandLine(std::span<const std::string> arguments);
 
 // The options parseCommandLine reads, by their long names.

@@ -45,7 +45,6 @@ class FieldCursor {
 
   std::size_t position() const { return m_at; }
   bool atEnd() const { return m_at == m_line.size(); }
-  std::string_view line() const { return m_line; }
 
   void skipBlanks() {
     while (m_at < m_line.size() && isBlank(m_line[m_at])) {

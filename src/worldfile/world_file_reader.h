@@ -74,6 +74,8 @@ class WorldFileReader {
     m_readFrom = first;
     m_readTo = last;
   }
+  // No vertex line is read: each is handed on without values or texts.
+  void readNoVertices() { readVerticesOnly(0, 0); }
   // Vertex lines are checked and their texts handed on, but the values are not converted
   // where the text alone shows them within range: for users that only copy the texts.
   void readTextsOnly() { m_textsOnly = true; }

@@ -133,9 +133,6 @@ TEST(TextureGrid, ColumnsFollowTheMeridiansAngles) {
   EXPECT_EQ(poleU(n - 1, n), 1.0 - 0.5 / 8.0);
   EXPECT_EQ(northUpV(0, 5), 0.0);
   EXPECT_EQ(northUpV(5, 5), 1.0);
-  EXPECT_EQ(northDownV(0, 5), 1.0);
-  EXPECT_EQ(northDownV(5, 5), 0.0);
-  EXPECT_EQ(northDownV(2, 5), 3.0 / 5.0);
 }
 
 }  // namespace

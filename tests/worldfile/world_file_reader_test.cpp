@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -164,20 +165,37 @@ TEST(WorldFileReader, ACornerBeyondSixtyFourBitsComesOutAsTheLargestValue) {
 }
 
 TEST(WorldFileReader, SkippedVerticesAreCountedButNotRead) {
-  MemorySource source(tetrahedron);
-  WorldFileReader reader(source);
-  reader.readVerticesOnly(1, 2);
-  std::vector<bool> read;
-  for (;;) {
-    const WorldFileRecord& record = reader.next();
-    if (record.kind == WorldFileRecord::Kind::end) {
-      break;
+  const struct {
+    const char* name;
+    std::function<void(WorldFileReader&)> choose;
+    std::vector<bool> read;
+  } cases[] = {
+      {"every one", [](WorldFileReader&) {}, {true, true, true, true}},
+      {"a range",
+       [](WorldFileReader& r) { r.readVerticesOnly(1, 2); },
+       {false, true, false, false}},
+      {"a range past the end",
+       [](WorldFileReader& r) { r.readVerticesOnly(2, 9); },
+       {false, false, true, true}},
+      {"none", [](WorldFileReader& r) { r.readNoVertices(); }, {false, false, false, false}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemorySource source(tetrahedron);
+    WorldFileReader reader(source);
+    c.choose(reader);
+    std::vector<bool> read;
+    for (;;) {
+      const WorldFileRecord& record = reader.next();
+      if (record.kind == WorldFileRecord::Kind::end) {
+        break;
+      }
+      if (record.kind == WorldFileRecord::Kind::vertex) {
+        read.push_back(record.vertexRead);
+      }
     }
-    if (record.kind == WorldFileRecord::Kind::vertex) {
-      read.push_back(record.vertexRead);
-    }
+    EXPECT_EQ(read, c.read);
   }
-  EXPECT_EQ(read, (std::vector<bool>{false, true, false, false}));
 }
 
 }  // namespace
