@@ -74,3 +74,54 @@ install(DIRECTORY "${CMAKE_SOURCE_DIR}/docs/" DESTINATION ${CMAKE_INSTALL_DOCDIR
 # Debian wants every package's own copyright and changelog in a folder of its name.
 install(FILES "${CMAKE_SOURCE_DIR}/packaging/copyright" "${changelog}"
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/orbiform-window COMPONENT window)
+
+# liborbiform in three more packages: "library", the shared library alone (liborbiform1);
+# "dev", what building against it needs (its header, the link name, the CMake package and the
+# pkg-config file: liborbiform-dev); "python", the module (python3-orbiform).
+if(TARGET liborbiform)
+  include(CMakePackageConfigHelpers)
+  set(ORBIFORM_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/Orbiform")
+  install(TARGETS liborbiform EXPORT OrbiformTargets
+          LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library
+                  NAMELINK_COMPONENT dev
+          INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  install(FILES "${CMAKE_SOURCE_DIR}/src/library/include/orbiform/orbiform.h"
+          DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/orbiform COMPONENT dev)
+  install(EXPORT OrbiformTargets NAMESPACE Orbiform:: DESTINATION ${ORBIFORM_CMAKE_DIR}
+          COMPONENT dev)
+  configure_package_config_file("${CMAKE_SOURCE_DIR}/cmake/OrbiformConfig.cmake.in"
+    "${CMAKE_BINARY_DIR}/OrbiformConfig.cmake" INSTALL_DESTINATION ${ORBIFORM_CMAKE_DIR})
+  # 1.x takes any 1.y from 1.x on: the SONAME's major number (docs/library.md).
+  write_basic_package_version_file("${CMAKE_BINARY_DIR}/OrbiformConfigVersion.cmake"
+    VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+  install(FILES "${CMAKE_BINARY_DIR}/OrbiformConfig.cmake"
+                "${CMAKE_BINARY_DIR}/OrbiformConfigVersion.cmake"
+          DESTINATION ${ORBIFORM_CMAKE_DIR} COMPONENT dev)
+  # Found from its own place, so that an install under any prefix finds itself.
+  file(RELATIVE_PATH pc_to_prefix "/root/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/root")
+  string(REGEX REPLACE "/$" "" pc_to_prefix "${pc_to_prefix}")
+  configure_file("${CMAKE_SOURCE_DIR}/cmake/orbiform.pc.in" "${CMAKE_BINARY_DIR}/orbiform.pc"
+                 @ONLY)
+  install(FILES "${CMAKE_BINARY_DIR}/orbiform.pc"
+          DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
+  foreach(component library dev)
+    set(package liborbiform1)
+    if(component STREQUAL "dev")
+      set(package liborbiform-dev)
+    endif()
+    install(FILES "${CMAKE_SOURCE_DIR}/packaging/copyright" "${changelog}"
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component})
+  endforeach()
+endif()
+if(TARGET orbiform_python)
+  # Debian's folder of Python packages for every python3.
+  set(ORBIFORM_PYTHON_DIR "lib/python3/dist-packages" CACHE PATH "Python packages (lib/python3/dist-packages)")
+  install(TARGETS orbiform_python LIBRARY DESTINATION ${ORBIFORM_PYTHON_DIR}/orbiform
+          COMPONENT python)
+  install(FILES "${CMAKE_SOURCE_DIR}/python/orbiform/__init__.py"
+                "${CMAKE_SOURCE_DIR}/python/orbiform/__init__.pyi"
+                "${CMAKE_SOURCE_DIR}/python/orbiform/py.typed"
+          DESTINATION ${ORBIFORM_PYTHON_DIR}/orbiform COMPONENT python)
+  install(FILES "${CMAKE_SOURCE_DIR}/packaging/copyright" "${changelog}"
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/python3-orbiform COMPONENT python)
+endif()

@@ -48,4 +48,49 @@ Shows Orbiform's 640x480 16-colour screen in a window on an X11 or Wayland
 desktop, scaled by a whole factor, and takes the answers typed into it. Also
 holds the desktop's menu entry and its icons.")
 endif()
+# liborbiform (cmake/install.cmake): the library for the programs that load it, what builds
+# against it, and the Python module over it.
+if(TARGET liborbiform)
+  list(APPEND CPACK_COMPONENTS_ALL library dev)
+  # The library's shlibs file, so that what links it depends on a version that has its calls.
+  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+  set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME liborbiform1)
+  set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
+  # The library cache through dpkg's ldconfig trigger; scripts/package takes out the ldconfig
+  # calls CPack writes into the maintainer scripts beside it.
+  set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA
+      "${CMAKE_SOURCE_DIR}/packaging/liborbiform1/triggers")
+  set(CPACK_DEBIAN_LIBRARY_DESCRIPTION
+      "Orbiform's sphere meshes and files, as a C++ library
+liborbiform makes the polygon mesh of a sphere that the orbiform program makes,
+from the same four values and options, and writes the same world file, OBJ,
+PLY, STL or glb, byte for byte; or hands each vertex and polygon to the
+caller's code. It also judges a mesh file as wld check does.")
+  set(CPACK_DEBIAN_DEV_PACKAGE_NAME liborbiform-dev)
+  set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
+  set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "liborbiform1 (= ${CPACK_PACKAGE_VERSION})")
+  set(CPACK_DEBIAN_DEV_DESCRIPTION
+      "Orbiform's sphere meshes and files, as a C++ library: development files
+The header orbiform/orbiform.h, the link name, the CMake package
+(find_package(Orbiform) gives Orbiform::orbiform) and the pkg-config file
+orbiform.pc for building programs with liborbiform.")
+endif()
+if(TARGET orbiform_python)
+  list(APPEND CPACK_COMPONENTS_ALL python)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-orbiform)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+  # The module is built for this python3 and NumPy's interface; liborbiform1 is this build's
+  # own, which dpkg-shlibdeps cannot tell as it is not installed yet.
+  string(REGEX MATCH "^[0-9]+\\.[0-9]+" python_version "${Python_VERSION}")
+  math(EXPR python_next "${Python_VERSION_MINOR} + 1")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+      "liborbiform1 (= ${CPACK_PACKAGE_VERSION}), python3 (>= ${python_version}~), python3 (<< ${Python_VERSION_MAJOR}.${python_next}), python3-numpy")
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${CMAKE_BINARY_DIR}/src")
+  set(CPACK_DEBIAN_PYTHON_DESCRIPTION
+      "Orbiform's sphere meshes and files, from Python
+The orbiform module makes the polygon mesh of a sphere as the orbiform program
+does, straight into NumPy arrays that mesh libraries take as they are, writes
+the program's files byte for byte and judges a mesh file as wld check does.")
+endif()
 include(CPack)
