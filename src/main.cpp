@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -82,6 +83,19 @@ void sayRefusal(const orbiform::Refusal& refusal) {
   std::fprintf(stderr, "orbiform: %s\n", refusal.message().c_str());
 }
 
+// Type 1's whole numbers can leave faces of a small sphere without area: said once the file
+// is saved, the run and its status as they are.
+void warnOfFacesWithoutArea(std::uint64_t faces, const orbiform::RunRequest& request) {
+  if (faces == 0) {
+    return;
+  }
+  std::fprintf(stderr,
+               "orbiform: warning: %llu %s of %s %s no area: output type 1 takes every "
+               "coordinate down to a whole number; --type=2 writes floats\n",
+               static_cast<unsigned long long>(faces), faces == 1 ? "face" : "faces",
+               request.fileName.c_str(), faces == 1 ? "has" : "have");
+}
+
 bool toStandardOutput(const orbiform::RunRequest& request) {
   return orbiform::OutputFile::isStandardOutput(request.outputPath);
 }
@@ -106,6 +120,8 @@ orbiform::RunOutcome runOnTextStream(orbiform::Screen& screen,
   orbiform::RunFrontEnd frontEnd;
   frontEnd.progress = progress.get();
   frontEnd.canvasShown = false;
+  std::uint64_t facesWithoutArea = 0;
+  frontEnd.facesWithoutArea = &facesWithoutArea;
   // A file error also reaches standard error, unless that is where the transcript is read.
   if (!transcriptOnErrors && !sameFile(STDOUT_FILENO, STDERR_FILENO)) {
     frontEnd.fileErrors = stderr;
@@ -121,6 +137,7 @@ orbiform::RunOutcome runOnTextStream(orbiform::Screen& screen,
   if (outcome == orbiform::RunOutcome::aborted) {
     sayRefusal(refusal);
   }
+  warnOfFacesWithoutArea(facesWithoutArea, request);
   // The transcript is a side channel: its loss is noted, the outcome stays the file's.
   if (const int error = stream.outputError(); error != 0 && !transcriptOnErrors) {
     std::fprintf(stderr, "orbiform: Cannot write standard output: %s\n",
@@ -143,9 +160,11 @@ std::string namedDisplay() {
 orbiform::RunOutcome runInWindow(orbiform::Screen& screen, orbiform::WindowFrontEnd& window,
                                  const orbiform::RunRequest& request) {
   orbiform::Refusal refusal;
-  const orbiform::RunOutcome outcome =
-      orbiform::runProgram(screen, window, openerOf(request.outputPath, linesMadeAhead(request)),
-                           {.presenter = &window}, request, &refusal);
+  std::uint64_t facesWithoutArea = 0;
+  const orbiform::RunOutcome outcome = orbiform::runProgram(
+      screen, window, openerOf(request.outputPath, linesMadeAhead(request)),
+      {.presenter = &window, .facesWithoutArea = &facesWithoutArea}, request, &refusal);
+  warnOfFacesWithoutArea(facesWithoutArea, request);
   if (outcome == orbiform::RunOutcome::aborted) {
     sayRefusal(refusal);
     // In the window too, under "Program aborted!": a desktop may draw no title to say it in.
@@ -174,11 +193,12 @@ orbiform::RunOutcome runOnTerminal(orbiform::Screen& screen, orbiform::TerminalS
        colours == orbiform::ColourUse::colours ? orbiform::backgroundForTerm()
                                                : orbiform::Background::none});
   orbiform::Refusal refusal;
+  std::uint64_t facesWithoutArea = 0;
   const orbiform::RunOutcome outcome = [&] {
     const orbiform::ScopedObserver observed(screen, terminal);
-    return orbiform::runProgram(screen, terminal,
-                                openerOf(request.outputPath, linesMadeAhead(request)),
-                                {.presenter = &terminal}, request, &refusal);
+    return orbiform::runProgram(
+        screen, terminal, openerOf(request.outputPath, linesMadeAhead(request)),
+        {.presenter = &terminal, .facesWithoutArea = &facesWithoutArea}, request, &refusal);
   }();
   terminal.finish(outcome == orbiform::RunOutcome::interrupted
                       ? orbiform::Terminal::LastScreen::dropped
@@ -187,6 +207,7 @@ orbiform::RunOutcome runOnTerminal(orbiform::Screen& screen, orbiform::TerminalS
   if (outcome == orbiform::RunOutcome::aborted) {
     sayRefusal(refusal);
   }
+  warnOfFacesWithoutArea(facesWithoutArea, request);
   return outcome;
 }
 

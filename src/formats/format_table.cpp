@@ -53,7 +53,9 @@ constexpr std::array<FormatRow, 5> rows{{
      .makeWriter = &makeStlWriter,
      .needsOf = &stlNeeds,
      .requireFits = &requireStlFits,
-     .leastSize = &leastStlSize},
+     .leastSize = &leastStlSize,
+     .facesAsTriangles = true,
+     .floatPositions = true},
     {.format = Format::glb,
      .name = "glb",
      .shown = "glTF",
@@ -67,7 +69,9 @@ constexpr std::array<FormatRow, 5> rows{{
      .makeWriter = &makeGlbWriter,
      .needsOf = &glbNeeds,
      .requireFits = &requireGlbFits,
-     .leastSize = &leastGlbSize},
+     .leastSize = &leastGlbSize,
+     .facesAsTriangles = true,
+     .floatPositions = true},
     // Into a world file, --up says how the input stands: a mesh from a Y-up tool is turned
     // upright again.
     {.format = Format::world,

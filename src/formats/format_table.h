@@ -68,6 +68,10 @@ struct FormatRow {
   // for the options linesFor takes; both null where there are none.
   LinesTaken linesFor = nullptr;
   LinesMaker makeLines = nullptr;
+  // The faces a reader finds: each polygon whole, or (STL, glTF) the fan of triangles around
+  // its first corner; at the world file's values, or rounded to 32-bit floats.
+  bool facesAsTriangles = false;
+  bool floatPositions = false;
 };
 
 std::span<const FormatRow> formatTable();

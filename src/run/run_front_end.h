@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 
 namespace orbiform {
@@ -20,6 +21,9 @@ struct RunFrontEnd {
   // Whether anything shows the canvas: a text stream does not, and the preview then leaves its
   // pixels undrawn (the texts still go into the screen).
   bool canvasShown = true;
+  // Where given, after a save in whole numbers (output type 1), which can collapse faces:
+  // how many faces of the file have no area, for a warning. The other types cost nothing.
+  std::uint64_t* facesWithoutArea = nullptr;
 };
 
 }  // namespace orbiform

@@ -9,6 +9,7 @@
 #include "maths/random_source.h"
 #include "mesh/counts.h"
 #include "preview/preview_screen.h"
+#include "run/flat_faces.h"
 #include "run/parameter_entry.h"
 #include "run/run_progress.h"
 #include "run/sphere_file.h"
@@ -133,6 +134,24 @@ SignedIndex writeFile(const SphereSettings& settings, const WorldFileOpener& ope
   return writeSphereFile(settings, file, open, &observer);
 }
 
+// Type 1's whole numbers can leave faces without area: counted, where the front end asks,
+// beside the passes.
+void startFlatFaceCount(std::optional<FacesWithoutAreaCount>& count, const SphereSettings& settings,
+                        const RunFrontEnd& frontEnd, const RunRequest& request) {
+  if (frontEnd.facesWithoutArea != nullptr && settings.outputType == 1.0f) {
+    count.emplace(settings, formats::rowOf(request.meshFormat.value_or(formats::formatOfUnnamed())),
+                  request.lineWorkers > 0);
+  }
+}
+
+// Once the file is saved.
+void noteFacesWithoutArea(std::optional<FacesWithoutAreaCount>& count,
+                          const RunFrontEnd& frontEnd) {
+  if (count) {
+    *frontEnd.facesWithoutArea = count->result();
+  }
+}
+
 }  // namespace
 
 void showStartScreen(Screen& screen) {
@@ -171,6 +190,8 @@ RunOutcome runProgram(Screen& screen, Keyboard& keyboard, const WorldFileOpener&
 
     PreviewScreen preview(screen, *settings, frontEnd.presenter, frontEnd.canvasShown);
     preview.drawViewFrames();
+    std::optional<FacesWithoutAreaCount> flatFaces;
+    startFlatFaceCount(flatFaces, *settings, frontEnd, request);
     try {
       const SignedIndex vertexTotal =
           writeFile(*settings, openWorldFile, preview, screen, frontEnd, request);
@@ -178,6 +199,7 @@ RunOutcome runProgram(Screen& screen, Keyboard& keyboard, const WorldFileOpener&
       // reported as saved. Once it has its name, an interrupt is too late to undo that.
       showEndScreen(screen, WholeCount(static_cast<Index>(vertexTotal)), polygonTotal(*settings),
                     request.fileName);
+      noteFacesWithoutArea(flatFaces, frontEnd);
     } catch (const FileError& error) {
       showFileError(screen, error);
       if (frontEnd.fileErrors != nullptr) {

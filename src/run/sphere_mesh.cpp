@@ -65,15 +65,19 @@ RingShape SphereLookup::shapeOf(double ring) const {
 }
 
 std::array<float, 3> SphereLookup::position(std::uint64_t vertex) const {
+  return floatsOf(valueOf(vertex));
+}
+
+Vertex SphereLookup::valueOf(std::uint64_t vertex) const {
   const Place place = placeOf(vertex);
   if (place.axis) {
-    return floatsOf(axisPoint(shapeOf(place.ring), m_geometry.wholeNumbers, m_geometry.placement));
+    return axisPoint(shapeOf(place.ring), m_geometry.wholeNumbers, m_geometry.placement);
   }
   double sinePhi;
   double cosinePhi;
   m_angles.of(place.meridian, sinePhi, cosinePhi);
-  return floatsOf(ringPoint(shapeOf(place.ring), sinePhi, cosinePhi, m_geometry.wholeNumbers,
-                            m_geometry.placement));
+  return ringPoint(shapeOf(place.ring), sinePhi, cosinePhi, m_geometry.wholeNumbers,
+                   m_geometry.placement);
 }
 
 std::array<float, 3> SphereLookup::normal(std::uint64_t vertex) const {

@@ -34,6 +34,8 @@ class SphereLookup final : public formats::VertexLookup {
  public:
   SphereLookup(const SphereSettings& settings, Texturing texturing);
   std::array<float, 3> position(std::uint64_t vertex) const override;
+  // The vertex's value as the world file holds it, 64-bit.
+  Vertex valueOf(std::uint64_t vertex) const;
   std::array<float, 3> normal(std::uint64_t vertex) const override;
   std::array<float, 2> texture(std::uint64_t point) const override;
 

@@ -137,7 +137,10 @@ TEST_F(HostileAnswers, EachPromptTakesTheValueOrRejectsIt) {
         EXPECT_EQ(run.exitStatus, 0);
         EXPECT_NE(run.output.find("File saved as DAZAZOVO.WLD!"), std::string::npos);
         EXPECT_EQ(file, referenceFile(prompt, *answer.sameAs));
-        EXPECT_EQ(run.errors, "");
+        // Nothing, or where a tiny radius collapses type 1's faces, the one warning.
+        EXPECT_TRUE(run.errors.empty() || (run.errors.starts_with("orbiform: warning: ") &&
+                                           run.errors.find('\n') + 1 == run.errors.size()))
+            << run.errors;
       } else {
         EXPECT_EQ(run.exitStatus, 1);
         EXPECT_TRUE(run.output.ends_with("\n\nProgram aborted!\n"));

@@ -125,12 +125,14 @@ TEST_P(SaveFaults, EachErrorKeepsTheEarlierFileOrSavesItWhole) {
   const auto& [c, kind] = GetParam();
   // The file that a run without faults saves.
   std::string complete;
+  std::string warning;  // type 1's faces without area, after a save
   {
     ScratchFolder directory;
     const fs::path report = directory.path() / "report";
     const auto run = runProgramIn(directory.path(), withFault(c.input, kind, "none", 0, 0, report));
     ASSERT_EQ(run.exitStatus, 0) << run.errors;
     complete = readFile(directory.path() / "DAZAZOVO.WLD");
+    warning = run.errors;
   }
   for (const int error : errors) {
     SCOPED_TRACE(::testing::Message()
@@ -168,8 +170,9 @@ TEST_P(SaveFaults, EachErrorKeepsTheEarlierFileOrSavesItWhole) {
         break;
     }
     // A transcript apart from standard error: the message reaches both.
-    EXPECT_EQ(run.errors,
-              expected.outcome == Outcome::saved ? "" : "orbiform: " + expected.message + "\n");
+    EXPECT_EQ(run.errors, expected.outcome == Outcome::saved
+                              ? warning
+                              : "orbiform: " + expected.message + "\n");
     // No temporary file, named or not, is left beside the world file.
     std::string listing;
     for (const auto& entry : fs::directory_iterator(folder)) {

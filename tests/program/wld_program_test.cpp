@@ -12,6 +12,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -984,6 +985,53 @@ TEST(DirectMesh, AFormatsLimitsAreJudgedBeforeThePasses) {
     EXPECT_EQ(refused.status, 2);
     EXPECT_EQ(refused.errors, "orbiform: " + std::string(c.message) + "\n");
     EXPECT_EQ(readFile(dir.path() / name), "earlier");
+  }
+}
+
+// A tally of wld check's JSON report.
+std::uint64_t reportedCount(const std::string& json, const std::string& tally) {
+  const std::string key = "\"" + tally + "\": {\"count\": ";
+  const std::size_t at = json.find(key);
+  return at == std::string::npos ? ~std::uint64_t{0}
+                                 : std::stoull(json.substr(at + key.size(), 20));
+}
+
+// Type 1's whole numbers collapse the faces of small spheres: orbiform says how many of the
+// file's faces have no area, as wld check finds them in each format (where a check joins
+// corners by position, as it does STL's, a face whose corners meet counts as repeated corners
+// rather than no area), and says nothing where there are none or the type writes fractions.
+// The run and its status are the same either way.
+TEST(DirectMesh, AWarningCountsTheFacesWithoutAreaAsTheCheckDoes) {
+  ScratchFolder dir;
+  const struct {
+    const char* settings;
+    bool someFlat;
+  } cases[] = {
+      {"--radius=1 --longitude=30 --latitude=15 --type=1", true},
+      {"--radius=20 --longitude=64 --latitude=32 --type=1", true},
+      {"--radius=2 --longitude=16 --latitude=8 --type=1 --triangles", true},
+      {"--radius=127 --longitude=30 --latitude=15 --type=1", false},
+      {"--radius=1 --longitude=30 --latitude=15 --type=2", false},
+  };
+  for (const auto& c : cases) {
+    for (const char* name : {"a.wld", "a.obj", "a.ply", "a.stl", "a.glb"}) {
+      SCOPED_TRACE(std::string(c.settings) + " " + name);
+      const WldRun made =
+          run(dir, "'" ORBIFORM_BINARY "' --text " + std::string(c.settings) + " --output=" + name);
+      ASSERT_EQ(made.status, 0) << made.errors;
+      EXPECT_NE(made.output.find(std::string("    File saved as ") + name + "!\n"),
+                std::string::npos);
+      const WldRun checked = run(dir, std::string("wld check --json ") + name);
+      const std::uint64_t flat = reportedCount(checked.output, "noArea") +
+                                 reportedCount(checked.output, "repeatedCorners");
+      EXPECT_EQ(flat > 0, c.someFlat) << checked.output;
+      EXPECT_EQ(made.errors, flat == 0 ? std::string()
+                                       : "orbiform: warning: " + std::to_string(flat) +
+                                             " faces of " + name +
+                                             " have no area: output type 1 takes every "
+                                             "coordinate down to a whole number; --type=2 "
+                                             "writes floats\n");
+    }
   }
 }
 

@@ -2,11 +2,12 @@
 
 #include <span>
 
+#include "mesh/polygon_area.h"
+#include "mesh/vertex.h"
+
 namespace orbiform::wld {
 
-struct Point {
-  double x, y, z;
-};
+using Point = Vertex;
 
 // A power of two that brings every coordinate of the points within [-1, 1]: measures taken
 // in its units cannot overflow at any finite scale.
@@ -32,11 +33,7 @@ class UnitScale {
   double m_factor = 1;  // 2^-m_exponent, or 0 where that is not a normal number
 };
 
-// Whether a polygon of three corners or more has no area: its corners all on one line, the
-// area below 10^-12 of the square of its largest side from the first corner. Judged in the
-// polygon's own scale, so the answer is the same for the polygon moved or scaled by any power
-// of ten that keeps its coordinates finite.
-bool hasNoArea(std::span<const Point> corners);
+// hasNoArea (mesh/polygon_area.h) judges each polygon's area, as orbiform does its own.
 
 // The signed volume of the cone from the centre over the polygon (negative for a clockwise
 // polygon seen from outside), in the units of `scale` cubed.

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <span>
+
+#include "mesh/vertex.h"
+
+namespace orbiform {
+
+namespace area_detail {
+
+inline Vertex minus(const Vertex& a, const Vertex& b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline Vertex cross(const Vertex& a, const Vertex& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline double dot(const Vertex& a, const Vertex& b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+inline double largestOf(const Vertex& p) {
+  return std::max({std::abs(p.x), std::abs(p.y), std::abs(p.z)});
+}
+
+// 2^-exponent where largest < 2^exponent, and the exponent, without overflow of the factor.
+struct Power {
+  int exponent = 0;
+  double factor = 1;
+};
+inline Power powerAbove(double largest) {
+  Power power;
+  if (largest > 0 && std::isfinite(largest)) {
+    power.exponent = std::ilogb(largest) + 1;
+    power.factor = std::ldexp(1.0, -power.exponent);
+  }
+  return power;
+}
+
+// Scaling by a power of two is exact for normal numbers; where 2^-exponent is not one, scale
+// in two steps.
+inline Vertex scaled(const Vertex& p, const Power& power) {
+  if (power.exponent >= -1020 && power.exponent <= 1020) {
+    return {p.x * power.factor, p.y * power.factor, p.z * power.factor};
+  }
+  const int half = power.exponent / 2;
+  const auto apply = [&](double v) {
+    return std::ldexp(std::ldexp(v, -half), half - power.exponent);
+  };
+  return {apply(p.x), apply(p.y), apply(p.z)};
+}
+
+// The test of hasNoArea on offsets from the first corner.
+template <typename At>
+bool offsetsHaveNoArea(std::size_t corners, At&& at) {
+  Vertex normal{0, 0, 0};
+  Vertex previous = at(1);
+  double size = dot(previous, previous);
+  for (std::size_t i = 2; i < corners; ++i) {
+    const Vertex current = at(i);
+    const Vertex n = cross(previous, current);
+    normal = {normal.x + n.x, normal.y + n.y, normal.z + n.z};
+    size = std::max(size, dot(current, current));
+    previous = current;
+  }
+  return std::sqrt(dot(normal, normal)) <= 1e-12 * size;
+}
+
+// Offsets scaled twice by powers of two: to the polygon's magnitude, then to its own size.
+inline bool hasNoAreaAtAnyScale(std::span<const Vertex> corners) {
+  double largest = 0;
+  for (const Vertex& p : corners) {
+    largest = std::max(largest, largestOf(p));
+  }
+  // Offsets from the first corner in the polygon's magnitude (each within [-2, 2]), then in
+  // the polygon's own size, so neither the products overflow nor small polygons far from
+  // the origin vanish.
+  const Power outer = powerAbove(largest);
+  const Vertex origin = scaled(corners[0], outer);
+  double extent = 0;
+  for (const Vertex& p : corners) {
+    extent = std::max(extent, largestOf(minus(scaled(p, outer), origin)));
+  }
+  if (extent == 0) {
+    return true;
+  }
+  const Power inner = powerAbove(extent);
+  return offsetsHaveNoArea(corners.size(), [&](std::size_t i) {
+    return scaled(minus(scaled(corners[i], outer), origin), inner);
+  });
+}
+
+}  // namespace area_detail
+
+// Whether a polygon of three corners or more has no area: its corners all on one line, the
+// area below 10^-12 of the square of its largest side from the first corner. Judged in the
+// polygon's own scale, so the answer is the same for the polygon moved or scaled by any power
+// of ten that keeps its coordinates finite.
+inline bool hasNoArea(std::span<const Vertex> corners) {
+  // Most polygons: offsets whose squares and products stay far from both ends of the range.
+  constexpr double low = 0x1p-120;
+  constexpr double high = 0x1p120;
+  double extent = 0;
+  bool moderate = true;
+  for (const Vertex& p : corners) {
+    const Vertex d = area_detail::minus(p, corners[0]);
+    moderate = moderate && area_detail::largestOf(p) < high;
+    extent = std::max(extent, area_detail::largestOf(d));
+  }
+  if (moderate && extent >= low) {
+    return area_detail::offsetsHaveNoArea(
+        corners.size(), [&](std::size_t i) { return area_detail::minus(corners[i], corners[0]); });
+  }
+  return area_detail::hasNoAreaAtAnyScale(corners);
+}
+
+}  // namespace orbiform
