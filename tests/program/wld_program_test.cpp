@@ -1010,6 +1010,7 @@ TEST(DirectMesh, AWarningCountsTheFacesWithoutAreaAsTheCheckDoes) {
       {"--radius=1 --longitude=30 --latitude=15 --type=1", true},
       {"--radius=20 --longitude=64 --latitude=32 --type=1", true},
       {"--radius=2 --longitude=16 --latitude=8 --type=1 --triangles", true},
+      {"--radius=2 --longitude=30 --latitude=15 --type=1 --zone=north --closed", true},
       {"--radius=127 --longitude=30 --latitude=15 --type=1", false},
       {"--radius=1 --longitude=30 --latitude=15 --type=2", false},
   };
