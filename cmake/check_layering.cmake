@@ -8,8 +8,8 @@ set(allowed_library orbiform run run/write wld/check formats mesh worldfile syst
 set(allowed_run run/write formats mesh worldfile preview screen frontends system maths)
 # The one write path, files of run/ that build without the screen, the preview and the front
 # ends (a library calls it with no preview): judged as a folder of their own, run/write.
-set(write_path run/sphere_file run/pass_observer run/line_chunks run/mesh_chunks run/sphere_mesh
-               run/pass_wiring)
+set(write_path run/sphere_file run/sphere_file_passes run/pass_observer run/line_chunks
+               run/mesh_chunks run/sphere_mesh run/pass_wiring)
 set(allowed_run/write formats mesh worldfile system maths)
 set(allowed_wld wld/check formats worldfile mesh frontends system maths)
 set(allowed_wld/check formats worldfile mesh frontends system maths)

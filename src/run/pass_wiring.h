@@ -42,9 +42,10 @@ class VertexPassSink {
 };
 
 // The points of the vertex pass for an observer, where there is one.
+template <typename Observer = PassObserver>
 class ObservedPoints {
  public:
-  explicit ObservedPoints(PassObserver* observer) : m_observer(observer) {}
+  explicit ObservedPoints(Observer* observer) : m_observer(observer) {}
   void showPoint(const Vertex& vertex, SignedIndex runningVertexCount) {
     if (m_observer != nullptr) {
       m_observer->point(vertex, runningVertexCount);
@@ -52,18 +53,18 @@ class ObservedPoints {
   }
 
  private:
-  PassObserver* m_observer;
+  Observer* m_observer;
 };
 
 // Every line of both passes on its way to the writer. Every so many lines the observer gets
 // its turn (a front end shows its progress line and answers its user). A line costs a count
 // and a test.
-template <typename Writer>
+template <typename Writer, typename Observer = PassObserver>
 class LineTurns {
  public:
   static constexpr std::uint32_t linesPerTurn = 4096;
 
-  LineTurns(Writer& writer, PassObserver* observer) : m_writer(writer), m_observer(observer) {}
+  LineTurns(Writer& writer, Observer* observer) : m_writer(writer), m_observer(observer) {}
 
   void writeCountLine(const WholeCount& count) {
     m_writer.writeCountLine(count);
@@ -117,7 +118,7 @@ class LineTurns {
   }
 
   Writer& m_writer;
-  PassObserver* m_observer;
+  Observer* m_observer;
   std::uint64_t m_vertices = 0;
   std::uint64_t m_polygons = 0;
   std::uint32_t m_untilTurn = linesPerTurn;

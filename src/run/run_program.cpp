@@ -12,7 +12,7 @@
 #include "run/flat_faces.h"
 #include "run/parameter_entry.h"
 #include "run/run_progress.h"
-#include "run/sphere_file.h"
+#include "run/sphere_file_passes.h"
 #include "screen/presenter.h"
 #include "screen/screen.h"
 #include "system/file_error.h"
@@ -131,7 +131,7 @@ SignedIndex writeFile(const SphereSettings& settings, const WorldFileOpener& ope
   file.fileName = request.fileName;
   const ProgressErasure erasure(frontEnd.progress);
   RunObserver observer(preview, screen, frontEnd, settings, request.fileName);
-  return writeSphereFile(settings, file, open, &observer);
+  return writeSphereFileWith(settings, file, open, &observer);
 }
 
 // Type 1's whole numbers can leave faces without area: counted, where the front end asks,

@@ -75,7 +75,7 @@ TEST(PassWiring, InterruptEndsEitherPassAtTheNextLine) {
     const InterruptHandlers handlers;
     InterruptingWriter writer;
     writer.interruptAt = 7;
-    LineTurns lines(writer, nullptr);
+    LineTurns<InterruptingWriter> lines(writer, nullptr);
     EXPECT_THROW(generatePolygons(settings, lines), Interrupted);
     EXPECT_EQ(writer.polygons.size(), 7u);
   }
