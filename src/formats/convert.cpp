@@ -9,11 +9,15 @@
 #include "formats/hashing_source.h"
 #include "formats/mesh_reader.h"
 #include "formats/mesh_summary.h"
+#include "formats/progress_source.h"
 #include "formats/record_loop.h"
 #include "worldfile/world_file_reader.h"
 
 namespace orbiform::formats {
 namespace {
+
+// A mesh of another format is read for its counts, its vertices and its polygons.
+constexpr int meshReads = 3;
 
 using Parts = WriterNeeds::VertexParts;
 // The lines read in one read and the lines in all (0 while not yet known).
@@ -165,7 +169,7 @@ PassLines progressOf(const ConvertOptions& options, std::uint64_t pass, std::uin
     return {};
   }
   return [&options, pass, passes](std::uint64_t line, std::uint64_t lines) {
-    options.progress(pass, passes, line, lines);
+    options.progress({pass, passes, line, lines, true});
   };
 }
 
@@ -301,7 +305,7 @@ Reading readingFor(const WriterNeeds& needs, bool rewritableOutput) {
 
 int passesOf(Format from, Format to, const WriterOptions& options, bool rewritableOutput) {
   if (from != Format::world) {
-    return 3;  // the counts, the vertices, the polygons
+    return meshReads;
   }
   return readingFor(rowOf(to).needsOf(options), rewritableOutput).reads;
 }
@@ -363,7 +367,14 @@ void readIntoWorld(RereadableSource& input, Format from, MeshWriter& writer,
                    const ConvertOptions& options,
                    const std::function<void(const MeshInput&)>& counted) {
   HashingSource source(input);
-  const std::unique_ptr<MeshInput> mesh = rowOf(from).openReader(source);
+  // Each read of the mesh told by its bytes: its readers count no lines, and some have none.
+  ProgressSource told(source, [&](std::uint64_t read, std::uint64_t bytes) {
+    if (options.progress) {
+      const std::uint64_t passes = std::max<std::uint64_t>(meshReads, read);
+      options.progress({read, passes, bytes, input.knownSize().value_or(0), false});
+    }
+  });
+  const std::unique_ptr<MeshInput> mesh = rowOf(from).openReader(told);
   writeWorldFrom(*mesh, source, writer, options, counted);
 }
 

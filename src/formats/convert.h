@@ -12,10 +12,18 @@
 
 namespace orbiform::formats {
 
-// Called every so often: the read of the input (from 1) of how many the conversion makes,
-// the lines read in it and the lines in all (0 while not yet known).
-using PassProgress = std::function<void(std::uint64_t pass, std::uint64_t passes,
-                                        std::uint64_t line, std::uint64_t lines)>;
+// How far a conversion has got: the read of the input (from 1) of how many it makes, and
+// how much of that read is done of its whole (0 while not known): the lines of a world file,
+// or the bytes of a mesh of another format.
+struct ConvertProgress {
+  std::uint64_t pass = 1;
+  std::uint64_t passes = 1;
+  std::uint64_t done = 0;
+  std::uint64_t total = 0;
+  bool lines = true;  // done counts lines, not bytes
+};
+// Called every so often, for every conversion.
+using PassProgress = std::function<void(const ConvertProgress&)>;
 
 struct ConvertOptions : WriterOptions {
   // Every polygon of four corners or more as the fan of triangles around its first corner

@@ -146,11 +146,10 @@ int runConvert(const Request& request) {
   }
   Progress progress("converting " + name);
   formats::ConvertOptions options = request.options;
-  options.progress = [&](std::uint64_t pass, std::uint64_t passes, std::uint64_t line,
-                         std::uint64_t lines) {
+  options.progress = [&](const formats::ConvertProgress& at) {
     const std::string shown =
-        passes > 1 ? "pass " + std::to_string(pass) + " of " + std::to_string(passes) : "";
-    progress.show(line, lines, shown, pass, true);
+        at.passes > 1 ? "pass " + std::to_string(at.pass) + " of " + std::to_string(at.passes) : "";
+    progress.show(at.done, at.total, shown, at.pass, at.lines);
   };
   options.warn = [&](const std::string& warning) {
     progress.erase();

@@ -214,6 +214,39 @@ TEST(ConvertBack, TheWayBackReadsTheMeshAsFewTimesAsItsFormatAllows) {
   }
 }
 
+// A mesh of another format into a world file tells how far each of its reads has got, by
+// its bytes, as a world file's conversion does by its lines.
+TEST(ConvertBack, EveryReadOfTheMeshTellsItsProgress) {
+  const std::string world = testing::worldFileBytes(testing::sphereSettings(127, 300, 150, 2));
+  for (const Format format : {Format::obj, Format::ply, Format::stl, Format::glb}) {
+    SCOPED_TRACE(std::string(rowOf(format).name));
+    const std::string mesh = convert(world, format);
+    MemorySource source(mesh);
+    SinkRecord record;
+    RecordingSink sink(record);
+    std::vector<ConvertProgress> told;
+    ConvertOptions options;
+    options.progress = [&](const ConvertProgress& at) { told.push_back(at); };
+    convert(source, format, Format::world, sink, options);
+    ASSERT_FALSE(told.empty());
+    std::uint64_t pass = 0;
+    for (const ConvertProgress& at : told) {
+      EXPECT_FALSE(at.lines);
+      EXPECT_EQ(at.total, mesh.size());
+      EXPECT_LE(at.done, at.total);
+      EXPECT_GE(at.pass, pass);
+      EXPECT_LE(at.pass, at.passes);
+      EXPECT_EQ(at.passes, 3u);
+      pass = at.pass;
+    }
+    EXPECT_EQ(told.front().pass, 1u);
+    EXPECT_EQ(pass, told.back().passes);
+    // Bytes were told within a read, not only its start.
+    EXPECT_TRUE(std::any_of(told.begin(), told.end(),
+                            [](const ConvertProgress& at) { return at.done > 0; }));
+  }
+}
+
 TEST(ConvertBack, StlMergesBitIdenticalCornersIntoASoundMesh) {
   const std::string world = testing::worldFileBytes(testing::sphereSettings(127, 30, 15, 2));
   const std::string back = backToWorld(convert(world, Format::stl), Format::stl);
