@@ -26,14 +26,15 @@ enum OptionCode : int {
   toCode,
   trianglesCode,
   fromCode,
+  openCode,
 };
 
 constexpr KnownOption helpOption{"help", false, helpCode, 'h'};
 constexpr KnownOption versionOption{"version", false, versionCode, 'V'};
 constexpr KnownOption fromOption{"from", true, fromCode};
 constexpr std::array<KnownOption, 2> programOptions{{helpOption, versionOption}};
-constexpr std::array<KnownOption, 4> checkOptions{
-    {{"json", false, jsonCode}, fromOption, helpOption, versionOption}};
+constexpr std::array<KnownOption, 5> checkOptions{
+    {{"json", false, jsonCode}, {"open", false, openCode}, fromOption, helpOption, versionOption}};
 constexpr std::array<KnownOption, 8> convertOptions{{{"normals", false, normalsCode},
                                                      {"binary", false, binaryCode},
                                                      {"triangles", false, trianglesCode},
@@ -128,6 +129,7 @@ Request parseCheck(std::span<const std::string> arguments, const Outside& outsid
   }
   Request request = ofAction(Request::Action::check);
   request.json = words.given(jsonCode);
+  request.openAllowed = words.given(openCode);
   if (words.operands.size() != 1) {
     return usageError(words.operands.empty() ? "check needs a FILE" : "check takes one FILE");
   }

@@ -35,8 +35,9 @@ struct Request {
   // FILE; "-" is standard input.
   std::string input;
   InputFormat inputFormat;
-  // check: the report as one JSON object.
+  // check: the report as one JSON object; open edges allowed, their boundary loops counted.
   bool json = false;
+  bool openAllowed = false;
   // convert: OUT, its format, and the options the writer takes (the callbacks left unset).
   std::string output;
   formats::Format to = formats::Format::world;

@@ -42,7 +42,7 @@ std::string helpText() {
       "extension names: " +
       written + ". A " + formats::formatNames(Listed::read, ".") +
       " FILE converts to a world file OUT.WLD.";
-  return R"(Usage: wld check [--json] [--from=FORMAT] FILE
+  return R"(Usage: wld check [--json] [--open] [--from=FORMAT] FILE
        wld convert [--normals] [--binary] [--triangles] [--up=y|z]
                    [--from=FORMAT] [--to=FORMAT] FILE OUT
        wld -h|--help | -V|--version
@@ -54,6 +54,9 @@ mesh: corners that name no vertex, repeated corners, polygons without area,
 edges not used by exactly two polygons, winding that disagrees between
 neighbours, a closed mesh that faces inwards.
       --json             the report as one JSON object
+      --open             open edges are no fault (a dome, a sector not
+                           closed): the report counts the boundary loops
+                           they make
       --from=FORMAT      )" +
          formats::formatNames(Listed::every, "") + R"(, whatever FILE's name; a
                            FILE of none of these extensions, - too, is read

@@ -104,6 +104,7 @@ int runCheck(const Request& request) {
   try {
     CheckOptions options;
     options.spillFolders = spillFolders(request.input);
+    options.openAllowed = request.openAllowed;
     options.progress = [&](const CheckProgress& at) {
       progress.show(at.done, at.total,
                     "pass " + std::to_string(at.pass) + " of " + std::to_string(at.passes), at.pass,

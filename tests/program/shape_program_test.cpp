@@ -176,5 +176,49 @@ TEST(ShapeProgram, BeyondTheFloatRangeIsRefusedWhereFloatsHoldIt) {
   EXPECT_TRUE(readFile(dir.path() / "l.obj") == readFile(dir.path() / "p.obj"));
 }
 
+// An open shape's only faults are its open edges: wld check finds them, and with --open takes
+// the mesh as sound and counts the loops they make; any other fault still counts.
+TEST(ShapeProgram, CheckOpenCountsTheBoundaryLoops) {
+  ScratchFolder dir;
+  const struct {
+    const char* options;
+    const char* loops;
+  } cases[] = {
+      {"--zone=north", "1"},
+      {"--zone=-30,45", "2"},
+      {"--sector=-30,60", "1"},
+      {"--sector=170,-170 --zone=-20,20 --triangles", "1"},
+      {"", "0"},
+      {"--zone=north --closed", "0"},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    for (const char* format : {"wld", "obj", "glb"}) {
+      const std::string name = "o" + std::to_string(index++) + "." + format;
+      SCOPED_TRACE(std::string(c.options) + " " + name);
+      ASSERT_EQ(run(dir, "orbiform --text " + std::string(c.options) + " --output=" + name,
+                    "10\n12\n6\n2\n")
+                    .status,
+                0);
+      const bool closed = std::string(c.loops) == "0";
+      EXPECT_EQ(run(dir, "wld check " + name).status, closed ? 0 : 1);
+      const Shell open = run(dir, "wld check --open " + name);
+      EXPECT_EQ(open.status, 0) << open.output;
+      EXPECT_NE(open.output.find(": sound\n"), std::string::npos) << open.output;
+      EXPECT_NE(open.output.find("  boundary loops      " + std::string(c.loops) + "\n"),
+                std::string::npos)
+          << open.output;
+      const Shell json = run(dir, "wld check --json --open " + name);
+      EXPECT_NE(json.output.find("\"boundaryLoops\": " + std::string(c.loops) + ","),
+                std::string::npos)
+          << json.output;
+    }
+  }
+  // A face turned is still a fault.
+  writeFile(dir.path() / "turned.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nf 1 2 3\nf 2 3 4\n");
+  const Shell turned = run(dir, "wld check --open turned.obj");
+  EXPECT_EQ(turned.status, 1) << turned.output;
+}
+
 }  // namespace
 }  // namespace orbiform

@@ -262,7 +262,8 @@ TEST(WldProgram, UsageErrorsExitWith64) {
   }
   const WldRun help = run(dir, "wld --help");
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.output.substr(0, 50), "Usage: wld check [--json] [--from=FORMAT] FILE\n   ");
+  EXPECT_EQ(help.output.substr(0, 59),
+            "Usage: wld check [--json] [--open] [--from=FORMAT] FILE\n   ");
   // Readable on an 80-column terminal; the same by the short name and after a command.
   std::istringstream lines(help.output);
   for (std::string line; std::getline(lines, line);) {

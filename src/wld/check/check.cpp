@@ -217,6 +217,10 @@ class Checker {
     plan.laterPassBytes = m_options.memoryBudget / 8 * laterEdgeShare;
     plan.bufferBytes = m_options.memoryBudget / 8 * bufferShare;
     plan.spillFolders = m_folders;
+    if (m_options.openAllowed) {
+      // A vertex of the loops takes a map's node, some 64 bytes.
+      plan.loopVertices = std::max<std::size_t>(m_options.memoryBudget / 8 / 64, 16);
+    }
     return plan;
   }
 
@@ -355,7 +359,9 @@ class Checker {
       r.openEdges = t.openEdges;
       r.overusedEdges = t.overusedEdges;
       r.windingConflicts = t.windingConflicts;
+      r.boundaryLoops = m_edges->boundaryLoops();
     }
+    r.openAllowed = m_options.openAllowed;
     r.signedVolume = m_volume;
     if (m_manyCorners > 0) {
       r.warnings.push_back(std::to_string(m_manyCorners) + " polygons have more than four corners");
@@ -423,8 +429,8 @@ void FaultTally::merge(const FaultTally& other) {
 
 bool CheckReport::sound() const {
   return indexErrors.count == 0 && repeatedCorners.count == 0 && zeroArea.count == 0 &&
-         openEdges.count == 0 && overusedEdges.count == 0 && windingConflicts.count == 0 &&
-         facing != Facing::inwards;
+         (openEdges.count == 0 || openAllowed) && overusedEdges.count == 0 &&
+         windingConflicts.count == 0 && facing != Facing::inwards;
 }
 
 bool CheckReport::closed() const {

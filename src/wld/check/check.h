@@ -60,6 +60,11 @@ struct CheckReport {
   std::string format = "world file";
   bool faultsByPolygon = false;
 
+  // With open edges allowed (wld check --open), the loops their edges make, where they were
+  // counted: a mesh whose only faults are open edges is then sound.
+  bool openAllowed = false;
+  std::optional<std::uint64_t> boundaryLoops;
+
   bool sound() const;
   // No index errors and every edge used by exactly two polygons: the facing can be judged.
   bool closed() const;
@@ -80,6 +85,8 @@ struct CheckOptions {
   // Where the check may set aside on disk what does not fit in memory, tried in order; empty:
   // TMPDIR, else /tmp.
   std::vector<std::string> spillFolders;
+  // Open edges are no fault; their boundary loops are counted.
+  bool openAllowed = false;
   // Called now and then; `done` never goes back within a pass.
   std::function<void(const CheckProgress&)> progress;
 };

@@ -130,6 +130,11 @@ std::string formatCheckTable(std::string_view file, const CheckReport& r) {
   row(out, "repeated corners", tallyText(r.repeatedCorners, r.faultsByPolygon));
   row(out, "no area", tallyText(r.zeroArea, r.faultsByPolygon));
   row(out, "open edges", tallyText(r.openEdges, r.faultsByPolygon));
+  if (r.openAllowed) {
+    row(out, "boundary loops",
+        r.boundaryLoops ? std::to_string(*r.boundaryLoops)
+                        : std::string("not counted: more vertices on them than the memory holds"));
+  }
   row(out, "overused edges", tallyText(r.overusedEdges, r.faultsByPolygon));
   row(out, "winding conflicts", tallyText(r.windingConflicts, r.faultsByPolygon));
   switch (r.facing) {
@@ -176,6 +181,10 @@ std::string formatCheckJson(std::string_view file, const CheckReport& r) {
     out += "  \"joinedByPosition\": " + std::to_string(*r.joinedByPosition) + ",\n";
   }
   out += "  \"edges\": " + std::to_string(r.edges) + ",\n";
+  if (r.openAllowed) {
+    out += "  \"boundaryLoops\": " +
+           (r.boundaryLoops ? std::to_string(*r.boundaryLoops) : std::string("null")) + ",\n";
+  }
   out += "  \"faults\": {\n";
   out += "    \"indexErrors\": " + jsonTally(r.indexErrors, r.faultsByPolygon) + ",\n";
   out += "    \"repeatedCorners\": " + jsonTally(r.repeatedCorners, r.faultsByPolygon) + ",\n";

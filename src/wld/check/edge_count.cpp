@@ -58,6 +58,7 @@ class EdgeCountOf final : public EdgeCount {
  public:
   explicit EdgeCountOf(const EdgeCountPlan& plan)
       : m_plan(plan), m_firstLine(plan.vertices + 3), m_layout(plan) {
+    m_loops = BoundaryLoops(plan.loopVertices);
     const std::uint64_t vertices = m_layout.vertices;
     m_partLows = m_layout.partLows;
     m_parts = m_layout.parts;
@@ -172,13 +173,14 @@ class EdgeCountOf final : public EdgeCount {
     m_window.emplace(m_plan.firstPassBytes);
   }
 
-  void tally(EdgeTallies& t, const EdgeRecord<Key>& r) const {
+  void tally(EdgeTallies& t, const EdgeRecord<Key>& r) {
     ++t.edges;
     const unsigned forward = EdgeUses::forward(r.uses);
     const unsigned reverse = EdgeUses::reverse(r.uses);
     const std::uint64_t line = m_firstLine + EdgeUses::firstPolygon(r.uses);
     if (forward + reverse == 1) {
       t.openEdges.add(line);
+      m_loops.join(r.key.low(), r.key.highIndex());
     } else if (forward + reverse > 2) {
       t.overusedEdges.add(line);
     } else if (forward != 1) {

@@ -18,6 +18,7 @@ struct NarrowEdgeKey {
   static NarrowEdgeKey of(std::uint64_t low, std::uint64_t high) { return {(low << 32) | high}; }
   bool empty() const { return bits == 0; }
   std::uint64_t low() const { return bits >> 32; }
+  std::uint64_t highIndex() const { return bits & 0xffffffffu; }
   std::uint64_t hash() const { return formats::mixBits(bits); }
   friend bool operator==(const NarrowEdgeKey&, const NarrowEdgeKey&) = default;
 };
@@ -28,6 +29,7 @@ struct WideEdgeKey {
   static WideEdgeKey of(std::uint64_t l, std::uint64_t h) { return {l, h}; }
   bool empty() const { return high == 0; }
   std::uint64_t low() const { return lowIndex; }
+  std::uint64_t highIndex() const { return high; }
   std::uint64_t hash() const { return formats::mixBits(lowIndex ^ formats::mixBits(high)); }
   friend bool operator==(const WideEdgeKey&, const WideEdgeKey&) = default;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -100,16 +101,22 @@ TEST(EdgeCount, CountsEveryEdgeExactlyWithinAnyMemory) {
     // By hand, to hold the plain count to: the edges, and the faulty ones among them.
     std::uint64_t edges;
     std::uint64_t faults;
+    std::uint64_t loops;  // the open edges' connected stretches
   } meshes[] = {
-      {"tetrahedron", tetrahedron, 6, 0},
-      {"a face turned", edited(tetrahedron, 1, true, false, false), 6, 3},
-      {"a lone triangle", {3, {{0, 1, 2}}}, 3, 3},
-      {"a triangle three times", {3, {{0, 1, 2}, {0, 1, 2}, {2, 1, 0}}}, 3, 3},
-      {"a repeated corner", {3, {{0, 1, 1, 2}, {2, 1, 0}}}, 3, 0},
-      {"a torus", torus(30, 40), 2400, 0},
-      {"a torus with a face turned", edited(torus(30, 40), 517, true, false, false), 2400, 4},
-      {"a torus with a hole", edited(torus(30, 40), 1100, false, true, false), 2400, 4},
-      {"a torus with a face twice", edited(torus(30, 40), 3, false, false, true), 2400, 4},
+      {"tetrahedron", tetrahedron, 6, 0, 0},
+      {"a face turned", edited(tetrahedron, 1, true, false, false), 6, 3, 0},
+      {"a lone triangle", {3, {{0, 1, 2}}}, 3, 3, 1},
+      {"a triangle three times", {3, {{0, 1, 2}, {0, 1, 2}, {2, 1, 0}}}, 3, 3, 0},
+      {"a repeated corner", {3, {{0, 1, 1, 2}, {2, 1, 0}}}, 3, 0, 0},
+      {"a torus", torus(30, 40), 2400, 0, 0},
+      {"a torus with a face turned", edited(torus(30, 40), 517, true, false, false), 2400, 4, 0},
+      {"a torus with a hole", edited(torus(30, 40), 1100, false, true, false), 2400, 4, 1},
+      {"a torus with two holes",
+       edited(edited(torus(30, 40), 1100, false, true, false), 10, false, true, false), 2400, 8, 2},
+      // Two neighbours gone make one hole: the edge between them is no longer an edge.
+      {"a torus with a wider hole",
+       edited(edited(torus(30, 40), 501, false, true, false), 500, false, true, false), 2399, 6, 1},
+      {"a torus with a face twice", edited(torus(30, 40), 3, false, false, true), 2400, 4, 0},
   };
   const struct {
     const char* name;
@@ -130,7 +137,7 @@ TEST(EdgeCount, CountsEveryEdgeExactlyWithinAnyMemory) {
       }
       SCOPED_TRACE(std::string(plan.name) + ": " + c.name);
       const auto count = EdgeCount::make(
-          {c.mesh.vertices, plan.firstPass, plan.laterPass, plan.buffers, {folder.path()}});
+          {c.mesh.vertices, plan.firstPass, plan.laterPass, plan.buffers, {folder.path()}, 100});
       for (std::uint64_t p = 0; p < c.mesh.polygons.size(); ++p) {
         count->addPolygon(c.mesh.polygons[p], p);
       }
@@ -151,7 +158,24 @@ TEST(EdgeCount, CountsEveryEdgeExactlyWithinAnyMemory) {
       expectSame(count->tallies().overusedEdges, reference.overusedEdges, "overused edges");
       expectSame(count->tallies().windingConflicts, reference.windingConflicts,
                  "winding conflicts");
+      EXPECT_EQ(count->boundaryLoops(), std::optional<std::uint64_t>(c.loops));
     }
+  }
+}
+
+// Loops are joined only where asked, and not past the vertices the plan holds of them.
+TEST(EdgeCount, BoundaryLoopsWithinTheirMemory) {
+  const Mesh strip{6, {{0, 1, 4, 3}, {1, 2, 5, 4}}};
+  const testing::ScratchFolder folder;
+  for (const auto& [most, loops] :
+       {std::pair<std::size_t, std::optional<std::uint64_t>>{0, {}}, {5, std::nullopt}, {6, 1}}) {
+    const auto count =
+        EdgeCount::make({strip.vertices, 1 << 20, 1 << 20, 1 << 16, {folder.path()}, most});
+    for (std::uint64_t p = 0; p < strip.polygons.size(); ++p) {
+      count->addPolygon(strip.polygons[p], p);
+    }
+    EXPECT_EQ(count->finishText(), 0u);
+    EXPECT_EQ(count->boundaryLoops(), loops) << most;
   }
 }
 
