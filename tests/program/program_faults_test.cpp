@@ -40,8 +40,14 @@ struct SignalCase {
 };
 
 TEST(ProgramFaults, SignalsAtRandomPointsOfALargePassKeepTheEarlierFile) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's runtime must be the first library loaded, so no "
+                  "preload shim can run before it; the default build runs this test";
+#endif
   const SignalCase signals[] = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
-  // The delay only moves where the signal lands; every assertion holds wherever that is.
+  // The delay only moves where the signal lands; every assertion holds wherever that is. A
+  // run faster than the delay is held at the sync before its rename: the signal always comes
+  // before the file is named.
   std::mt19937 random(20240501);
   std::uniform_int_distribution<int> delayMicroseconds(0, 20000);
   for (int round = 0; round < 7; ++round) {
@@ -49,14 +55,21 @@ TEST(ProgramFaults, SignalsAtRandomPointsOfALargePassKeepTheEarlierFile) {
       const int delay = delayMicroseconds(random);
       SCOPED_TRACE(::testing::Message() << s.name << " " << delay << " us into the pass");
       ScratchFolder directory;
+      ScratchFolder stall;
       writeFile(directory.path() / "DAZAZOVO.WLD", earlierMesh);
       ProgramOptions options;
       options.input = largeMesh;
+      options.environment = {{"LD_PRELOAD", STALL_SHIM},
+                             {"WLD_STALL_AT", "commit"},
+                             {"WLD_STALL_SAVE", fs::canonical(directory.path()).string()},
+                             {"WLD_STALL_DIR", stall.path().string()}};
       bool reachedThePass = false;
       options.whileRunning = [&](pid_t child) {
         reachedThePass = waitUntilWritingIn(child, directory.path());
         std::this_thread::sleep_for(std::chrono::microseconds(delay));
         ::kill(child, s.signalNumber);
+        testing::waitUntilDelivered(child, s.signalNumber);
+        writeFile(stall.path() / "go", "");
       };
       const auto run = runProgramIn(directory.path(), options);
       EXPECT_TRUE(reachedThePass);

@@ -312,9 +312,20 @@ class TerminalProgram : public ::testing::Test {
     EXPECT_TRUE(eventually([&] { return modes() == "1 0"; })) << modes();
   }
 
-  // Waits until the views are on the terminal, and stops the program there.
-  static pid_t stopInThePass(const Tmux& tmux) {
+  // The environment that holds the program at its first write of the new file (the stall
+  // shim), in the pass, until stopInThePass lets it go.
+  std::string heldInThePass() const {
+    return std::string("LD_PRELOAD=") + STALL_SHIM +
+           " WLD_STALL_AT=save WLD_STALL_SAVE=" + fs::canonical(directory.path()).string() +
+           " WLD_STALL_DIR=" + stall.path().string();
+  }
+
+  // Waits until the views are on the terminal and the program is held in the pass, and stops
+  // it there; the hold is let go, to go on once the program is continued.
+  pid_t stopInThePass(const Tmux& tmux) const {
     EXPECT_TRUE(tmux.waitForText("┌")) << tmux.plainCapture();
+    EXPECT_TRUE(eventually([&] { return fs::exists(stall.path() / "held"); }))
+        << tmux.plainCapture();
     const pid_t program = tmux.programPid();
     EXPECT_GT(program, 0);
     ::kill(program, SIGSTOP);
@@ -323,10 +334,25 @@ class TerminalProgram : public ::testing::Test {
       std::string pid, name, state;
       return stat >> pid >> name >> state && state == "T";
     }));
+    writeFile(stall.path() / "go", "");
     return program;
   }
 
+  // Whether `signalNumber` waits for the stopped program `program`.
+  static bool signalWaits(pid_t program, int signalNumber) {
+    std::ifstream status("/proc/" + std::to_string(program) + "/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0) {
+        if ((std::stoull(line.substr(8), nullptr, 16) & (1ULL << (signalNumber - 1))) != 0) {
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+
   ScratchFolder directory;
+  ScratchFolder stall;
 };
 
 TEST_F(TerminalProgram, DefaultRunShowsWhatTheModelHolds) {
@@ -370,23 +396,17 @@ TEST_F(TerminalProgram, DefaultRunShowsWhatTheModelHolds) {
 }
 
 TEST_F(TerminalProgram, InterruptedPassRestoresTheTerminalAndKeepsTheEarlierFile) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's runtime must be the first library loaded, so no "
+                  "preload shim can run before it; the default build runs this test";
+#endif
   writeFile(directory.path() / "DAZAZOVO.WLD", "earlier\r\n");
-  Tmux tmux(directory.path(), {80, 24}, programCommand(""));
+  Tmux tmux(directory.path(), {80, 24}, programCommand(heldInThePass()));
   answer(tmux, {"", "700", "700", ""});
   // Stopped in the pass, Ctrl-C waits for it; resumed, it ends the run.
   const pid_t program = stopInThePass(tmux);
   tmux.press("C-c");
-  EXPECT_TRUE(eventually([&] {
-    std::ifstream status("/proc/" + std::to_string(program) + "/status");
-    for (std::string line; std::getline(status, line);) {
-      if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0) {
-        if ((std::stoull(line.substr(8), nullptr, 16) & (1ULL << (SIGINT - 1))) != 0) {
-          return true;
-        }
-      }
-    }
-    return false;
-  }));
+  EXPECT_TRUE(eventually([&] { return signalWaits(program, SIGINT); }));
   ::kill(program, SIGCONT);
   EXPECT_EQ(statusOf(tmux), "130");
   expectTerminalRestored(tmux);
@@ -488,24 +508,42 @@ TEST_F(TerminalProgram, ARejectedAnswerSaysWhyUnderTheAnswers) {
 }
 
 TEST_F(TerminalProgram, ResizedDuringThePassIsDrawnAgainToTheNewSize) {
-  Tmux tmux(directory.path(), {80, 24}, programCommand(""));
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's runtime must be the first library loaded, so no "
+                  "preload shim can run before it; the default build runs this test";
+#endif
+  Tmux tmux(directory.path(), {80, 24}, "read go; " + programCommand(heldInThePass()));
+  // Everything the program sends, shown again once it has ended.
+  tmux.tmux({"pipe-pane", "-t", "run", "-o", "cat > " + (directory.path() / "sent").string()});
+  tmux.press("Enter");
   answer(tmux, {"", "700", "700", ""});
   const pid_t program = stopInThePass(tmux);
   tmux.tmux({"resize-window", "-t", "run", "-x", "120", "-y", "40"});
+  // The new size is the program's to find when it goes on.
+  EXPECT_TRUE(eventually([&] { return signalWaits(program, SIGWINCH); }));
   ::kill(program, SIGCONT);
-  // At 120x40 the boxes are 58 columns wide, at columns 1 and 61 of row 2.
+  ASSERT_TRUE(tmux.waitForText("File saved as DAZAZOVO.WLD!")) << tmux.plainCapture();
+  EXPECT_EQ(statusOf(tmux), "0");
+  expectTerminalRestored(tmux);
+
+  // The views as the pass left them, on a fresh pane of the new size: at 120x40 the boxes are
+  // 58 columns wide, at columns 1 and 61 of row 2.
+  const std::string leave = "\x1b[?1049l";
+  ASSERT_TRUE(eventually(
+      [&] { return readFile(directory.path() / "sent").find(leave) != std::string::npos; }));
+  const std::string sent = readFile(directory.path() / "sent");
+  writeFile(directory.path() / "frames", sent.substr(0, sent.find(leave)));
+  tmux.tmux({"new-session", "-d", "-c", directory.path().string(), "-x", "120", "-y", "40", "-s",
+             "replay", "cat frames; exec cat"});
   const ViewLayout layout = layoutViews({120, 40}, DotStyle::braille, programViews);
   ASSERT_EQ(layout.boxes[1].column, 61);
   ASSERT_EQ(layout.boxes[1].row, 2);
   EXPECT_TRUE(eventually([&] {
-    const auto shown = parseCapture(tmux.capture());
+    const auto shown = parseCapture(tmux.capture("replay"));
     const CellRect& box = layout.boxes[1];
     return shownAt(shown, box.column, box.row).glyph == U'┌' &&
            shownAt(shown, box.column + box.columns - 1, box.row + box.rows - 1).glyph == U'┘';
-  })) << tmux.plainCapture();
-  ASSERT_TRUE(tmux.waitForText("File saved as DAZAZOVO.WLD!")) << tmux.plainCapture();
-  EXPECT_EQ(statusOf(tmux), "0");
-  expectTerminalRestored(tmux);
+  })) << tmux.plainCapture("replay");
 }
 
 TEST_F(TerminalProgram, NoColourDrawsTheViewsWithoutColourSequences) {

@@ -6,6 +6,7 @@
 //                       begun); spill: the first read back of a temporary file in TMPDIR;
 //                       pass: the first read back of a second temporary file (a later pass);
 //                       save: the first write to a file in the folder WLD_STALL_SAVE;
+//                       commit: the first sync of such a file, before it is named;
 //                       landed: the first sync of a folder (a saved file's rename is made
 //                       durable); report: the first flush of standard output (stdio's
 //                       own writes do not come through here)
@@ -150,6 +151,15 @@ int fflush(FILE* stream) {
     hold();
   }
   return real<int(FILE*)>("fflush")(stream);
+}
+
+int fdatasync(int fd) {
+  const std::string folder = setting("WLD_STALL_SAVE");
+  if (std::strcmp(setting("WLD_STALL_AT"), "commit") == 0 && !folder.empty() &&
+      linkOf(fd).starts_with(folder + "/")) {
+    hold();
+  }
+  return real<int(int)>("fdatasync")(fd);
 }
 
 int fsync(int fd) {
