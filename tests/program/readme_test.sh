@@ -5,7 +5,11 @@
 # together) must be the lines shown under it up to the next "$ " or the end of the block,
 # blanks at the ends of lines aside; a command that fails must be followed by "$ echo $?",
 # which shows its status. A fenced line that calls orbiform or wld without "$ " is an example
-# that would escape this test, and fails it. Arguments: README, orbiform, wld.
+# that would escape this test, and fails it. A block whose opening names a file after its
+# language ("```python sphere.py") is that file's text, written into the folder for the
+# commands after it. Arguments: README, orbiform, wld, and optionally the build folder (its
+# liborbiform installed into a scratch prefix that CMake and pkg-config find, its Python
+# module on PYTHONPATH) and the python3 the module is built for.
 set -uo pipefail
 readme=$1 orbiform=$(realpath "$2") wld=$(realpath "$3")
 scratch=$(mktemp -d)
@@ -13,6 +17,16 @@ trap 'rm -rf "$scratch"' EXIT
 mkdir "$scratch/bin" "$scratch/run"
 ln -s "$orbiform" "$scratch/bin/orbiform"
 ln -s "$wld" "$scratch/bin/wld"
+if [ $# -ge 5 ]; then
+  build=$(realpath "$4")
+  for component in library dev; do
+    cmake --install "$build" --prefix "$scratch/prefix" --component "$component" >/dev/null
+  done
+  libdir=$(dirname "$(find "$scratch/prefix" -name 'liborbiform.so.1' | head -1)")
+  export CMAKE_PREFIX_PATH="$scratch/prefix" PKG_CONFIG_PATH="$libdir/pkgconfig"
+  export LD_LIBRARY_PATH="$libdir" PYTHONPATH="$build/python" PYTHONDONTWRITEBYTECODE=1
+  ln -s "$5" "$scratch/bin/python3"
+fi
 failures=0
 
 fail() {
@@ -53,14 +67,24 @@ finish() {
 fenced=0
 number=0
 examples=0
+file=""
 while IFS= read -r line || [ -n "$line" ]; do
   number=$((number + 1))
   if [[ "$line" == '```'* ]]; then
     finish ""
     fenced=$((1 - fenced))
+    file=""
+    if [ "$fenced" -eq 1 ] && [[ "$line" =~ ^\`\`\`[a-z+]+\ ([A-Za-z0-9._-]+)$ ]]; then
+      file=${BASH_REMATCH[1]}
+      : >"$scratch/run/$file"
+    fi
     continue
   fi
   [ "$fenced" -eq 1 ] || continue
+  if [ -n "$file" ]; then
+    printf '%s\n' "$line" >>"$scratch/run/$file"
+    continue
+  fi
   if [[ "$line" == '$ '* ]]; then
     next=${line#\$ }
     finish "$([[ "$next" == "echo \$?" ]] && echo "status shown")"
