@@ -25,7 +25,7 @@
 #include "frontends/terminal/terminal_session.h"
 #include "frontends/text_stream.h"
 #include "frontends/text_stream_reason.h"
-#include "frontends/window_front_end.h"
+#include "frontends/window_module.h"
 #include "preview/preview_screen.h"
 #include "run/command_line.h"
 #include "run/help_text.h"

@@ -1,3 +1,5 @@
+#include "frontends/window_module.h"
+
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "frontends/window_front_end.h"
+#include "frontends/window_module_entry.h"
 #include "system/descriptor.h"
 #include "system/file_error.h"
 #include "system/trusted_file.h"

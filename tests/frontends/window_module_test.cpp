@@ -1,5 +1,7 @@
 // Where a window module may be loaded from: a module planted in a place that someone else
 // could have written, or built for another build, never runs a line of its code.
+#include "frontends/window_module.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +11,6 @@
 #include <functional>
 #include <string>
 
-#include "frontends/window_front_end.h"
 #include "support/module_planting.h"
 #include "support/scratch_folder.h"
 #include "support/tool_run.h"

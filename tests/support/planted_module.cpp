@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "frontends/window_front_end.h"
+#include "frontends/window_module_entry.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The window module's entry point, looked up by name when the program finds a display.
 #include "frontends/window/sdl_window.h"
-#include "frontends/window_front_end.h"
+#include "frontends/window_module_entry.h"
 
 extern "C" orbiform::WindowFrontEnd* ORBIFORM_OPEN_WINDOW_NAME(ORBIFORM_BUILD_STAMP)(
     const char* documentPath) {
