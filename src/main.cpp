@@ -58,9 +58,13 @@ using Outcome = std::optional<orbiform::RunOutcome>;
 // or, when workers make the lines ahead, the one that writes their chunks. A device's or a
 // pipe's stay on the run's thread, where an interrupt breaks off a write that waits for a slow
 // reader (workers still make their lines ahead).
-orbiform::WorldFileOpener openerOf(const std::string& outputPath, unsigned lineWorkers) {
-  return [outputPath, lineWorkers]() -> std::unique_ptr<orbiform::ByteSink> {
-    std::unique_ptr<orbiform::OutputFile> file = orbiform::OutputFile::create(outputPath);
+orbiform::WorldFileOpener openerOf(const std::string& outputPath, unsigned lineWorkers,
+                                   bool keepExisting) {
+  return [outputPath, lineWorkers, keepExisting]() -> std::unique_ptr<orbiform::ByteSink> {
+    std::unique_ptr<orbiform::OutputFile> file = orbiform::OutputFile::create(
+        outputPath, orbiform::OutputFile::TemporaryKind::unnamedWhereSupported,
+        keepExisting ? orbiform::OutputFile::Existing::keep
+                     : orbiform::OutputFile::Existing::replace);
     if (file->writesInPlace() || lineWorkers > 0) {
       return file;
     }
@@ -129,9 +133,9 @@ orbiform::RunOutcome runOnTextStream(orbiform::Screen& screen,
   orbiform::Refusal refusal;
   const orbiform::RunOutcome outcome = [&] {
     const orbiform::ScopedObserver observed(screen, stream);
-    return orbiform::runProgram(screen, stream,
-                                openerOf(request.outputPath, linesMadeAhead(request)), frontEnd,
-                                request, &refusal);
+    return orbiform::runProgram(
+        screen, stream, openerOf(request.outputPath, linesMadeAhead(request), request.keepExisting),
+        frontEnd, request, &refusal);
   }();
   stream.flush();
   if (outcome == orbiform::RunOutcome::aborted) {
@@ -162,7 +166,7 @@ orbiform::RunOutcome runInWindow(orbiform::Screen& screen, orbiform::WindowFront
   orbiform::Refusal refusal;
   std::uint64_t facesWithoutArea = 0;
   const orbiform::RunOutcome outcome = orbiform::runProgram(
-      screen, window, openerOf(request.outputPath, linesMadeAhead(request)),
+      screen, window, openerOf(request.outputPath, linesMadeAhead(request), request.keepExisting),
       {.presenter = &window, .facesWithoutArea = &facesWithoutArea}, request, &refusal);
   warnOfFacesWithoutArea(facesWithoutArea, request);
   if (outcome == orbiform::RunOutcome::aborted) {
@@ -197,7 +201,8 @@ orbiform::RunOutcome runOnTerminal(orbiform::Screen& screen, orbiform::TerminalS
   const orbiform::RunOutcome outcome = [&] {
     const orbiform::ScopedObserver observed(screen, terminal);
     return orbiform::runProgram(
-        screen, terminal, openerOf(request.outputPath, linesMadeAhead(request)),
+        screen, terminal,
+        openerOf(request.outputPath, linesMadeAhead(request), request.keepExisting),
         {.presenter = &terminal, .facesWithoutArea = &facesWithoutArea}, request, &refusal);
   }();
   terminal.finish(outcome == orbiform::RunOutcome::interrupted
@@ -321,6 +326,7 @@ orbiform::RunRequest requestOf(const orbiform::CommandLine& line) {
   orbiform::RunRequest request;
   request.answers = line.answers;
   request.triangles = line.triangles;
+  request.keepExisting = line.keepExisting;
   request.meshFormat = line.meshFormat;
   request.meshOptions = line.meshOptions;
   request.shape = line.shape;
@@ -348,11 +354,13 @@ Ending run(const orbiform::CommandLine& line, const orbiform::RunRequest& reques
       return {};
     }
   }
-  // A name given is refused now, before anything is shown or asked, where the file could
-  // surely not be made.
-  if (!line.outputPath.empty()) {
+  // A name given, or one to keep, is refused now, before anything is shown or asked, where
+  // the file could surely not be made or must not be.
+  if (!line.outputPath.empty() || line.keepExisting) {
     try {
-      orbiform::OutputFile::check(request.outputPath);
+      orbiform::OutputFile::check(request.outputPath,
+                                  line.keepExisting ? orbiform::OutputFile::Existing::keep
+                                                    : orbiform::OutputFile::Existing::replace);
     } catch (const orbiform::FileError& error) {
       std::fprintf(stderr, "orbiform: %s\n", error.what());
       return {};

@@ -38,11 +38,12 @@ enum OptionCode : int {
   scaleCode,
   centreCode,
   closedCode,
+  keepCode,
 };
 
 // --radius is --precision by the name people type: one code, so each resolves alone.
 // --center is --centre by its other spelling: one code, so that --cen still resolves.
-constexpr std::array<KnownOption, 24> options{{
+constexpr std::array<KnownOption, 25> options{{
     {"help", false, helpCode, 'h'},
     {"version", false, versionCode, 'V'},
     {"text", false, textCode},
@@ -67,6 +68,7 @@ constexpr std::array<KnownOption, 24> options{{
     {"centre", true, centreCode},
     {"center", true, centreCode},
     {"closed", false, closedCode},
+    {"keep", false, keepCode},
 }};
 
 // The output's options as given, judged once the whole line is read.
@@ -192,6 +194,9 @@ CommandLine parseCommandLine(std::span<const std::string> arguments) {
         break;
       case trianglesCode:
         line.triangles = true;
+        break;
+      case keepCode:
+        line.keepExisting = true;
         break;
       case toCode:
         output.to = item.value;

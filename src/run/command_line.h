@@ -24,6 +24,8 @@ struct CommandLine {
   GivenAnswers answers;
   // Empty: the world file's own name in the current directory.
   std::string outputPath;
+  // Whatever holds the output's name is kept: the run is refused, or the save at its end.
+  bool keepExisting = false;
   // Each band's polygon as two triangles.
   bool triangles = false;
   // The file's format, when not the world file's: by --to, else by the name's extension;

@@ -26,6 +26,9 @@ an empty one takes the default, as an empty typed answer does.
                            is replaced only by a complete new one; - is
                            standard output (the screen's texts then go to
                            standard error)
+      --keep             keep whatever holds the file's name: the run is
+                           refused (status 2) if anything is there, and the
+                           save if something takes the name meanwhile
       --to=FORMAT        wld, obj, ply, stl or glb: the file's format, whatever
                            PATH's name; a PATH ending in .obj, .ply, .stl or
                            .glb (any case) names it too, any other the world

@@ -36,6 +36,8 @@ struct RunRequest {
   LineChunkShape chunkShape;
   // What the program's opener opens: a path, or "-" for standard output.
   std::string outputPath{worldFileName};
+  // Whatever holds that name is kept (OutputFile::Existing::keep).
+  bool keepExisting = false;
   // Each band's polygon as two triangles.
   bool triangles = false;
   // Another format than the world file's, written straight from the passes; the opener's

@@ -79,12 +79,12 @@ std::string sizeText(std::uint64_t bytes) {
 
 }  // namespace
 
-AtomicFile::AtomicFile(std::string name, Descriptor folder)
-    : m_name(std::move(name)), m_folder(std::move(folder)) {}
+AtomicFile::AtomicFile(std::string name, Descriptor folder, Existing existing)
+    : m_name(std::move(name)), m_existing(existing), m_folder(std::move(folder)) {}
 
 std::unique_ptr<AtomicFile> AtomicFile::create(const std::string& name,
                                                const std::optional<struct stat>& lends,
-                                               TemporaryKind kind) {
+                                               TemporaryKind kind, Existing existing) {
   // The folder is opened now, as its sync after the rename will need it: a folder that cannot
   // be read is refused before anything is written, not after the file is replaced.
   const std::string folder = folderOf(name);
@@ -92,7 +92,7 @@ std::unique_ptr<AtomicFile> AtomicFile::create(const std::string& name,
   if (!folderFd.isOpen()) {
     throw FileError::fromErrno("Cannot create", name, errno);
   }
-  std::unique_ptr<AtomicFile> file(new AtomicFile(name, std::move(folderFd)));
+  std::unique_ptr<AtomicFile> file(new AtomicFile(name, std::move(folderFd), existing));
   if (kind == TemporaryKind::unnamedWhereSupported) {
     file->m_file.reset(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
     if (file->m_file.isOpen()) {
@@ -223,7 +223,7 @@ void AtomicFile::commit() {
     if (const int error = m_file.close(); error != 0) {
       failSave(error);
     }
-    if (::rename(m_tempName.c_str(), m_name.c_str()) != 0) {
+    if (!takeName()) {
       failSave(errno);
     }
     m_tempName.clear();  // the name now belongs to the saved file
@@ -237,6 +237,25 @@ void AtomicFile::commit() {
     throw FileError(m_name +
                     " is in place but may not survive a power cut: " + FileError::reasonOf(error));
   }
+}
+
+bool AtomicFile::takeName() const {
+  if (m_existing == Existing::replace) {
+    return ::rename(m_tempName.c_str(), m_name.c_str()) == 0;
+  }
+  // Whatever took the name since the start is kept: a rename that never replaces, or where
+  // the file system has none, a link, which never does either, and the temporary name gone.
+  if (::renameat2(AT_FDCWD, m_tempName.c_str(), AT_FDCWD, m_name.c_str(), RENAME_NOREPLACE) == 0) {
+    return true;
+  }
+  if (errno != EINVAL && errno != ENOSYS) {
+    return false;
+  }
+  if (::link(m_tempName.c_str(), m_name.c_str()) != 0) {
+    return false;
+  }
+  ::unlink(m_tempName.c_str());
+  return true;
 }
 
 void AtomicFile::linkUnnamed() {

@@ -19,13 +19,16 @@ class WritebackPacer;
 // uniquely named) temporary file in the same folder, which commit flushes, syncs and renames
 // over the name, then syncs the folder. Destroyed uncommitted, it leaves the folder exactly
 // as it was. It takes the permission bits of the file it replaces, and its owner and group
-// where the process may give them, when that file lends them (OutputTarget::lends).
+// where the process may give them, when that file lends them (OutputTarget::lends). Asked to
+// keep what is there, it takes the name only where nothing holds it at the commit (a rename
+// that never replaces, or a link where the file system has no such rename).
 class AtomicFile final : public OutputFile {
  public:
   // Throws FileError ("Cannot create NAME: reason").
   static std::unique_ptr<AtomicFile> create(const std::string& name,
                                             const std::optional<struct stat>& lends,
-                                            TemporaryKind kind);
+                                            TemporaryKind kind,
+                                            Existing existing = Existing::replace);
   ~AtomicFile() override;
 
   // "Cannot write NAME: No space left on device (needs at least 61.2 GB, 20.4 GB free)"
@@ -40,7 +43,9 @@ class AtomicFile final : public OutputFile {
   void commit() override;
 
  private:
-  AtomicFile(std::string name, Descriptor folder);
+  AtomicFile(std::string name, Descriptor folder, Existing existing);
+  // Gives the temporary file the final name; false with errno set where it cannot.
+  bool takeName() const;
 
   // Gives the temporary file the permission bits, owner and group of the one it replaces.
   void keepAttributesOf(const struct stat& replaced) const;
@@ -51,6 +56,7 @@ class AtomicFile final : public OutputFile {
   [[noreturn]] void failSave(int error);
 
   std::string m_name;
+  Existing m_existing;
   Descriptor m_folder;  // opened first: the rename is made durable through it
   Descriptor m_file;
   std::string m_tempName;  // empty while the temporary file has no name

@@ -40,6 +40,16 @@ Descriptor openHeld(const OutputTarget& target, const std::string& name, int mor
   return fd;
 }
 
+// A name to keep is refused when anything is there: a link too, whatever it leads to.
+void refuseWhatIsKept(const OutputTarget& target, const std::string& name,
+                      OutputFile::Existing existing) {
+  struct stat status {};
+  if (existing == OutputFile::Existing::keep && target.kind != OutputTarget::Kind::ownDescriptor &&
+      ::lstat(name.c_str(), &status) == 0) {
+    throw FileError::fromErrno("Cannot create", target.shown, EEXIST);
+  }
+}
+
 }  // namespace
 
 bool OutputFile::isStandardOutput(const std::string& name) {
@@ -50,8 +60,9 @@ std::string OutputFile::shownName(const std::string& name) {
   return name == standardOutput ? "standard output" : name;
 }
 
-void OutputFile::check(const std::string& name) {
+void OutputFile::check(const std::string& name, Existing existing) {
   const OutputTarget target = OutputTarget::of(name);
+  refuseWhatIsKept(target, name, existing);
   switch (target.kind) {
     case OutputTarget::Kind::ownDescriptor: {
       const int flags = ::fcntl(target.ownFd, F_GETFL);
@@ -84,8 +95,10 @@ void OutputFile::check(const std::string& name) {
   }
 }
 
-std::unique_ptr<OutputFile> OutputFile::create(const std::string& name, TemporaryKind kind) {
+std::unique_ptr<OutputFile> OutputFile::create(const std::string& name, TemporaryKind kind,
+                                               Existing existing) {
   const OutputTarget target = OutputTarget::of(name);
+  refuseWhatIsKept(target, name, existing);
   switch (target.kind) {
     case OutputTarget::Kind::ownDescriptor:
       return std::make_unique<InPlaceFile>(target.shown, duplicateForWriting(target));
@@ -96,7 +109,7 @@ std::unique_ptr<OutputFile> OutputFile::create(const std::string& name, Temporar
     case OutputTarget::Kind::regularFile:
       break;
   }
-  return AtomicFile::create(name, target.lends, kind);
+  return AtomicFile::create(name, target.lends, kind, existing);
 }
 
 }  // namespace orbiform

@@ -22,16 +22,23 @@ class OutputFile : public ByteSink {
   // systems without unnamed files; asking for the named kind lets tests reach that path.
   enum class TemporaryKind { unnamedWhereSupported, named };
 
+  // Whether a name already there is replaced (a file) or written into (a device, a FIFO), or
+  // kept: then anything under it (a file, a link, even one that leads nowhere, a FIFO, a
+  // device) refuses the output, and the new file takes the name only where it is still free
+  // at the commit. The program's own descriptors ("-") are written into either way.
+  enum class Existing { replace, keep };
+
   // Refuses at once what could only fail at the end: a folder that cannot be opened for its
   // sync, a name held by a directory or that the user may not replace. Opening a FIFO waits
   // for its reader; an interrupt ends the wait (Interrupted).
-  // Throws FileError ("Cannot create NAME: reason").
+  // Throws FileError ("Cannot create NAME: reason"; kept, "Cannot create NAME: File exists").
   static std::unique_ptr<OutputFile> create(
-      const std::string& name, TemporaryKind kind = TemporaryKind::unnamedWhereSupported);
+      const std::string& name, TemporaryKind kind = TemporaryKind::unnamedWhereSupported,
+      Existing existing = Existing::replace);
   // Throws the FileError that create would surely meet, making nothing and waiting for no
   // reader: a folder that is missing or may not be written, a name held by a directory, a
   // device that cannot be opened for writing.
-  static void check(const std::string& name);
+  static void check(const std::string& name, Existing existing = Existing::replace);
   // Whether the name means standard output: "-", /dev/stdout or a link to it.
   static bool isStandardOutput(const std::string& name);
   // How messages name the file: "standard output" for "-", else the name itself.

@@ -148,6 +148,27 @@ TEST(ProgramCommandLine, OutputSavesUnderAnotherName) {
   EXPECT_EQ(directory.listing(), "DAZAZOVO.WLD\nmeshes\n");
 }
 
+// --keep: a name already there (the world file's own too) refuses the run before anything
+// is shown or asked, and is left as it was; a free name is saved as ever.
+TEST(ProgramCommandLine, KeepRefusesANameAlreadyThere) {
+  ScratchFolder directory;
+  writeFile(directory.path() / "DAZAZOVO.WLD", earlierMesh);
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--keep"}, {"--keep", "--output=DAZAZOVO.WLD"}}) {
+    const ProgramRun kept = runProgramIn(directory.path(), with(arguments, "\n\n\n\n"));
+    EXPECT_EQ(kept.exitStatus, 2);
+    EXPECT_EQ(kept.output, "");
+    EXPECT_EQ(kept.errors, "orbiform: Cannot create DAZAZOVO.WLD: File exists\n");
+  }
+  EXPECT_EQ(readFile(directory.path() / "DAZAZOVO.WLD"), earlierMesh);
+
+  const ProgramRun saved =
+      runProgramIn(directory.path(), with({"--ke", "--output=ball.wld"}, "\n\n\n\n"));
+  EXPECT_EQ(saved.exitStatus, 0) << saved.errors;
+  EXPECT_EQ(readFile(directory.path() / "ball.wld"), readFile(testing::goldenPath("default.wld")));
+  EXPECT_EQ(directory.listing(), "DAZAZOVO.WLD\nball.wld\n");
+}
+
 TEST(ProgramCommandLine, AWindowAskedForWithoutADisplayEndsTheRun) {
   ScratchFolder directory;
   const ProgramRun run = runProgramIn(directory.path(), with({"--window"}, "\n\n\n\n"));

@@ -141,5 +141,43 @@ TEST(ProgramFaults, DirectoryRemovedDuringTheRunIsAFileError) {
   EXPECT_FALSE(fs::exists(gone));
 }
 
+// A name to keep that another writer takes while the program writes (held at its first write
+// of the new file, and stopped, so the writer is surely first) is the writer's: the save is
+// refused at its end, and nothing of the program's is left.
+TEST(ProgramFaults, AKeptNameTakenDuringTheRunIsKept) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's runtime must be the first library loaded, so no "
+                  "preload shim can run before it; the default build runs this test";
+#endif
+  ScratchFolder directory;
+  ScratchFolder stall;
+  const fs::path folder = fs::canonical(directory.path());
+  ProgramOptions options;
+  options.arguments = {"--keep", "--output=ball.obj"};
+  options.input = "\n200\n200\n2\n";
+  options.environment = {{"LD_PRELOAD", STALL_SHIM},
+                         {"WLD_STALL_AT", "save"},
+                         {"WLD_STALL_SAVE", folder.string()},
+                         {"WLD_STALL_DIR", stall.path().string()}};
+  const std::string theirs = "another writer's\n";
+  bool takenInThePass = false;
+  options.whileRunning = [&](pid_t child) {
+    takenInThePass =
+        eventually([&] { return fs::exists(stall.path() / "held") || hasEnded(child); }) &&
+        fs::exists(stall.path() / "held") && stopAndWait(child);
+    writeFile(folder / "ball.obj", theirs);
+    writeFile(stall.path() / "go", "");
+    ::kill(child, SIGCONT);
+  };
+  const auto run = runProgramIn(folder, options);
+  ASSERT_TRUE(takenInThePass);
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_NE(run.output.find("\nCannot save ball.obj: File exists\n"), std::string::npos)
+      << run.output.substr(run.output.size() > 300 ? run.output.size() - 300 : 0);
+  EXPECT_EQ(run.output.find("File saved"), std::string::npos);
+  EXPECT_EQ(readFile(folder / "ball.obj"), theirs);
+  EXPECT_EQ(directory.listing(), "ball.obj\n");
+}
+
 }  // namespace
 }  // namespace orbiform

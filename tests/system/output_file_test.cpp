@@ -57,6 +57,27 @@ class OutputFileTest : public ::testing::TestWithParam<Kind> {
   const std::string m_olderBytes = std::string(5000, 'x') + "\r\n";
 };
 
+using Existing = OutputFile::Existing;
+
+// Kept, a free name takes the new file; a file that takes the name while the new one is
+// written is kept, and the new one goes, leaving nothing behind.
+TEST_P(OutputFileTest, KeptNamesAreNeverReplacedEvenAtTheCommit) {
+  auto saved = OutputFile::create(fileName, GetParam(), Existing::keep);
+  write(*saved, "new\r\n");
+  saved->commit();
+  EXPECT_EQ(readFile(fileName), "new\r\n");
+
+  const std::string other = "other.wld";
+  auto late = OutputFile::create(other, GetParam(), Existing::keep);
+  write(*late, "new\r\n");
+  writeFile(other, m_olderBytes);  // another writer, meanwhile
+  EXPECT_EQ(testing::messageOf<FileError>([&] { late->commit(); }),
+            "Cannot save other.wld: File exists");
+  late.reset();
+  EXPECT_EQ(readFile(other), m_olderBytes);
+  EXPECT_EQ(listing(), (std::set<std::string>{fileName, other}));
+}
+
 TEST_P(OutputFileTest, CommitReplacesAnOlderFile) {
   writeFile(fileName, m_olderBytes);
   auto file = OutputFile::create(fileName, GetParam());
@@ -393,6 +414,30 @@ TEST(OutputFile, CheckAndCreateRefuseTheSameNames) {
   EXPECT_EQ(listing(), (std::set<std::string>{"folder", "link-to-folder", "socket"}));
   EXPECT_NO_THROW(OutputFile::check(fileName));
   EXPECT_EQ(listing(), (std::set<std::string>{"folder", "link-to-folder", "socket"}));
+}
+
+// Kept, anything under the name refuses the output, a link that leads nowhere too; the
+// program's own descriptors are written into as ever.
+TEST(OutputFile, KeptNamesRefuseWhateverHoldsThem) {
+  testing::ScratchFolder directory{testing::ScratchFolder::Use::asCurrentDirectory};
+  writeFile("file.wld", "older");
+  std::filesystem::create_symlink("file.wld", "link.wld");
+  std::filesystem::create_symlink("nowhere", "dangling.wld");
+  ASSERT_EQ(::mkfifo("fifo.wld", 0600), 0);
+  const std::set<std::string> before = listing();
+  for (const char* name : {"file.wld", "link.wld", "dangling.wld", "fifo.wld", "/dev/null"}) {
+    SCOPED_TRACE(name);
+    const std::string message = std::string("Cannot create ") + name + ": File exists";
+    EXPECT_EQ(testing::messageOf<FileError>([&] { OutputFile::check(name, Existing::keep); }),
+              message);
+    EXPECT_EQ(testing::messageOf<FileError>(
+                  [&] { OutputFile::create(name, Kind::unnamedWhereSupported, Existing::keep); }),
+              message);
+  }
+  EXPECT_EQ(readFile("file.wld"), "older");
+  EXPECT_EQ(listing(), before);
+  EXPECT_NO_THROW(OutputFile::check(std::string(OutputFile::standardOutput), Existing::keep));
+  EXPECT_NO_THROW(OutputFile::check("new.wld", Existing::keep));
 }
 
 // The unnamed temporary file has no name to leave behind, even when the run is killed.
