@@ -10,6 +10,7 @@
 #include "formats/convert.h"
 #include "formats/convert_error.h"
 #include "formats/format_table.h"
+#include "formats/input_changed.h"
 #include "formats/mesh_reader.h"
 #include "formats/mesh_summary.h"
 #include "fuzz_bytes.h"

@@ -7,10 +7,14 @@
 
 #include "formats/format_writers.h"
 #include "formats/hashing_source.h"
+#include "formats/held_vertices.h"
+#include "formats/input_changed.h"
 #include "formats/mesh_reader.h"
+#include "formats/mesh_rules.h"
 #include "formats/mesh_summary.h"
 #include "formats/progress_source.h"
 #include "formats/record_loop.h"
+#include "mesh/polygon_geometry.h"
 #include "worldfile/world_file_reader.h"
 
 namespace orbiform::formats {
@@ -148,8 +152,8 @@ class WorldRead {
     }
     if (writer != nullptr) {
       // The other formats' order: the world file's reversed, counter-clockwise from outside.
-      m_reversed.assign(corners.rbegin(), corners.rend());
-      writer->polygon(m_reversed);
+      m_reversed.resize(corners.size());
+      writer->polygon(reversedCorners(corners, m_reversed.data()));
     }
   }
 
@@ -195,10 +199,10 @@ void forEachFace(std::span<const std::uint64_t> corners, bool split, Take&& take
     take(corners);
     return;
   }
-  for (std::size_t i = 1; i + 1 < corners.size(); ++i) {
-    const std::uint64_t triangle[3] = {corners[0], corners[i], corners[i + 1]};
+  forEachFanTriangle(corners.size(), [&](std::size_t a, std::size_t b, std::size_t c) {
+    const std::uint64_t triangle[3] = {corners[a], corners[b], corners[c]};
     take(std::span<const std::uint64_t>(triangle));
-  }
+  });
 }
 
 // A writer that takes every polygon of four corners or more as its fan of triangles; its

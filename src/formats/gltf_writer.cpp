@@ -8,8 +8,10 @@
 #include "formats/convert_error.h"
 #include "formats/format_writers.h"
 #include "formats/gltf_json.h"
+#include "formats/mesh_rules.h"
 #include "formats/output_buffer.h"
 #include "formats/shortest_text.h"
+#include "mesh/polygon_geometry.h"
 
 namespace orbiform::formats {
 namespace {
@@ -83,12 +85,12 @@ class GlbWriter final : public MeshWriter {
       return;
     }
     appendNormals();
-    for (std::size_t i = 1; i + 1 < corners.size(); ++i) {
-      const std::uint32_t triangle[3] = {static_cast<std::uint32_t>(corners[0]),
-                                         static_cast<std::uint32_t>(corners[i]),
-                                         static_cast<std::uint32_t>(corners[i + 1])};
+    forEachFanTriangle(corners.size(), [&](std::size_t a, std::size_t b, std::size_t c) {
+      const std::uint32_t triangle[3] = {static_cast<std::uint32_t>(corners[a]),
+                                         static_cast<std::uint32_t>(corners[b]),
+                                         static_cast<std::uint32_t>(corners[c])};
       m_buffer.appendRaw(triangle);
-    }
+    });
     m_triangles += corners.size() - 2;
     // Where the counts did not come first, the limits hold at the polygon that passes one.
     if (m_triangles * 3 > mostIndices) {

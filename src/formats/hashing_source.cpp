@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "formats/hash_bits.h"
-#include "formats/mesh_summary.h"
+#include "formats/input_changed.h"
 
 namespace orbiform::formats {
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 
+#include "formats/input_changed.h"
 #include "system/byte_source.h"
 
 namespace orbiform::formats {

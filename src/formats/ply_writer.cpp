@@ -8,6 +8,7 @@
 #include <string>
 
 #include "formats/format_writers.h"
+#include "formats/mesh_rules.h"
 #include "formats/output_buffer.h"
 #include "formats/text_mesh_lines.h"
 

@@ -9,6 +9,7 @@
 #include "formats/convert_error.h"
 #include "formats/format_writers.h"
 #include "formats/output_buffer.h"
+#include "mesh/polygon_geometry.h"
 
 namespace orbiform::formats {
 namespace {
@@ -48,19 +49,12 @@ class StlWriter final : public MeshWriter {
     }
     const std::array<float, 3> a = turned(corners[0]);
     std::array<float, 3> c = turned(corners[1]);
-    for (std::size_t i = 1; i + 1 < corners.size(); ++i) {
+    forEachFanTriangle(corners.size(), [&](std::size_t, std::size_t, std::size_t next) {
       const std::array<float, 3> b = c;
-      c = turned(corners[i + 1]);
-      const double u[3] = {double{b[0]} - a[0], double{b[1]} - a[1], double{b[2]} - a[2]};
-      const double v[3] = {double{c[0]} - a[0], double{c[1]} - a[1], double{c[2]} - a[2]};
-      const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
-                           u[0] * v[1] - u[1] * v[0]};
-      const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+      c = turned(corners[next]);
       std::array<float, 12> facet{};
-      for (std::size_t axis = 0; axis < 3; ++axis) {
-        facet[axis] =
-            length > 0 && std::isfinite(length) ? static_cast<float>(n[axis] / length) : 0.0f;
-      }
+      const std::array<float, 3> normal = unitTriangleNormal(widened(a), widened(b), widened(c));
+      std::memcpy(&facet[0], normal.data(), 12);
       std::memcpy(&facet[3], a.data(), 12);
       std::memcpy(&facet[6], b.data(), 12);
       std::memcpy(&facet[9], c.data(), 12);
@@ -69,7 +63,7 @@ class StlWriter final : public MeshWriter {
       at[48] = 0;
       at[49] = 0;
       m_buffer.commit(at + 50);
-    }
+    });
     m_triangles += corners.size() - 2;
     requireTriangleCount(m_triangles);
   }

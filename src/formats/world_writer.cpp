@@ -3,6 +3,7 @@
 
 #include "formats/format_writers.h"
 #include "maths/whole_count.h"
+#include "mesh/polygon_geometry.h"
 #include "worldfile/world_file_writer.h"
 
 namespace orbiform::formats {
@@ -40,20 +41,18 @@ class WorldWriter final : public MeshWriter {
   // first corner; clockwise.
   void polygon(std::span<const std::uint64_t> counterClockwise) override {
     writePolygonCount();
-    std::array<Index, 4> corners{};
     const std::size_t size = counterClockwise.size();
-    auto reversed = [&](std::size_t i) { return Index{counterClockwise[size - 1 - i]}; };
     if (size <= 4) {
-      for (std::size_t i = 0; i < size; ++i) {
-        corners[i] = reversed(i);
-      }
-      writeFace(std::span<const Index>(corners.data(), size));
+      std::array<Index, 4> corners{};
+      writeFace(reversedCorners(counterClockwise, corners.data()));
       return;
     }
-    for (std::size_t i = 1; i + 1 < size; ++i) {
-      corners = {reversed(0), reversed(i), reversed(i + 1), 0};
-      writeFace(std::span<const Index>(corners.data(), 3));
-    }
+    // The fan of the clockwise order, whose corner i is the counter-clockwise one's size - 1 - i.
+    const auto clockwise = [&](std::size_t i) { return Index{counterClockwise[size - 1 - i]}; };
+    forEachFanTriangle(size, [&](std::size_t a, std::size_t b, std::size_t c) {
+      const Index face[3] = {clockwise(a), clockwise(b), clockwise(c)};
+      writeFace(face);
+    });
   }
 
   void finish(const MeshSummary&) override {

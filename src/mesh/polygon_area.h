@@ -5,21 +5,13 @@
 #include <cstddef>
 #include <span>
 
+#include "mesh/polygon_geometry.h"
 #include "mesh/vertex.h"
 
 namespace orbiform {
 
 namespace area_detail {
 
-inline Vertex minus(const Vertex& a, const Vertex& b) {
-  return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-inline Vertex cross(const Vertex& a, const Vertex& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-inline double dot(const Vertex& a, const Vertex& b) {
-  return a.x * b.x + a.y * b.y + a.z * b.z;
-}
 inline double largestOf(const Vertex& p) {
   return std::max({std::abs(p.x), std::abs(p.y), std::abs(p.z)});
 }
@@ -104,13 +96,13 @@ inline bool hasNoArea(std::span<const Vertex> corners) {
   double extent = 0;
   bool moderate = true;
   for (const Vertex& p : corners) {
-    const Vertex d = area_detail::minus(p, corners[0]);
+    const Vertex d = minus(p, corners[0]);
     moderate = moderate && area_detail::largestOf(p) < high;
     extent = std::max(extent, area_detail::largestOf(d));
   }
   if (moderate && extent >= low) {
     return area_detail::offsetsHaveNoArea(
-        corners.size(), [&](std::size_t i) { return area_detail::minus(corners[i], corners[0]); });
+        corners.size(), [&](std::size_t i) { return minus(corners[i], corners[0]); });
   }
   return area_detail::hasNoAreaAtAnyScale(corners);
 }

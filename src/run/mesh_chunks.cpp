@@ -9,6 +9,7 @@
 #include "formats/format_writers.h"
 #include "formats/text_mesh_lines.h"
 #include "mesh/line_ranges.h"
+#include "mesh/polygon_geometry.h"
 #include "mesh/texture_grid.h"
 #include "worldfile/number_text.h"
 
@@ -23,10 +24,7 @@ constexpr std::size_t usualFloatText = 15;
 // The world file's order of corners reversed: counter-clockwise seen from outside.
 std::span<const std::uint64_t> reversed(std::span<const Index> from,
                                         std::array<std::uint64_t, 4>& to) {
-  for (std::size_t i = 0; i < from.size(); ++i) {
-    to[i] = static_cast<std::uint64_t>(from[from.size() - 1 - i]);
-  }
-  return {to.data(), from.size()};
+  return reversedCorners(from, to.data());
 }
 
 // One thread's lines of the file, from its own copies of the settings, angles and look-ups.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "mesh/counts.h"
+#include "mesh/polygon_geometry.h"
 #include "mesh/texture_grid.h"
 #include "mesh/unit_normals.h"
 #include "mesh/vertex_rings.h"
@@ -191,10 +192,7 @@ void MeshWriterLines::writeVertexLine(const Vertex& vertex) {
 void MeshWriterLines::writePolygonLine(PolygonKind, std::span<const Index> corners) {
   // Counter-clockwise seen from outside: the world file's order reversed.
   const auto reversed = [](std::span<const Index> from, std::array<std::uint64_t, 4>& to) {
-    for (std::size_t i = 0; i < from.size(); ++i) {
-      to[i] = static_cast<std::uint64_t>(from[from.size() - 1 - i]);
-    }
-    return std::span<const std::uint64_t>(to.data(), from.size());
+    return reversedCorners(from, to.data());
   };
   std::array<std::uint64_t, 4> turned{};
   if (m_texturing == Texturing::none) {

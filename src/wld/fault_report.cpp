@@ -1,8 +1,8 @@
 #include "wld/fault_report.h"
 
 #include "formats/convert_error.h"
+#include "formats/input_changed.h"
 #include "formats/mesh_reader.h"
-#include "formats/mesh_summary.h"
 #include "system/file_error.h"
 #include "worldfile/world_file_reader.h"
 

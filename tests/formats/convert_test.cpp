@@ -16,6 +16,7 @@
 #include "formats/convert_error.h"
 #include "formats/format_table.h"
 #include "formats/gltf_json.h"
+#include "formats/input_changed.h"
 #include "formats/mesh_reader.h"
 #include "formats/mesh_summary.h"
 #include "formats/shortest_text.h"
@@ -25,6 +26,7 @@
 #include "support/recording_sinks.h"
 #include "support/world_file_bytes.h"
 #include "wld/check/check.h"
+#include "worldfile/world_file_reader.h"
 
 namespace orbiform::formats {
 using wld::CheckReport;

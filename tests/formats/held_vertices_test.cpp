@@ -1,3 +1,5 @@
+#include "formats/held_vertices.h"
+
 #include <gtest/gtest.h>
 
 #include <array>

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "formats/convert_error.h"
+#include "formats/input_changed.h"
 #include "formats/mesh_reader.h"
 #include "formats/mesh_summary.h"
 #include "system/file_error.h"

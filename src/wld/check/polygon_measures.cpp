@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "mesh/polygon_geometry.h"
+
 namespace orbiform::wld {
 
-using area_detail::cross;
-using area_detail::dot;
-using area_detail::minus;
 using area_detail::Power;
 using area_detail::powerAbove;
 using area_detail::scaled;
@@ -30,13 +29,11 @@ long double UnitScale::distance(const Point& p, const Point& centre) const {
 
 double coneVolume(std::span<const Point> corners, const Point& centre, const UnitScale& scale) {
   const Point origin = scale.offset(corners[0], centre);
-  Point previous = scale.offset(corners[1], centre);
   double volume = 0;
-  for (std::size_t i = 2; i < corners.size(); ++i) {
-    const Point current = scale.offset(corners[i], centre);
-    volume += dot(origin, cross(previous, current));
-    previous = current;
-  }
+  forEachFanTriangle(corners.size(), [&](std::size_t, std::size_t b, std::size_t c) {
+    volume +=
+        dot(origin, cross(scale.offset(corners[b], centre), scale.offset(corners[c], centre)));
+  });
   return volume / 6;
 }
 

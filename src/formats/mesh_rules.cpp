@@ -1,0 +1,52 @@
+#include "formats/mesh_rules.h"
+
+#include <cmath>
+
+#include "formats/convert_error.h"
+
+namespace orbiform::formats {
+
+std::string shortPolygonWarning(const MeshSummary& summary, std::string_view format) {
+  if (summary.shortPolygons == 0) {
+    return {};
+  }
+  return std::to_string(summary.shortPolygons) +
+         (summary.shortPolygons == 1 ? " polygon" : " polygons") +
+         " of fewer than three corners left out, as " + std::string(format) +
+         " holds none (the first is on line " + std::to_string(summary.firstShortLine) + ")";
+}
+
+void requireCornersInRange(const WorldFileRecord& record, std::uint64_t vertices) {
+  for (std::size_t i = 0; i < record.corners.size(); ++i) {
+    if (record.corners[i] >= vertices) {
+      const std::string corner = record.corners[i] == ~std::uint64_t{0}
+                                     ? std::string("beyond 2^64")
+                                     : std::to_string(record.corners[i]);
+      throw WorldFileSyntaxError(
+          record.line, record.cornerColumns[i],
+          "corner " + corner + " names no vertex (the file has " + std::to_string(vertices) + ")");
+    }
+  }
+}
+
+void requireFloatRange(const WorldFileRecord& record, std::string_view holder) {
+  const double values[3] = {record.vertex.x, record.vertex.y, record.vertex.z};
+  for (std::size_t axis = 0; axis < 3; ++axis) {
+    // The float it rounds to must be finite; what rounds to 0 is only rounded.
+    if (!std::isfinite(static_cast<float>(values[axis]))) {
+      throw WorldFileSyntaxError(record.line, record.textColumns[axis],
+                                 "expected a coordinate within the range of a 32-bit float (" +
+                                     std::string(holder) + "), found '" +
+                                     std::string(record.texts[axis]) + "'");
+    }
+  }
+}
+
+void requireThirtyTwoBitIndices(std::uint64_t vertices, std::string_view format) {
+  if (vertices > (std::uint64_t{1} << 32)) {
+    throw ConvertError(std::to_string(vertices) + " vertices are more than " + std::string(format) +
+                       " can name (2^32)");
+  }
+}
+
+}  // namespace orbiform::formats
