@@ -5,6 +5,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -38,18 +39,58 @@ orbiform::Up upNamed(const std::string& name) {
   return name == "y" ? orbiform::Up::y : orbiform::Up::z;
 }
 
+// A zone as (south, north), or "north" or "south" for a half.
+std::array<double, 2> zoneOf(const py::handle& value) {
+  if (py::isinstance<py::str>(value)) {
+    const std::string half = value.cast<std::string>();
+    if (half != "north" && half != "south") {
+      throw py::value_error("zone takes (south, north), 'north' or 'south', not '" + half + "'");
+    }
+    return half == "north" ? std::array{0.0, 90.0} : std::array{-90.0, 0.0};
+  }
+  return value.cast<std::array<double, 2>>();
+}
+
+// The settings from the four answers and the options named as the program's are; a file's
+// options (format, binary) only where `file`.
 orbiform::Settings settingsOf(double radius, double longitude, std::optional<double> latitude,
-                              double type, bool triangles, bool uv, bool normals,
-                              const std::string& up) {
+                              double type, const py::kwargs& options, bool file) {
   orbiform::Settings settings;
   settings.radius = radius;
   settings.longitude = longitude;
   settings.latitude = latitude;
   settings.type = type;
-  settings.triangles = triangles;
-  settings.uv = uv;
-  settings.normals = normals;
-  settings.up = upNamed(up);
+  for (const auto& [key, value] : options) {
+    const std::string name = py::str(key);
+    if (value.is_none() && name != "up") {
+      continue;
+    }
+    if (name == "triangles") {
+      settings.triangles = value.cast<bool>();
+    } else if (name == "uv") {
+      settings.uv = value.cast<bool>();
+    } else if (name == "normals") {
+      settings.normals = value.cast<bool>();
+    } else if (name == "closed") {
+      settings.closed = value.cast<bool>();
+    } else if (name == "up") {
+      settings.up = upNamed(value.cast<std::string>());
+    } else if (name == "zone") {
+      settings.zone = zoneOf(value);
+    } else if (name == "sector") {
+      settings.sector = value.cast<std::array<double, 2>>();
+    } else if (name == "scale") {
+      settings.scale = value.cast<std::array<double, 3>>();
+    } else if (name == "centre") {
+      settings.centre = value.cast<std::array<double, 3>>();
+    } else if (file && name == "format") {
+      settings.format = formatNamed(value.cast<std::string>());
+    } else if (file && name == "binary") {
+      settings.binary = value.cast<bool>();
+    } else {
+      throw py::type_error("got an unexpected keyword argument '" + name + "'");
+    }
+  }
   return settings;
 }
 
@@ -158,11 +199,12 @@ py::array_t<Number> table(std::uint64_t rows, std::size_t columns) {
 }
 
 template <typename IndexType>
-py::dict makeMesh(const orbiform::Settings& settings, std::uint64_t vertices,
-                  std::uint64_t polygons, std::uint64_t meridians) {
-  // The caps' triangles, two cells a meridian where there is a ring between the poles; every
-  // other polygon a band's quadrilateral, or its two triangles.
-  const std::uint64_t caps = polygons == 0 ? 0 : 2 * meridians;
+py::dict makeMesh(const orbiform::Settings& settings, const orbiform::Counts& counts) {
+  // Every polygon a triangle or a quadrilateral, which counts as two triangles.
+  const std::uint64_t vertices = counts.vertices;
+  const std::uint64_t polygons = counts.polygons;
+  const std::uint64_t quadrilaterals = counts.triangles - counts.polygons;
+  const std::uint64_t caps = polygons - quadrilaterals;
   py::dict mesh;
   typename ArraySink<IndexType>::Arrays arrays;
   arrays.vertexCount = vertices;
@@ -186,9 +228,9 @@ py::dict makeMesh(const orbiform::Settings& settings, std::uint64_t vertices,
   if (settings.triangles) {
     arrays.faceCount = polygons;
   } else {
-    arrays.quadCount = polygons - caps;
+    arrays.quadCount = quadrilaterals;
     arrays.capCount = caps;
-    arrays.faceCount = caps + 2 * arrays.quadCount;
+    arrays.faceCount = counts.triangles;
     auto quads = table<IndexType>(arrays.quadCount, 4);
     auto capArray = table<IndexType>(caps, 3);
     arrays.quads = quads.mutable_data();
@@ -209,67 +251,49 @@ py::dict makeMesh(const orbiform::Settings& settings, std::uint64_t vertices,
 }
 
 py::dict sphere(double radius, double longitude, std::optional<double> latitude, double type,
-                bool triangles, bool uv, bool normals, const std::string& up) {
-  const orbiform::Settings settings =
-      settingsOf(radius, longitude, latitude, type, triangles, uv, normals, up);
+                const py::kwargs& options) {
+  const orbiform::Settings settings = settingsOf(radius, longitude, latitude, type, options, false);
   // Counted as PLY holds the mesh: its repeated vertices and its polygons.
   orbiform::Settings asPly = settings;
   asPly.format = orbiform::Format::ply;
   const orbiform::Counts counts = orbiform::counts(asPly);
-  const auto meridians = static_cast<std::uint64_t>(settings.longitude);
   if (counts.vertices <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
-    return makeMesh<std::int32_t>(settings, counts.vertices, counts.polygons, meridians);
+    return makeMesh<std::int32_t>(settings, counts);
   }
-  return makeMesh<std::int64_t>(settings, counts.vertices, counts.polygons, meridians);
+  return makeMesh<std::int64_t>(settings, counts);
 }
 
-orbiform::Settings fileSettings(double radius, double longitude, std::optional<double> latitude,
-                                double type, bool triangles, bool uv, bool normals,
-                                const std::string& up, const std::optional<std::string>& format,
-                                bool binary) {
-  orbiform::Settings settings =
-      settingsOf(radius, longitude, latitude, type, triangles, uv, normals, up);
-  if (format) {
-    settings.format = formatNamed(*format);
-  }
-  settings.binary = binary;
-  return settings;
+std::string pathOf(const py::handle& target) {
+  return py::str(py::module_::import("os").attr("fspath")(target));
 }
 
 void writeFile(const py::object& target, double radius, double longitude,
-               std::optional<double> latitude, double type, bool triangles, bool uv, bool normals,
-               const std::string& up, const std::optional<std::string>& format, bool binary) {
-  const orbiform::Settings settings =
-      fileSettings(radius, longitude, latitude, type, triangles, uv, normals, up, format, binary);
+               std::optional<double> latitude, double type, const py::kwargs& options) {
+  const orbiform::Settings settings = settingsOf(radius, longitude, latitude, type, options, true);
   if (py::isinstance<py::int_>(target)) {
     const int fd = target.cast<int>();
     withoutGil([&](const orbiform::StopCallback& stop) { orbiform::write(settings, fd, stop); });
     return;
   }
-  const std::string path = py::str(py::module_::import("os").attr("fspath")(target));
+  const std::string path = pathOf(target);
   withoutGil([&](const orbiform::StopCallback& stop) { orbiform::write(settings, path, stop); });
 }
 
-py::dict countFile(const std::optional<py::object>& target, double radius, double longitude,
-                   std::optional<double> latitude, double type, bool triangles, bool uv,
-                   bool normals, const std::string& up, const std::optional<std::string>& format,
-                   bool binary) {
-  const orbiform::Settings settings =
-      fileSettings(radius, longitude, latitude, type, triangles, uv, normals, up, format, binary);
-  std::string path;
-  if (target && !target->is_none()) {
-    path = py::str(py::module_::import("os").attr("fspath")(*target));
-  }
-  const orbiform::Counts counts = orbiform::counts(settings, path);
+py::dict countFile(const py::object& target, double radius, double longitude,
+                   std::optional<double> latitude, double type, const py::kwargs& options) {
+  const orbiform::Settings settings = settingsOf(radius, longitude, latitude, type, options, true);
+  const orbiform::Counts counts =
+      orbiform::counts(settings, target.is_none() ? std::string() : pathOf(target));
   py::dict out;
   out["vertices"] = counts.vertices;
   out["polygons"] = counts.polygons;
+  out["triangles"] = counts.triangles;
   out["bytes"] = counts.bytes ? py::cast(*counts.bytes) : py::none();
   return out;
 }
 
 std::string checkFile(const py::object& target, const std::optional<py::function>& progress) {
-  const std::string path = py::str(py::module_::import("os").attr("fspath")(target));
+  const std::string path = pathOf(target);
   std::string report;
   withoutGil([&](const orbiform::StopCallback& stop) {
     orbiform::CheckProgressCallback shown;
@@ -293,18 +317,10 @@ PYBIND11_MODULE(_orbiform, module) {
   py::register_exception<orbiform::IoError>(module, "IoError", PyExc_OSError);
 
   module.def("sphere", &sphere, py::arg("radius") = 127.0, py::arg("longitude") = 30.0,
-             py::arg("latitude") = py::none(), py::arg("type") = 1.0, py::kw_only(),
-             py::arg("triangles") = false, py::arg("uv") = false, py::arg("normals") = false,
-             py::arg("up") = "z");
+             py::arg("latitude") = py::none(), py::arg("type") = 1.0);
   module.def("write", &writeFile, py::arg("path"), py::arg("radius") = 127.0,
-             py::arg("longitude") = 30.0, py::arg("latitude") = py::none(), py::arg("type") = 1.0,
-             py::kw_only(), py::arg("triangles") = false, py::arg("uv") = false,
-             py::arg("normals") = false, py::arg("up") = "z", py::arg("format") = py::none(),
-             py::arg("binary") = false);
+             py::arg("longitude") = 30.0, py::arg("latitude") = py::none(), py::arg("type") = 1.0);
   module.def("counts", &countFile, py::arg("path") = py::none(), py::arg("radius") = 127.0,
-             py::arg("longitude") = 30.0, py::arg("latitude") = py::none(), py::arg("type") = 1.0,
-             py::kw_only(), py::arg("triangles") = false, py::arg("uv") = false,
-             py::arg("normals") = false, py::arg("up") = "z", py::arg("format") = py::none(),
-             py::arg("binary") = false);
+             py::arg("longitude") = 30.0, py::arg("latitude") = py::none(), py::arg("type") = 1.0);
   module.def("check", &checkFile, py::arg("path"), py::arg("progress") = py::none());
 }

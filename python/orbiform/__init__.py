@@ -7,11 +7,12 @@ a ``ValueError`` carrying the program's own reason.
 """
 
 import json as _json
-from typing import Any, Callable, Dict, Optional
+from typing import Any, Callable, Dict, Optional, Sequence, Union
 
 from . import _orbiform
+from ._orbiform import IoError, MalformedFile, SettingsError
 
-__all__ = ["Mesh", "sphere", "write", "counts", "check"]
+__all__ = ["Mesh", "sphere", "write", "counts", "check", "SettingsError", "IoError", "MalformedFile"]
 
 
 class Mesh:
@@ -46,16 +47,36 @@ def sphere(
     uv: bool = False,
     normals: bool = False,
     up: str = "z",
+    zone: Union[None, str, Sequence[float]] = None,
+    sector: Optional[Sequence[float]] = None,
+    scale: Optional[Sequence[float]] = None,
+    centre: Optional[Sequence[float]] = None,
+    closed: bool = False,
 ) -> Mesh:
     """The mesh of these settings, as the program makes it.
 
     ``radius`` is the precision value; ``latitude`` defaults to half of ``longitude``, as the
     prompt offers; ``type`` is the output type (1 whole numbers, 2 float, 3 double, 4 long
-    double). The GIL is let go while the mesh is made, and Ctrl-C ends it.
+    double). The shape, as the program's options: ``zone`` (south, north) in degrees of
+    latitude, or "north" or "south"; ``sector`` (west, east) in degrees of longitude;
+    ``scale`` and ``centre`` (x, y, z); ``closed`` fills every cut with flat faces. The GIL is
+    let go while the mesh is made, and Ctrl-C ends it.
     """
     return Mesh(
         _orbiform.sphere(
-            radius, longitude, latitude, type, triangles=triangles, uv=uv, normals=normals, up=up
+            radius,
+            longitude,
+            latitude,
+            type,
+            triangles=triangles,
+            uv=uv,
+            normals=normals,
+            up=up,
+            zone=zone,
+            sector=sector,
+            scale=scale,
+            centre=centre,
+            closed=closed,
         )
     )
 
@@ -65,7 +86,8 @@ def write(path, radius=127.0, longitude=30.0, latitude=None, type=1, **options) 
 
     ``path`` is a name (its extension tells the format, as for the program's ``--output``) or
     an open descriptor. Options: ``format`` ("wld", "obj", "ply", "stl", "glb", as ``--to``),
-    ``triangles``, ``uv``, ``normals``, ``binary``, ``up`` ("z" or "y"). A file by name is made
+    ``triangles``, ``uv``, ``normals``, ``binary``, ``up`` ("z" or "y"), and the shape's as for
+    ``sphere()``. A file by name is made
     whole beside it and renamed into place: a write that fails or is interrupted (Ctrl-C)
     leaves an earlier file as it was.
     """
@@ -74,7 +96,8 @@ def write(path, radius=127.0, longitude=30.0, latitude=None, type=1, **options) 
 
 def counts(path=None, radius=127.0, longitude=30.0, latitude=None, type=1, **options) -> Dict[str, Any]:
     """What the file of these settings holds, by arithmetic alone: ``vertices``, ``polygons``
-    (triangles in STL and glTF) and ``bytes`` where known before it is made (else None)."""
+    (triangles in STL and glTF), ``triangles`` (a quadrilateral counting two) and ``bytes``
+    where known before it is made (else None)."""
     return _orbiform.counts(path, radius, longitude, latitude, type, **options)
 
 

@@ -1,11 +1,16 @@
 import os
-from typing import Any, Callable, Dict, Literal, Optional, Union
+from typing import Any, Callable, Dict, Literal, Optional, Sequence, Union
 
 import numpy
 import numpy.typing
 
 _Path = Union[str, bytes, "os.PathLike[str]", int]
 _Format = Literal["wld", "obj", "ply", "stl", "glb"]
+_Zone = Union[None, Literal["north", "south"], Sequence[float]]
+
+class SettingsError(ValueError): ...
+class MalformedFile(ValueError): ...
+class IoError(OSError): ...
 
 class Mesh:
     vertices: numpy.typing.NDArray[numpy.float64]
@@ -26,6 +31,11 @@ def sphere(
     uv: bool = ...,
     normals: bool = ...,
     up: Literal["z", "y"] = ...,
+    zone: _Zone = ...,
+    sector: Optional[Sequence[float]] = ...,
+    scale: Optional[Sequence[float]] = ...,
+    centre: Optional[Sequence[float]] = ...,
+    closed: bool = ...,
 ) -> Mesh: ...
 def write(
     path: _Path,
@@ -40,6 +50,11 @@ def write(
     normals: bool = ...,
     binary: bool = ...,
     up: Literal["z", "y"] = ...,
+    zone: _Zone = ...,
+    sector: Optional[Sequence[float]] = ...,
+    scale: Optional[Sequence[float]] = ...,
+    centre: Optional[Sequence[float]] = ...,
+    closed: bool = ...,
 ) -> None: ...
 def counts(
     path: Optional[_Path] = ...,
@@ -54,6 +69,11 @@ def counts(
     normals: bool = ...,
     binary: bool = ...,
     up: Literal["z", "y"] = ...,
+    zone: _Zone = ...,
+    sector: Optional[Sequence[float]] = ...,
+    scale: Optional[Sequence[float]] = ...,
+    centre: Optional[Sequence[float]] = ...,
+    closed: bool = ...,
 ) -> Dict[str, Optional[int]]: ...
 def check(
     path: _Path, progress: Optional[Callable[[int, int, int, int], None]] = ...

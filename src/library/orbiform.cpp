@@ -70,15 +70,14 @@ Counts counts(const Settings& settings, const std::string& path) {
   const SphereSettings& sphere = request.sphere;
   expectCountable(sphere);
   Counts counts;
-  if (!request.meshFormat) {
-    counts.vertices = vertexLineCount(sphere);
-    counts.polygons = polygonLineCount(sphere);
-    return counts;
-  }
-  const formats::FormatRow& row = formats::rowOf(*request.meshFormat);
-  const Texturing texturing = texturingOf(request.options, row.needsOf(request.options));
+  const formats::FormatRow& row =
+      formats::rowOf(request.meshFormat.value_or(formats::formatOfUnnamed()));
+  const Texturing texturing = row.needsOf != nullptr
+                                  ? texturingOf(request.options, row.needsOf(request.options))
+                                  : Texturing::none;
   const formats::MeshSummary summary = sphereSummary(sphere, false, texturing);
   counts.vertices = summary.vertices;
+  counts.triangles = summary.triangles;
   const bool trianglesOnly =
       row.format == formats::Format::stl || row.format == formats::Format::glb;
   counts.polygons = trianglesOnly ? summary.triangles : summary.polygons;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -66,11 +67,27 @@ std::vector<std::string> wordsOf(const Settings& settings, const std::string& pa
   if (settings.format) {
     words.push_back("--to=" + std::string(formatWord(*settings.format)));
   }
-  const std::pair<bool, const char*> flags[] = {{settings.triangles, "--triangles"},
-                                                {settings.uv, "--uv"},
-                                                {settings.normals, "--normals"},
-                                                {settings.binary, "--binary"},
-                                                {settings.up == Up::y, "--up=y"}};
+  const auto list = [](std::span<const double> values) {
+    std::string text;
+    for (const double value : values) {
+      text += (text.empty() ? "" : ",") + numberText(value);
+    }
+    return text;
+  };
+  const std::pair<const char*, std::optional<std::string>> shape[] = {
+      {"--zone=", settings.zone ? std::optional(list(*settings.zone)) : std::nullopt},
+      {"--sector=", settings.sector ? std::optional(list(*settings.sector)) : std::nullopt},
+      {"--scale=", settings.scale ? std::optional(list(*settings.scale)) : std::nullopt},
+      {"--centre=", settings.centre ? std::optional(list(*settings.centre)) : std::nullopt}};
+  for (const auto& [word, value] : shape) {
+    if (value) {
+      words.push_back(word + *value);
+    }
+  }
+  const std::pair<bool, const char*> flags[] = {
+      {settings.closed, "--closed"}, {settings.triangles, "--triangles"},
+      {settings.uv, "--uv"},         {settings.normals, "--normals"},
+      {settings.binary, "--binary"}, {settings.up == Up::y, "--up=y"}};
   for (const auto& [given, word] : flags) {
     if (given) {
       words.emplace_back(word);
@@ -93,6 +110,7 @@ Checked checkSettings(const Settings& settings, const std::string& path) {
     return {std::nullopt, refusal.message()};
   }
   sphere->triangles = line.triangles;
+  sphere->shape = line.shape;
   return {Request{*sphere, line.meshFormat, line.meshOptions}, {}};
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -80,6 +81,22 @@ const std::vector<Case>& cases() {
         {"g.glb", {"--normals", "--uv"}, with(small, [](auto& s) { s.normals = s.uv = true; })},
         {"h.glb", {}, settingsOf(1, 3, 1, 2)},
         {"i.dat", {"--to=stl"}, with(small, [](auto& s) { s.format = orbiform::Format::stl; })},
+        {"j.glb",
+         {"--zone=0,90", "--sector=150,-150", "--closed"},
+         with(small,
+              [](auto& s) {
+                s.zone = std::array{0.0, 90.0};
+                s.sector = std::array{150.0, -150.0};
+                s.closed = true;
+              })},
+        {"k.ply",
+         {"--scale=1,2,0.5", "--centre=10,-4,3", "--triangles"},
+         with(small,
+              [](auto& s) {
+                s.scale = std::array{1.0, 2.0, 0.5};
+                s.centre = std::array{10.0, -4.0, 3.0};
+                s.triangles = true;
+              })},
     };
   }();
   return table;

@@ -28,6 +28,8 @@ def program_arguments(path, radius, longitude, latitude, type, **options):
     for name, value in options.items():
         if value is True:
             words.append(f"--{name}")
+        elif isinstance(value, (tuple, list)):
+            words.append(f"--{name}=" + ",".join(number_text(v) for v in value))
         elif name == "format" and value is not None:
             words.append(f"--to={value}")
         elif value not in (False, None):

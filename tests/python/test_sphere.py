@@ -14,12 +14,17 @@ CASES = [
     ((1e6, 12, 9, 4), {"triangles": True, "uv": True, "up": "y"}),
     ((3, 3, 1, 2), {}),  # the poles alone
     ((3, 4, 2, 3), {"normals": True}),  # the caps alone
+    ((5, 16, 8, 3), {"zone": (0, 90), "closed": True}),
+    ((5, 16, 9, 2), {"zone": (-30, 45), "sector": (-90, 120), "triangles": True, "uv": True}),
+    ((5, 12, 6, 1), {"scale": (1, 2, 0.5), "centre": (10, -4, 3), "normals": True}),
+    ((5, 12, 6, 3), {"sector": (150, -150), "closed": True}),
 ]
 
 
 @pytest.mark.parametrize("settings, options", CASES)
 def test_arrays_equal_the_programs_file_read_back(program_file, settings, options):
     data = program_file("s.ply", *settings, binary=True, **options)
+    options = {**options}
     columns, polygons = read_ply(data)
     mesh = orbiform.sphere(*settings, **options)
 

@@ -17,6 +17,10 @@ CASES = [
     ("e.glb", (2.5, 7, 4, 3), {"normals": True, "uv": True}),
     ("f.glb", (1, 3, 1, 2), {}),
     ("g.dat", (2.5, 7, 4, 3), {"format": "stl"}),
+    ("h.glb", (4, 16, 8, 3), {"zone": (0, 90), "closed": True}),
+    ("i.obj", (4, 16, 9, 2), {"zone": (-30, 45), "sector": (-90, 120), "uv": True}),
+    ("j.wld", (4, 12, 6, 1), {"scale": (1, 2, 0.5), "centre": (10, -4, 3), "triangles": True}),
+    ("k.stl", (4, 12, 6, 3), {"sector": (150, -150), "closed": True}),
 ]
 
 

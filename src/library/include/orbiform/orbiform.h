@@ -36,6 +36,14 @@ struct Settings {
   bool normals = false;    // unit normals (OBJ, PLY, glb)
   bool binary = false;     // binary PLY
   Up up = Up::z;           // OBJ, PLY and STL; glTF is always Y up
+  // The part of the sphere made and where it stands, in the degrees of the texture map
+  // (latitude from -90 in the south; longitude 0 on -Y, 90 east on +X, +-180 on +Y); none: the
+  // whole sphere, at the origin.
+  std::optional<std::array<double, 2>> zone;    // south, north latitude
+  std::optional<std::array<double, 2>> sector;  // west, east longitude
+  std::optional<std::array<double, 3>> scale;   // factors along x, y, z, after the sphere is made
+  std::optional<std::array<double, 3>> centre;  // added after the scale
+  bool closed = false;                          // every cut filled by flat faces to the axis
 };
 
 // Settings the program refuses: what() is the program's reason, word for word.
@@ -77,6 +85,7 @@ ORBIFORM_API std::optional<std::string> validate(const Settings& settings,
 struct Counts {
   std::uint64_t vertices = 0;
   std::uint64_t polygons = 0;
+  std::uint64_t triangles = 0;  // the polygons as triangles: a quadrilateral counts as two
   std::optional<std::uint64_t> bytes;
 };
 ORBIFORM_API Counts counts(const Settings& settings, const std::string& path = {});
