@@ -35,8 +35,7 @@ struct IdlePreview {
 
 SphereSettings settingsFor(const benchmark::State& state) {
   const auto lines = static_cast<float>(state.range(0));
-  return {127.0f, lines, lines, static_cast<float>(state.range(1)),
-          static_cast<double>(lines) / 2.0};
+  return {127.0f, lines, lines, static_cast<float>(state.range(1))};
 }
 
 template <typename Preview>

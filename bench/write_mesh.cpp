@@ -36,7 +36,6 @@ int main(int argc, char** argv) {
   if (argc > 4) {
     settings.precision = std::strtof(argv[4], nullptr);
   }
-  settings.halfBands = orbiform::halfBandsOf(settings.latitudeLines);
 
   const auto start = std::chrono::steady_clock::now();
   orbiform::WorldFileWriter writer(

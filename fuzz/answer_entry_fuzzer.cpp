@@ -97,7 +97,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(settings->latitudeLines >= 1.0f && isWhole(settings->latitudeLines));
     require(settings->outputType >= 1.0f && settings->outputType <= 4.0f &&
             isWhole(settings->outputType));
-    require(settings->halfBands == halfBandsOf(settings->latitudeLines));
   }
   return 0;
 }

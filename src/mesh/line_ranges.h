@@ -29,13 +29,12 @@ namespace orbiform {
 inline constexpr double largestRangedLines = 0x1p40;
 inline constexpr double largestRangedProduct = 0x1p60;
 
-// Whether the settings are within them, and halfBands is half the lines of latitude.
+// Whether the settings are within them.
 inline bool linesCanBeRanged(const SphereSettings& settings) {
   const double meridians = static_cast<double>(settings.longitudeLines);
   const double lines = static_cast<double>(settings.latitudeLines);
   return meridians >= 1.0 && meridians <= largestRangedLines && lines >= 1.0 &&
-         lines <= largestRangedLines && meridians * lines <= largestRangedProduct &&
-         settings.halfBands == halfBandsOf(settings.latitudeLines);
+         lines <= largestRangedLines && meridians * lines <= largestRangedProduct;
 }
 
 // Only for settings that can be ranged.

@@ -161,7 +161,7 @@ inline Vertex axisPoint(const RingShape& ring, bool wholeNumbers, const Placemen
 // What every point of a shape is made from: the settings' rings, meridians and placement.
 struct ShapeGeometry {
   explicit ShapeGeometry(const SphereSettings& settings)
-      : halfBands(settings.halfBands),
+      : halfBands(settings.halfBands()),
         meridians(static_cast<double>(settings.longitudeLines)),
         precision(static_cast<double>(settings.precision)),
         wholeNumbers(settings.outputType == 1.0f),
@@ -194,7 +194,7 @@ template <VertexSink Sink>
 SignedIndex generateVertices(const SphereSettings& settings, Sink& sink) {
   const ShapeGeometry geometry(settings);
   const ShapeLayout layout(settings);
-  const double halfBands = settings.halfBands;
+  const double halfBands = settings.halfBands();
   const double meridians = geometry.meridians;
   const double firstJ = geometry.firstMeridian;
   const bool southPole = layout.southPole();

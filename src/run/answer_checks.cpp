@@ -144,7 +144,6 @@ bool takeLatitude(const Answer& answer, SphereSettings& settings, Refusal* refus
                   latitudeDefault(settings), &origin);
   }
   settings.latitudeLines = *answer.value;
-  settings.halfBands = halfBandsOf(settings.latitudeLines);
   return true;
 }
 

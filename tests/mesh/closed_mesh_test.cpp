@@ -185,9 +185,9 @@ TEST(ClosedMesh, EverySmallSphereOfTrianglesIsClosedAndClockwise) {
 
 TEST(ClosedMesh, OutputTypesTwoToFourWriteTheSameFile) {
   for (const float precision : {127.0f, 0.5f}) {
-    const std::string two = worldFileOf({precision, 7, 6, 2, 3});
-    EXPECT_EQ(worldFileOf({precision, 7, 6, 3, 3}), two);
-    EXPECT_EQ(worldFileOf({precision, 7, 6, 4, 3}), two);
+    const std::string two = worldFileOf({precision, 7, 6, 2});
+    EXPECT_EQ(worldFileOf({precision, 7, 6, 3}), two);
+    EXPECT_EQ(worldFileOf({precision, 7, 6, 4}), two);
   }
 }
 

@@ -82,7 +82,7 @@ TEST(PolygonFaces, SingleLineOfLatitudeHasNoPolygons) {
 }
 
 TEST(PolygonFaces, KindsComeInPassOrder) {
-  const SphereSettings settings{127, 5, 4, 1, 2};
+  const SphereSettings settings{127, 5, 4, 1};
   RecordingMeshWriter writer;
   generatePolygons(settings, writer);
   ASSERT_EQ(writer.polygons.size(), 20u);

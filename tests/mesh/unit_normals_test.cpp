@@ -14,13 +14,13 @@ namespace {
 TEST(UnitNormals, UnitLengthAlongThePoint) {
   for (const float lines : {1.0f, 2.0f, 7.0f, 15.0f}) {
     const SphereSettings settings = sphereSettings(127.3f, 11.0f, lines, 2.0f);
-    for (double i = -settings.halfBands; i <= settings.halfBands; i += 1.0) {
-      const RingShape ring = ringShape(i, settings.halfBands, 127.3f);
+    for (double i = -settings.halfBands(); i <= settings.halfBands(); i += 1.0) {
+      const RingShape ring = ringShape(i, settings.halfBands(), 127.3f);
       for (double j = 1.0; j <= 11.0; j += 1.0) {
         SCOPED_TRACE(::testing::Message() << "L " << lines << " i " << i << " j " << j);
         const double phi = meridianAngle(j, 11.0);
         const Vertex point = ringPoint(ring, sine(phi), cosine(phi), false);
-        const Vertex normal = unitNormal(i, settings.halfBands, sine(phi), cosine(phi));
+        const Vertex normal = unitNormal(i, settings.halfBands(), sine(phi), cosine(phi));
         const double length =
             std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
         EXPECT_NEAR(length, 1.0, 1e-15);

@@ -158,17 +158,17 @@ struct PassCase {
 
 TEST(PreviewEquivalence, VertexPassLeavesTheScreenOfThePlainPreview) {
   const PassCase cases[] = {
-      {"defaults", {127.0f, 30.0f, 15.0f, 1.0f, 7.5}, 0.85},
+      {"defaults", {127.0f, 30.0f, 15.0f, 1.0f}, 0.85},
       // Status texts past 79 characters, then the short ones of the north pole.
-      {"float coordinates", {127.0f, 30.0f, 15.0f, 2.0f, 7.5}, 0.6},
-      {"huge precision, long numbers", {3.0e30f, 12.0f, 7.0f, 2.0f, 3.5}, 0.3},
-      {"precision below 1, outside the frames", {0.7f, 24.0f, 10.0f, 1.0f, 5.0}, 0.85},
-      {"tiny precision, outside the canvas", {0.05f, 9.0f, 4.0f, 1.0f, 2.0}, 0.2},
-      {"tiny precision, float coordinates", {0.3f, 17.0f, 6.0f, 2.0f, 3.0}, 0.99},
-      {"one line of latitude", {1.5f, 5.0f, 1.0f, 1.0f, 0.5}, 0.5},
-      {"odd precision", {127.5f, 3.0f, 3.0f, 1.0f, 1.5}, 0.0},
+      {"float coordinates", {127.0f, 30.0f, 15.0f, 2.0f}, 0.6},
+      {"huge precision, long numbers", {3.0e30f, 12.0f, 7.0f, 2.0f}, 0.3},
+      {"precision below 1, outside the frames", {0.7f, 24.0f, 10.0f, 1.0f}, 0.85},
+      {"tiny precision, outside the canvas", {0.05f, 9.0f, 4.0f, 1.0f}, 0.2},
+      {"tiny precision, float coordinates", {0.3f, 17.0f, 6.0f, 2.0f}, 0.99},
+      {"one line of latitude", {1.5f, 5.0f, 1.0f, 1.0f}, 0.5},
+      {"odd precision", {127.5f, 3.0f, 3.0f, 1.0f}, 0.0},
       // Whole coordinates on both sides of the preview's table of worked-out pixels.
-      {"whole coordinates past 1024", {3000.0f, 40.0f, 12.0f, 1.0f, 6.0}, 0.7},
+      {"whole coordinates past 1024", {3000.0f, 40.0f, 12.0f, 1.0f}, 0.7},
   };
   const std::set<int> due{1, 2, 27, 28, 29, 30, 31, 58, 59, 100, 101, 239, 479, 480};
   for (const PassCase& c : cases) {
@@ -225,7 +225,7 @@ TEST(PreviewEquivalence, PointsOnTheTextRowsAreOverwrittenAsByThePlainPreview) {
       {"totals line past column 80", SignedIndex{99'999'999'999'000},
        WholeCount(Index{123'456'789'012'345'678}) * WholeCount(1000)},
   };
-  const SphereSettings settings{1.0f, 30.0f, 15.0f, 2.0f, 7.5};
+  const SphereSettings settings{1.0f, 30.0f, 15.0f, 2.0f};
   std::set<int> due;
   for (int point = 1; point <= 3000; point += 37) {
     due.insert(point);

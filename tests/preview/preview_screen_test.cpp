@@ -273,12 +273,12 @@ TEST(PreviewPoints, LandWhereTheirCoordinatesPutThem) {
     bool leavesCanvas;
   };
   const Case cases[] = {
-      {"float coordinates", {127.0f, 30.0f, 15.0f, 2.0f, 7.5}, false, false},
-      {"precision 0.7, whole numbers", {0.7f, 30.0f, 15.0f, 1.0f, 7.5}, true, false},
-      {"precision 0.4, whole numbers", {0.4f, 12.0f, 6.0f, 1.0f, 3.0}, true, true},
+      {"float coordinates", {127.0f, 30.0f, 15.0f, 2.0f}, false, false},
+      {"precision 0.7, whole numbers", {0.7f, 30.0f, 15.0f, 1.0f}, true, false},
+      {"precision 0.4, whole numbers", {0.4f, 12.0f, 6.0f, 1.0f}, true, true},
       // One unit is 2000 pixels: what is not on a centre is off the canvas.
-      {"precision 0.05, whole numbers", {0.05f, 12.0f, 6.0f, 1.0f, 3.0}, false, true},
-      {"precision 0.05, long double", {0.05f, 12.0f, 6.0f, 4.0f, 3.0}, false, false},
+      {"precision 0.05, whole numbers", {0.05f, 12.0f, 6.0f, 1.0f}, false, true},
+      {"precision 0.05, long double", {0.05f, 12.0f, 6.0f, 4.0f}, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -321,7 +321,7 @@ class PointChanges final : public Presenter {
 TEST(PreviewPoints, PolesLandOnTheViewCentres) {
   for (const float outputType : {2.0f, 3.0f, 4.0f}) {
     SCOPED_TRACE(outputType);
-    const SphereSettings settings{127.0f, 30.0f, 15.0f, outputType, 7.5};
+    const SphereSettings settings{127.0f, 30.0f, 15.0f, outputType};
     Screen screen;
     screen.setTextColour(11);
     PreviewScreen preview(screen, settings);

@@ -335,9 +335,9 @@ TEST(LineChunks, AnyStretchOfLinesIsThePassesOwn) {
     }
   };
   for (const SphereSettings& settings :
-       {SphereSettings{}, SphereSettings{0.75f, 7, 1, 3, 0.5}, SphereSettings{300, 9, 2, 1, 1},
-        SphereSettings{3.4e38f, 20001, 3, 2, 1.5}, SphereSettings{127, 5, 4, 2, 2, true},
-        SphereSettings{127, 3, 2, 1, 1, true}, SphereSettings{127, 6, 7, 1, 3.5, true}}) {
+       {SphereSettings{}, SphereSettings{0.75f, 7, 1, 3}, SphereSettings{300, 9, 2, 1},
+        SphereSettings{3.4e38f, 20001, 3, 2}, SphereSettings{127, 5, 4, 2, true},
+        SphereSettings{127, 3, 2, 1, true}, SphereSettings{127, 6, 7, 1, true}}) {
     SCOPED_TRACE(::testing::Message() << settings.longitudeLines << " x " << settings.latitudeLines
                                       << " triangles " << settings.triangles);
     testing::RecordingMeshWriter whole;

@@ -58,7 +58,7 @@ const std::string longitudePrompt =
 TEST(ParameterEntry, EmptyAnswersTakeTheDefaults) {
   const Entry entry = enter({"", "", "", ""});
   ASSERT_TRUE(entry.settings);
-  EXPECT_EQ(*entry.settings, (SphereSettings{127, 30, 15, 1, 7.5}));
+  EXPECT_EQ(*entry.settings, (SphereSettings{127, 30, 15, 1}));
   EXPECT_EQ(entry.transcript,
             precisionPrompt + "\n\n" + longitudePrompt +
                 "\n\n"

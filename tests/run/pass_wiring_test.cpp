@@ -23,7 +23,7 @@ class CountingObserver final : public PassObserver {
 
 TEST(PassWiring, PolygonPassGivesTheObserverATurnNowAndThen) {
   // 256 x 256 polygons: sixteen times the lines between two turns.
-  const SphereSettings settings{127, 256, 256, 1, 128};
+  const SphereSettings settings{127, 256, 256, 1};
   testing::RecordingMeshWriter recorded;
   CountingObserver observer;
   LineTurns writer(recorded, &observer);
