@@ -132,108 +132,133 @@ std::optional<std::string> judgeOutput(const OutputWords& words, CommandLine& li
   return std::nullopt;
 }
 
+// A front end's, an answer's or the file's option into the line; false for another.
+bool takeRunOption(const OptionReader::Item& item, CommandLine& line) {
+  switch (item.code) {
+    case textCode:
+      line.frontEnd = FrontEndChoice::text;
+      return true;
+    case terminalCode:
+      line.frontEnd = FrontEndChoice::terminal;
+      return true;
+    case windowCode:
+      line.frontEnd = FrontEndChoice::window;
+      return true;
+    case desktopCode:
+      line.fromDesktop = true;
+      return true;
+    case precisionCode:
+      line.answers.precision = item.value;
+      return true;
+    case longitudeCode:
+      line.answers.longitude = item.value;
+      return true;
+    case latitudeCode:
+      line.answers.latitude = item.value;
+      return true;
+    case typeCode:
+      line.answers.outputType = item.value;
+      return true;
+    case outputCode:
+      line.outputPath = item.value;
+      return true;
+    case trianglesCode:
+      line.triangles = true;
+      return true;
+    case keepCode:
+      line.keepExisting = true;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// An option of the output's format into its words, judged once the whole line is read; false
+// for another.
+bool takeOutputOption(const OptionReader::Item& item, OutputWords& output) {
+  switch (item.code) {
+    case toCode:
+      output.to = item.value;
+      return true;
+    case upCode:
+      output.up = item.value;
+      return true;
+    case normalsCode:
+      output.normals = true;
+      return true;
+    case binaryCode:
+      output.binary = true;
+      return true;
+    case uvCode:
+      output.uv = true;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A shape's option into the shape; why its value is refused.
+std::optional<std::string> takeShapeOption(const OptionReader::Item& item, ShapeSettings& shape) {
+  using Reader = std::optional<std::string> (*)(std::string_view, ShapeSettings&);
+  Reader read = nullptr;
+  switch (item.code) {
+    case closedCode:
+      shape.closed = true;
+      return std::nullopt;
+    case zoneCode:
+      read = &readZone;
+      break;
+    case sectorCode:
+      read = &readSector;
+      break;
+    case scaleCode:
+      read = &readScale;
+      break;
+    case centreCode:
+      read = &readCentre;
+      break;
+    default:
+      return std::nullopt;
+  }
+  return read(item.value, shape);
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(std::span<const std::string> arguments) {
   CommandLine line;
   OutputWords output;
   OptionReader reader("orbiform", options, arguments);
+  const auto refused = [&line](std::string error) {
+    line.action = CommandLine::Action::usageError;
+    line.error = std::move(error);
+    return line;
+  };
   for (;;) {
     const OptionReader::Item item = reader.next();
     switch (item.kind) {
       case OptionReader::Item::Kind::end:
-        if (const std::optional<std::string> error = judgeOutput(output, line)) {
-          line.action = CommandLine::Action::usageError;
-          line.error = *error;
+        if (std::optional<std::string> error = judgeOutput(output, line)) {
+          return refused(std::move(*error));
         }
         return line;
       case OptionReader::Item::Kind::operand:
-        line.action = CommandLine::Action::usageError;
-        line.error = "unexpected argument '" + item.value + "'";
-        return line;
+        return refused("unexpected argument '" + item.value + "'");
       case OptionReader::Item::Kind::fault:
-        line.action = CommandLine::Action::usageError;
-        line.error = item.value;
-        return line;
+        return refused(item.value);
       case OptionReader::Item::Kind::option:
         break;
     }
-    switch (item.code) {
-      case helpCode:
-        line.action = CommandLine::Action::help;
-        return line;
-      case versionCode:
-        line.action = CommandLine::Action::version;
-        return line;
-      case textCode:
-        line.frontEnd = FrontEndChoice::text;
-        break;
-      case terminalCode:
-        line.frontEnd = FrontEndChoice::terminal;
-        break;
-      case windowCode:
-        line.frontEnd = FrontEndChoice::window;
-        break;
-      case desktopCode:
-        line.fromDesktop = true;
-        break;
-      case precisionCode:
-        line.answers.precision = item.value;
-        break;
-      case longitudeCode:
-        line.answers.longitude = item.value;
-        break;
-      case latitudeCode:
-        line.answers.latitude = item.value;
-        break;
-      case typeCode:
-        line.answers.outputType = item.value;
-        break;
-      case outputCode:
-        line.outputPath = item.value;
-        break;
-      case trianglesCode:
-        line.triangles = true;
-        break;
-      case keepCode:
-        line.keepExisting = true;
-        break;
-      case toCode:
-        output.to = item.value;
-        break;
-      case upCode:
-        output.up = item.value;
-        break;
-      case normalsCode:
-        output.normals = true;
-        break;
-      case binaryCode:
-        output.binary = true;
-        break;
-      case uvCode:
-        output.uv = true;
-        break;
-      case closedCode:
-        line.shape.closed = true;
-        break;
-      case zoneCode:
-      case sectorCode:
-      case scaleCode:
-      case centreCode: {
-        using Reader = std::optional<std::string> (*)(std::string_view, ShapeSettings&);
-        const Reader read = item.code == zoneCode     ? &readZone
-                            : item.code == sectorCode ? &readSector
-                            : item.code == scaleCode  ? &readScale
-                                                      : &readCentre;
-        if (std::optional<std::string> refusal = read(item.value, line.shape)) {
-          line.action = CommandLine::Action::usageError;
-          line.error = *refusal;
-          return line;
-        }
-        break;
-      }
-      default:
-        break;
+    if (item.code == helpCode || item.code == versionCode) {
+      line.action =
+          item.code == helpCode ? CommandLine::Action::help : CommandLine::Action::version;
+      return line;
+    }
+    if (takeRunOption(item, line) || takeOutputOption(item, output)) {
+      continue;
+    }
+    if (std::optional<std::string> refusal = takeShapeOption(item, line.shape)) {
+      return refused(std::move(*refusal));
     }
   }
 }

@@ -163,30 +163,11 @@ const WorldFileRecord& WorldFileReader::next() {
   std::string_view line;
   LineEnd end = LineEnd::crlf;
   if (!readLine(line, end)) {
-    ++m_lineNumber;
-    switch (m_section) {
-      case Section::vertexCount:
-        fail(1, "expected the vertex count, found the end of the file");
-      case Section::vertices:
-        fail(1, "expected vertex line " + std::to_string(m_inSection + 1) + " of " +
-                    std::to_string(m_vertexCount) + ", found the end of the file");
-      case Section::polygonCount:
-        fail(1, "expected the polygon count, found the end of the file");
-      case Section::polygons:
-        fail(1, "expected polygon line " + std::to_string(m_inSection + 1) + " of " +
-                    std::to_string(m_polygonCount) + ", found the end of the file");
-      case Section::done:
-        break;
-    }
+    failShort();
   }
   ++m_lineNumber;
-  if (end == LineEnd::endOfFile) {
-    fail(line.size() + 1, "expected CR LF at the end of the line, found the end of the file");
-  }
-  if (end == LineEnd::lineFeed) {
-    if (m_lineFeedOnlyLines++ == 0) {
-      m_firstLineFeedOnlyLine = m_lineNumber;
-    }
+  if (end != LineEnd::crlf) {
+    takeOtherLineEnd(end, line.size());
   }
   m_record.line = m_lineNumber;
   switch (m_section) {
@@ -227,16 +208,47 @@ const WorldFileRecord& WorldFileReader::next() {
       break;
   }
   if (m_section == Section::done) {
-    // Nothing may follow the last polygon line.
-    std::string_view extra;
-    LineEnd extraEnd = LineEnd::crlf;
-    if (readLine(extra, extraEnd)) {
-      ++m_lineNumber;
-      fail(1, "expected the end of the file after " + std::to_string(m_polygonCount) +
-                  " polygon lines, found more text");
-    }
+    requireEnd();
   }
   return m_record;
+}
+
+void WorldFileReader::takeOtherLineEnd(LineEnd end, std::size_t length) {
+  if (end == LineEnd::endOfFile) {
+    fail(length + 1, "expected CR LF at the end of the line, found the end of the file");
+  }
+  if (m_lineFeedOnlyLines++ == 0) {
+    m_firstLineFeedOnlyLine = m_lineNumber;
+  }
+}
+
+void WorldFileReader::failShort() {
+  ++m_lineNumber;
+  switch (m_section) {
+    case Section::vertexCount:
+      fail(1, "expected the vertex count, found the end of the file");
+    case Section::vertices:
+      fail(1, "expected vertex line " + std::to_string(m_inSection + 1) + " of " +
+                  std::to_string(m_vertexCount) + ", found the end of the file");
+    case Section::polygonCount:
+      fail(1, "expected the polygon count, found the end of the file");
+    case Section::polygons:
+    case Section::done:
+      break;
+  }
+  fail(1, "expected polygon line " + std::to_string(m_inSection + 1) + " of " +
+              std::to_string(m_polygonCount) + ", found the end of the file");
+}
+
+void WorldFileReader::requireEnd() {
+  // Nothing may follow the last polygon line.
+  std::string_view extra;
+  LineEnd extraEnd = LineEnd::crlf;
+  if (readLine(extra, extraEnd)) {
+    ++m_lineNumber;
+    fail(1, "expected the end of the file after " + std::to_string(m_polygonCount) +
+                " polygon lines, found more text");
+  }
 }
 
 void WorldFileReader::parseCountLine(std::string_view line, const char* what) {
@@ -311,6 +323,16 @@ void WorldFileReader::parseVertexLine(std::string_view line) {
   }
 }
 
+std::uint64_t WorldFileReader::judgedCornerCount(std::uint64_t value, std::size_t start) const {
+  if (value > maxCorners) {
+    fail(start + 1, "expected at most " + std::to_string(maxCorners) + " corners");
+  }
+  if (value == 0) {
+    fail(start + 1, "expected a polygon of at least one corner, found a corner count of 0");
+  }
+  return value;
+}
+
 void WorldFileReader::parsePolygonLine(std::string_view line) {
   FieldCursor cursor(line);
   m_corners.clear();
@@ -342,13 +364,7 @@ void WorldFileReader::parsePolygonLine(std::string_view line) {
       value = std::numeric_limits<std::uint64_t>::max();
     }
     if (field == 0) {
-      if (value > maxCorners) {
-        fail(start + 1, "expected at most " + std::to_string(maxCorners) + " corners");
-      }
-      if (value == 0) {
-        fail(start + 1, "expected a polygon of at least one corner, found a corner count of 0");
-      }
-      cornerCount = value;
+      cornerCount = judgedCornerCount(value, start);
     } else if (field <= cornerCount) {
       m_corners.push_back(value);
       m_cornerColumns.push_back(static_cast<std::uint32_t>(

@@ -90,10 +90,18 @@ class WorldFileReader {
   bool readLine(std::string_view& line, LineEnd& end);
   void fill();
   [[noreturn]] void fail(std::size_t column, const std::string& message) const;
+  // A line ended by LF alone (counted) or by the end of the file (a fault).
+  void takeOtherLineEnd(LineEnd end, std::size_t length);
+  // The file ended where the section wanted another line.
+  [[noreturn]] void failShort();
+  // After the last polygon line: the end of the file, or a fault.
+  void requireEnd();
 
   void parseCountLine(std::string_view line, const char* what);
   void parseVertexLine(std::string_view line);
   void parsePolygonLine(std::string_view line);
+  // A polygon line's corner count, at `start`, once it is found within the bounds.
+  std::uint64_t judgedCornerCount(std::uint64_t value, std::size_t start) const;
 
   ByteSource& m_source;
   std::unique_ptr<char[]> m_buffer;
