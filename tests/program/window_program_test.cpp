@@ -101,7 +101,8 @@ class VirtualDisplay {
 class ProgramInWindow {
  public:
   ProgramInWindow(const fs::path& directory, const std::string& display,
-                  std::vector<std::string> arguments = {}, const fs::path& home = {}) {
+                  std::vector<std::string> arguments = {}, const fs::path& home = {},
+                  const std::vector<std::pair<std::string, std::string>>& environment = {}) {
     std::vector<char*> argv{const_cast<char*>(ORBIFORM_BINARY)};
     for (std::string& argument : arguments) {
       argv.push_back(argument.data());
@@ -127,6 +128,9 @@ class ProgramInWindow {
       ::unsetenv("WAYLAND_DISPLAY");
       if (!home.empty()) {
         ::setenv("HOME", home.c_str(), 1);
+      }
+      for (const auto& [name, value] : environment) {
+        ::setenv(name.c_str(), value.c_str(), 1);
       }
       ::execv(ORBIFORM_BINARY, argv.data());
       ::_exit(127);
@@ -552,20 +556,31 @@ TEST_F(WindowProgramTest, ClosingOrCtrlCEndsTheRunAndKeepsTheEarlierFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+#if defined(__SANITIZE_ADDRESS__)
+    if (c.duringPass) {
+      continue;  // held in the pass by a preload shim, which cannot run before the sanitizer
+    }
+#endif
     ScratchFolder directory;
+    ScratchFolder stall;
     testing::writeFile(directory.path() / "DAZAZOVO.WLD", testing::earlierMesh);
-    ProgramInWindow program(directory.path(), display());
+    // Mid-pass, the program is held at its first write of the new file until the ending has
+    // been sent: the pass cannot end first. The ending then waits in the window's events for
+    // the pass's next frame.
+    std::vector<std::pair<std::string, std::string>> held;
+    if (c.duringPass) {
+      held = {{"LD_PRELOAD", STALL_SHIM},
+              {"WLD_STALL_AT", "save"},
+              {"WLD_STALL_SAVE", fs::canonical(directory.path()).string()},
+              {"WLD_STALL_DIR", stall.path().string()}};
+    }
+    ProgramInWindow program(directory.path(), display(), {}, {}, held);
     const std::string window = waitForWindow(program);
     ASSERT_FALSE(window.empty());
     if (c.duringPass) {
       typeAnswers({"", "3000", "3000", ""});
-      // The pass is running once a frame of it shows the left view's frame.
-      ASSERT_TRUE(eventually([&] {
-        const Screenshot shot = takeScreenshot(display(), window);
-        const Rgb& frame = pcPalette[9];
-        return shot.pixels.at(2 * 112 * static_cast<std::size_t>(shot.width) + 2 * 32) ==
-               (std::uint32_t{frame.red} << 16U | std::uint32_t{frame.green} << 8U | frame.blue);
-      }));
+      // The pass is running, and held, once the new file is first written.
+      ASSERT_TRUE(eventually([&] { return fs::exists(stall.path() / "held"); }));
     } else {
       xdotool({"type", "--delay", "1", "12"});
     }
@@ -583,6 +598,7 @@ TEST_F(WindowProgramTest, ClosingOrCtrlCEndsTheRunAndKeepsTheEarlierFile) {
         xdotool({"key", "ctrl+c"});
         break;
     }
+    testing::writeFile(stall.path() / "go", "");
     EXPECT_EQ(program.exitStatus(), c.exitStatus);
     EXPECT_EQ(directory.listing(), "DAZAZOVO.WLD\n");
     EXPECT_EQ(readFile(directory.path() / "DAZAZOVO.WLD"), testing::earlierMesh);
