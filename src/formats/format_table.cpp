@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <iterator>
+#include <string>
 
 #include "formats/format_writers.h"
 
@@ -11,7 +13,7 @@ namespace {
 
 constexpr OptionRule taken{Takes::yes};
 
-constexpr std::array<FormatRow, 5> rows{{
+constexpr std::array<FormatRow, 6> rows{{
     {.format = Format::obj,
      .name = "obj",
      .shown = "OBJ",
@@ -72,6 +74,23 @@ constexpr std::array<FormatRow, 5> rows{{
      .leastSize = &leastGlbSize,
      .facesAsTriangles = true,
      .floatPositions = true},
+    // The same mesh as the glb's, its data a base64 data: URI in the JSON: one file.
+    {.format = Format::gltf,
+     .name = "gltf",
+     .shown = "glTF",
+     .described = "glTF 2.0 JSON, its data inside",
+     .fromWorldFile = true,
+     .floatCoordinates = true,
+     .normals = taken,
+     .up = {Takes::no, "glTF is always Y up"},
+     .uv = taken,
+     .openReader = &openGltfInput,
+     .makeWriter = &makeGltfWriter,
+     .needsOf = &glbNeeds,
+     .requireFits = &requireGltfFits,
+     .leastSize = &leastGltfSize,
+     .facesAsTriangles = true,
+     .floatPositions = true},
     // Into a world file, --up says how the input stands: a mesh from a Y-up tool is turned
     // upright again.
     {.format = Format::world,
@@ -112,6 +131,36 @@ std::optional<Format> formatOfName(std::string_view name) {
     }
   }
   return std::nullopt;
+}
+
+std::optional<std::string> unwrittenMeshRefusal(std::string_view name) {
+  // Mesh formats other tools write that a user may expect here.
+  static constexpr std::string_view others[] = {"3mf", "fbx", "dae",  "off",
+                                                "x3d", "usd", "usdz", "abc"};
+  static constexpr std::string_view compressions[] = {"gz", "bz2", "xz", "zst"};
+  const std::size_t slash = name.rfind('/');
+  const std::string_view base = name.substr(slash == std::string_view::npos ? 0 : slash + 1);
+  const std::size_t dot = base.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) {
+    return std::nullopt;
+  }
+  const std::string extension = lowerCase(base.substr(dot + 1));
+  std::string what;
+  if (std::find(std::begin(others), std::end(others), extension) != std::end(others)) {
+    what = "." + extension + " is a mesh format not written here";
+  } else if (std::find(std::begin(compressions), std::end(compressions), extension) !=
+             std::end(compressions)) {
+    const std::optional<Format> inner = formatOfName(base.substr(0, dot));
+    if (!inner || *inner == Format::world) {
+      return std::nullopt;
+    }
+    what = "a compressed " + std::string(rowOf(*inner).shown) + " file (." + extension +
+           ") is not written here";
+  } else {
+    return std::nullopt;
+  }
+  return "'" + std::string(name) + "': " + what + "; name the file " +
+         formatNames(Listed::every, ".") + ", or give --to=wld for a world file under this name";
 }
 
 Format formatOfUnnamed() {

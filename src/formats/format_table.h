@@ -16,7 +16,7 @@
 
 namespace orbiform::formats {
 
-enum class Format { obj, ply, stl, glb, world };
+enum class Format { obj, ply, stl, glb, gltf, world };
 
 // Whether a format's writer takes an option: never, always, or (ofInput, for a format made from
 // another) where the input's row takes it, the option then saying how the input stands.
@@ -79,6 +79,10 @@ const FormatRow& rowOf(Format format);
 
 // The format of a file by its name's extension, in any case; none for another.
 std::optional<Format> formatOfName(std::string_view name);
+// Of a name whose extension is a mesh format not written here (".3mf", ".fbx", ...) or one of
+// ours compressed (".obj.gz"), the sentence that refuses it: what is written, and how to write
+// a world file under that name anyway. None for any other name, which is a world file's.
+std::optional<std::string> unwrittenMeshRefusal(std::string_view name);
 // The format of a file that neither its name nor an option names: a world file.
 Format formatOfUnnamed();
 // The format a --to or --from value names (a row's name, the world file's "wld" too); none

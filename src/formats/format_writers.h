@@ -36,6 +36,10 @@ std::unique_ptr<MeshWriter> makeGlbWriter(ByteSink& out, const WriterOptions& op
 WriterNeeds glbNeeds(const WriterOptions& options);
 void requireGlbFits(const MeshSummary& summary, const WriterOptions& options);
 std::uint64_t leastGlbSize(const MeshSummary& summary, const WriterOptions& options);
+// glTF as JSON, its data a base64 data: URI inside it; the glb's needs.
+std::unique_ptr<MeshWriter> makeGltfWriter(ByteSink& out, const WriterOptions& options);
+void requireGltfFits(const MeshSummary& summary, const WriterOptions& options);
+std::uint64_t leastGltfSize(const MeshSummary& summary, const WriterOptions& options);
 
 // The world file Orbiform writes: counts, CR LF, the number text forms; triangles and
 // quadrilaterals as they stand, larger polygons split into triangles, every face turned

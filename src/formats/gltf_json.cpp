@@ -1,5 +1,7 @@
 #include "formats/gltf_json.h"
 
+#include <utility>
+
 #include "formats/convert_error.h"
 
 namespace orbiform::formats {
@@ -91,6 +93,23 @@ std::size_t glbJsonRoom(std::uint64_t vertices, bool normals, std::size_t boundT
   longest.high.fill(bound);
   const std::size_t room = glbJson(longest).size();
   return room + (4 - room % 4) % 4;
+}
+
+std::string gltfHead(const GlbLayout& layout, std::size_t room) {
+  std::string json = glbJson(layout);
+  if (layout.vertices == 0) {
+    return fitToRoom(std::move(json), room);
+  }
+  // The JSON ends with its one buffer: ..."buffers":[{"byteLength":N}]}
+  const std::size_t buffers = json.rfind(R"("buffers":)");
+  json.resize(json.size() - 3);
+  json += R"(,"uri":")";
+  json += gltfUriStart;
+  if (json.size() > room) {
+    return fitToRoom(std::move(json), room);  // refused
+  }
+  json.insert(buffers, room - json.size(), ' ');
+  return json;
 }
 
 std::string fitToRoom(std::string json, std::size_t room) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace orbiform::formats {
 
@@ -27,6 +28,16 @@ std::string glbJson(const GlbLayout& layout);
 // and the longest bounds, rounded up to 4 bytes; the same room whatever else the mesh holds.
 std::size_t glbJsonRoom(std::uint64_t vertices, bool normals,
                         std::size_t boundText = longestBoundText, bool texture = false);
+
+// A .gltf file: the glb's JSON, its buffer named by a data: URI whose base64 digits follow the
+// head, then the tail closes the text. The head's room beyond the glb JSON's room:
+inline constexpr std::string_view gltfUriStart = "data:application/octet-stream;base64,";
+inline constexpr std::size_t gltfUriRoom = 8 + gltfUriStart.size();  // ,"uri":" and the start
+inline constexpr std::string_view gltfTail = "\"}]}\n";
+// The head, padded with blanks before the buffers to `room`; of no vertices the whole JSON,
+// padded at its end (the file then ends in a line feed alone). A ConvertError when it does
+// not fit.
+std::string gltfHead(const GlbLayout& layout, std::size_t room);
 
 // The JSON padded with blanks to its room; a ConvertError when it does not fit, never cut.
 std::string fitToRoom(std::string json, std::size_t room);

@@ -1,9 +1,13 @@
-// Binary glTF 2.0: one mesh of float32 positions (with their bounds), normals when asked
-// for, and uint32 triangle indices, Y up: (x, y, z) becomes (x, z, -y), a rotation, so the
-// faces keep their turn. The JSON takes a room fixed by the vertex count, written over at the
-// end where the output allows it.
+// glTF 2.0: one mesh of float32 positions (with their bounds), normals when asked for, and
+// uint32 triangle indices, Y up: (x, y, z) becomes (x, z, -y), a rotation, so the faces keep
+// their turn. Binary (.glb): the JSON chunk, then the data in the binary chunk. JSON (.gltf):
+// the same JSON, its one buffer a data: URI whose base64 digits stream after it, so the file
+// is one and the memory constant. The JSON takes a room fixed by the vertex count, written
+// over at the end where the output allows it.
+#include <array>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "formats/convert_error.h"
 #include "formats/format_writers.h"
@@ -21,6 +25,74 @@ constexpr std::uint32_t jsonChunk = 0x4E4F534A;  // "JSON"
 constexpr std::uint32_t binChunk = 0x004E4942;   // "BIN\0"
 constexpr std::uint64_t mostIndices = 0xffffffffu;
 
+// The base64 digits of the data, in the order they come, onto the text: three bytes make four
+// digits; the last one or two bytes are padded with '=' at the end.
+class Base64Data {
+ public:
+  explicit Base64Data(OutputBuffer& out) : m_out(out) {}
+
+  void append(const void* data, std::size_t size) {
+    const auto* at = static_cast<const unsigned char*>(data);
+    while (size > 0 && m_held > 0) {
+      m_carry[m_held++] = *at++;
+      --size;
+      if (m_held == 3) {
+        char* out = m_out.reserve(4);
+        encode(m_carry.data(), out);
+        m_out.commit(out + 4);
+        m_held = 0;
+      }
+    }
+    constexpr std::size_t triplesAtOnce = 1024;
+    while (size >= 3) {
+      const std::size_t triples = std::min(size / 3, triplesAtOnce);
+      char* out = m_out.reserve(4 * triples);
+      for (std::size_t i = 0; i < triples; ++i, at += 3, out += 4) {
+        encode(at, out);
+      }
+      m_out.commit(out);
+      size -= 3 * triples;
+    }
+    while (size > 0) {
+      m_carry[m_held++] = *at++;
+      --size;
+    }
+  }
+  // The last digits with their padding.
+  void finish() {
+    if (m_held == 0) {
+      return;
+    }
+    const std::array<unsigned char, 3> last{
+        m_carry[0], m_held > 1 ? m_carry[1] : static_cast<unsigned char>(0), 0};
+    char* out = m_out.reserve(4);
+    encode(last.data(), out);
+    out[3] = '=';
+    if (m_held == 1) {
+      out[2] = '=';
+    }
+    m_out.commit(out + 4);
+    m_held = 0;
+  }
+
+ private:
+  static void encode(const unsigned char* in, char* out) {
+    static constexpr char digits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const std::uint32_t group = (std::uint32_t{in[0]} << 16) | (std::uint32_t{in[1]} << 8) | in[2];
+    out[0] = digits[(group >> 18) & 63];
+    out[1] = digits[(group >> 12) & 63];
+    out[2] = digits[(group >> 6) & 63];
+    out[3] = digits[group & 63];
+  }
+
+  OutputBuffer& m_out;
+  std::array<unsigned char, 3> m_carry{};
+  std::size_t m_held = 0;
+};
+
+enum class Container { binary, json };
+
 [[noreturn]] void tooManyTriangles(std::uint64_t triangles) {
   throw ConvertError(std::to_string(triangles) +
                      " triangles are more than a glTF accessor can count");
@@ -33,6 +105,15 @@ void requireFourGigabytes(std::uint64_t total) {
   }
 }
 
+// A .gltf's buffer is held to the binary chunk's bound, so that every glTF reader of ours
+// reads it with the same bounds.
+void requireFourGigabyteBuffer(std::uint64_t data) {
+  if (data > 0xffffffffu) {
+    throw ConvertError("the mesh needs " + std::to_string(data) +
+                       " bytes of data, more than a glTF buffer holds here (4 GiB)");
+  }
+}
+
 // Each vertex's bytes in the binary chunk: its position, normal and texture point.
 std::uint64_t vertexBytesOf(const WriterOptions& options) {
   return 12u + (options.normals ? 12u : 0u) + (options.uv ? 8u : 0u);
@@ -40,6 +121,10 @@ std::uint64_t vertexBytesOf(const WriterOptions& options) {
 
 std::size_t jsonRoom(const MeshSummary& summary, const WriterOptions& options) {
   return glbJsonRoom(summary.vertices, options.normals, longestBoundText, options.uv);
+}
+
+std::size_t gltfHeadRoom(const MeshSummary& summary, const WriterOptions& options) {
+  return jsonRoom(summary, options) + gltfUriRoom;
 }
 
 template <typename T>
@@ -59,16 +144,23 @@ void setBounds(GlbLayout& layout, const MeshSummary& summary) {
 
 class GlbWriter final : public MeshWriter {
  public:
-  GlbWriter(ByteSink& out, const WriterOptions& options) : m_buffer(out), m_options(options) {}
+  GlbWriter(ByteSink& out, const WriterOptions& options, Container container)
+      : m_buffer(out), m_data(m_buffer), m_options(options), m_container(container) {}
 
   WriterNeeds needs() const override { return glbNeeds(m_options); }
 
   void begin(const MeshSummary& summary, const VertexLookup& lookup) override {
     m_lookup = &lookup;
-    requireGlbFits(summary, m_options);
-    m_room = jsonRoom(summary, m_options);
-    m_bytesBeforeIndices =
-        headerSize(summary) + (summary.vertices > 0 ? summary.vertices * vertexBytes() : 0);
+    if (m_container == Container::binary) {
+      requireGlbFits(summary, m_options);
+      m_room = jsonRoom(summary, m_options);
+    } else {
+      requireGltfFits(summary, m_options);
+      m_room = gltfHeadRoom(summary, m_options);
+    }
+    // The glb's bytes, or the .gltf's data, before the first index.
+    m_bytesBeforeIndices = (m_container == Container::binary ? headerSize(summary) : 0) +
+                           (summary.vertices > 0 ? summary.vertices * vertexBytes() : 0);
     m_headerLater = !summary.whole;
     m_buffer.append(summary.whole ? header(summary) : std::string(headerSize(summary), ' '));
   }
@@ -76,7 +168,7 @@ class GlbWriter final : public MeshWriter {
   void vertex(const MeshVertex& vertex) override {
     std::array<float, 3> point = vertex.point;
     orient(point.data(), UpAxis::y);
-    m_buffer.appendRaw(point);
+    appendData(point);
     m_vertices = vertex.index + 1;
   }
 
@@ -89,18 +181,26 @@ class GlbWriter final : public MeshWriter {
       const std::uint32_t triangle[3] = {static_cast<std::uint32_t>(corners[a]),
                                          static_cast<std::uint32_t>(corners[b]),
                                          static_cast<std::uint32_t>(corners[c])};
-      m_buffer.appendRaw(triangle);
+      appendData(triangle);
     });
     m_triangles += corners.size() - 2;
     // Where the counts did not come first, the limits hold at the polygon that passes one.
     if (m_triangles * 3 > mostIndices) {
       tooManyTriangles(m_triangles);
     }
-    requireFourGigabytes(m_bytesBeforeIndices + m_triangles * 12);
+    if (m_container == Container::binary) {
+      requireFourGigabytes(m_bytesBeforeIndices + m_triangles * 12);
+    } else {
+      requireFourGigabyteBuffer(m_bytesBeforeIndices + m_triangles * 12);
+    }
   }
 
   void finish(const MeshSummary& summary) override {
     appendNormals();
+    if (m_container == Container::json) {
+      m_data.finish();
+      m_buffer.append(summary.vertices > 0 ? gltfTail : "\n");
+    }
     if (m_headerLater) {
       m_buffer.rewrite(0, header(summary));
     }
@@ -109,6 +209,15 @@ class GlbWriter final : public MeshWriter {
 
  private:
   std::uint64_t vertexBytes() const { return vertexBytesOf(m_options); }
+
+  template <typename T>
+  void appendData(const T& value) {
+    if (m_container == Container::binary) {
+      m_buffer.appendRaw(value);
+    } else {
+      m_data.append(&value, sizeof value);
+    }
+  }
 
   // The normals and then the texture points follow every position, before the first index.
   void appendNormals() {
@@ -119,21 +228,25 @@ class GlbWriter final : public MeshWriter {
     for (std::uint64_t i = 0; m_options.normals && i < m_vertices; ++i) {
       std::array<float, 3> normal = m_lookup->normal(i);
       orient(normal.data(), UpAxis::y);
-      m_buffer.appendRaw(normal);
+      appendData(normal);
     }
     for (std::uint64_t i = 0; m_options.uv && i < m_vertices; ++i) {
       // The image's rows from its top: v = 0 at the north.
       const std::array<float, 2> point = m_lookup->texture(i);
       const float texture[2] = {point[0], 1.0f - point[1]};
-      m_buffer.appendRaw(texture);
+      appendData(texture);
     }
   }
 
   std::size_t headerSize(const MeshSummary& summary) const {
+    if (m_container == Container::json) {
+      return m_room;
+    }
     return 12 + 8 + m_room + (summary.vertices > 0 ? 8 : 0);
   }
 
-  // The file header, the JSON chunk and the binary chunk's header.
+  // The file header, the JSON chunk and the binary chunk's header; or the .gltf's JSON up to
+  // its buffer's digits.
   std::string header(const MeshSummary& summary) const {
     if (summary.triangles * 3 > mostIndices) {
       tooManyTriangles(summary.triangles);
@@ -142,6 +255,10 @@ class GlbWriter final : public MeshWriter {
                      m_options.uv};
     if (summary.vertices > 0) {
       setBounds(layout, summary);
+    }
+    if (m_container == Container::json) {
+      requireFourGigabyteBuffer(summary.vertices * vertexBytes() + layout.indices * 4);
+      return gltfHead(layout, m_room);
     }
     const std::string json = fitToRoom(glbJson(layout), m_room);
     const std::uint64_t binBytes = summary.vertices * vertexBytes() + layout.indices * 4;
@@ -162,7 +279,9 @@ class GlbWriter final : public MeshWriter {
   }
 
   OutputBuffer m_buffer;
+  Base64Data m_data;
   WriterOptions m_options;
+  Container m_container;
   const VertexLookup* m_lookup = nullptr;
   std::size_t m_room = 0;
   bool m_headerLater = false;
@@ -175,7 +294,11 @@ class GlbWriter final : public MeshWriter {
 }  // namespace
 
 std::unique_ptr<MeshWriter> makeGlbWriter(ByteSink& out, const WriterOptions& options) {
-  return std::make_unique<GlbWriter>(out, options);
+  return std::make_unique<GlbWriter>(out, options, Container::binary);
+}
+
+std::unique_ptr<MeshWriter> makeGltfWriter(ByteSink& out, const WriterOptions& options) {
+  return std::make_unique<GlbWriter>(out, options, Container::json);
 }
 
 WriterNeeds glbNeeds(const WriterOptions& options) {
@@ -210,6 +333,23 @@ void requireGlbFits(const MeshSummary& summary, const WriterOptions& options) {
 std::uint64_t leastGlbSize(const MeshSummary& summary, const WriterOptions& options) {
   const std::uint64_t normals = options.normals ? 2 : 1;
   return 28 + 12 * normals * summary.vertices + 12 * summary.triangles;
+}
+
+void requireGltfFits(const MeshSummary& summary, const WriterOptions& options) {
+  requireThirtyTwoBitIndices(summary.vertices, "glTF");
+  requireFourGigabyteBuffer(summary.vertices * vertexBytesOf(options));
+  if (!summary.whole) {
+    return;
+  }
+  if (summary.triangles * 3 > mostIndices) {
+    tooManyTriangles(summary.triangles);
+  }
+  requireFourGigabyteBuffer(summary.vertices * vertexBytesOf(options) + summary.triangles * 12);
+}
+
+// The base64 digits alone: four for every three bytes of data.
+std::uint64_t leastGltfSize(const MeshSummary& summary, const WriterOptions& options) {
+  return leastGlbSize(summary, options) / 3 * 4;
 }
 
 }  // namespace orbiform::formats

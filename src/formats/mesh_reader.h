@@ -93,5 +93,8 @@ std::unique_ptr<MeshInput> openObjInput(RereadableSource& source);
 std::unique_ptr<MeshInput> openPlyInput(RereadableSource& source);
 std::unique_ptr<MeshInput> openStlInput(RereadableSource& source);
 std::unique_ptr<MeshInput> openGlbInput(RereadableSource& source);
+// glTF as JSON, its one buffer a base64 data: URI inside it, read as the glb reader reads a
+// binary chunk, with its bounds.
+std::unique_ptr<MeshInput> openGltfInput(RereadableSource& source);
 
 }  // namespace orbiform::formats

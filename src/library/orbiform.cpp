@@ -78,8 +78,9 @@ Counts counts(const Settings& settings, const std::string& path) {
   const formats::MeshSummary summary = sphereSummary(sphere, false, texturing);
   counts.vertices = summary.vertices;
   counts.triangles = summary.triangles;
-  const bool trianglesOnly =
-      row.format == formats::Format::stl || row.format == formats::Format::glb;
+  const bool trianglesOnly = row.format == formats::Format::stl ||
+                             row.format == formats::Format::glb ||
+                             row.format == formats::Format::gltf;
   counts.polygons = trianglesOnly ? summary.triangles : summary.polygons;
   if (row.format == formats::Format::stl) {
     counts.bytes = row.leastSize(summary, request.options);

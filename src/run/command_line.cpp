@@ -95,6 +95,8 @@ std::optional<std::string> judgeOutput(const OutputWords& words, CommandLine& li
     if (named && *named != *format) {
       return "--to names another format than '" + name + "'";
     }
+  } else if (std::optional<std::string> refusal = formats::unwrittenMeshRefusal(name)) {
+    return refusal;
   }
   std::vector<formats::WriterOption> given;
   if (words.up) {

@@ -29,10 +29,10 @@ an empty one takes the default, as an empty typed answer does.
       --keep             keep whatever holds the file's name: the run is
                            refused (status 2) if anything is there, and the
                            save if something takes the name meanwhile
-      --to=FORMAT        wld, obj, ply, stl or glb: the file's format, whatever
-                           PATH's name; a PATH ending in .obj, .ply, .stl or
-                           .glb (any case) names it too, any other the world
-                           file
+      --to=FORMAT        wld, obj, ply, stl, glb or gltf: the file's format,
+                           whatever PATH's name; a PATH ending in .obj, .ply,
+                           .stl, .glb or .gltf (any case) names it too, any
+                           other the world file (not .3mf, .fbx, .obj.gz...)
       --triangles        each band's four-sided polygon as two triangles (the
                            caps are triangles already)
       --up=y|z           y: Y up for OBJ, PLY and STL, (x, y, z) written as

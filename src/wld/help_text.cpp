@@ -48,19 +48,19 @@ std::string helpText() {
        wld -h|--help | -V|--version
 Check a mesh, or convert a world file to and from the formats other tools open.
 
-wld check reads a world file, or the mesh of a FILE named .obj, .ply, .stl or
-.glb, and reports its counts, bounds, centre and radius, and every fault of the
-mesh: corners that name no vertex, repeated corners, polygons without area,
-edges not used by exactly two polygons, winding that disagrees between
-neighbours, a closed mesh that faces inwards.
+wld check reads a world file, or the mesh of a FILE named .obj, .ply, .stl,
+.glb or .gltf, and reports its counts, bounds, centre and radius, and every
+fault of the mesh: corners that name no vertex, repeated corners, polygons
+without area, edges not used by exactly two polygons, winding that disagrees
+between neighbours, a closed mesh that faces inwards.
       --json             the report as one JSON object
       --open             open edges are no fault (a dome, a sector not
                            closed): the report counts the boundary loops
                            they make
       --from=FORMAT      )" +
-         formats::formatNames(Listed::every, "") + R"(, whatever FILE's name; a
-                           FILE of none of these extensions, - too, is read
-                           as a world file
+         formats::formatNames(Listed::every, "") + R"(,
+                           whatever FILE's name; a FILE of none of these
+                           extensions, - too, is read as a world file
 
 )" + wrapped(paragraph) +
          R"(      --normals          per-vertex normals in OBJ, PLY and glTF
@@ -72,8 +72,9 @@ neighbours, a closed mesh that faces inwards.
                            into a .wld, y reads FILE as Y up and turns it back
       --from=FORMAT      FILE's format, as for check
       --to=FORMAT        )" +
-         formats::formatNames(Listed::every, "") + R"(, whatever OUT's name; needed
-                           when OUT is -, standard output
+         formats::formatNames(Listed::every, "") + R"(,
+                           whatever OUT's name; needed when OUT is -,
+                           standard output
 
 FILE may be - for standard input. Options may be abbreviated (--js, --norm).
   -h, --help             display this help and exit

@@ -857,7 +857,8 @@ TEST(Convert, FormatsByTheNamesExtension) {
   EXPECT_EQ(formatOfName("a.Stl"), Format::stl);
   EXPECT_EQ(formatOfName("a.glb"), Format::glb);
   EXPECT_EQ(formatOfName("DAZAZOVO.WLD"), Format::world);
-  EXPECT_EQ(formatOfName("a.gltf"), std::nullopt);
+  EXPECT_EQ(formatOfName("a.GLTF"), Format::gltf);
+  EXPECT_EQ(formatOfName("a.gltf.x"), std::nullopt);
   EXPECT_EQ(formatOfName("dir.obj/a"), std::nullopt);
 }
 

@@ -12,9 +12,9 @@ namespace orbiform::formats {
 namespace {
 
 constexpr std::string_view upRefused = "--up is for .obj, .ply and .stl output";
-constexpr std::string_view normalsRefused = "--normals is for .obj, .ply and .glb output";
+constexpr std::string_view normalsRefused = "--normals is for .obj, .ply, .glb and .gltf output";
 constexpr std::string_view binaryRefused = "--binary is for .ply output";
-constexpr std::string_view uvRefused = "--uv is for .obj, .ply and .glb output";
+constexpr std::string_view uvRefused = "--uv is for .obj, .ply, .glb and .gltf output";
 
 TEST(OptionRefusal, EachFormatTakesItsOwnOptionsAndRefusesTheOthers) {
   struct Case {

@@ -48,7 +48,7 @@ expect "$split" "orbiform --output " "a.wld -"
 expect "$split" "orbiform --precision=" ""
 expect "$split" "orbiform --ra" "--radius="
 expect "$split" "orbiform --radius " ""
-expect "$split" "orbiform --to=" "wld obj ply stl glb"
+expect "$split" "orbiform --to=" "wld obj ply stl glb gltf"
 expect "$split" "orbiform --up " "y z"
 expect "$split" "orbiform --zone=" "north south"
 expect "$split" "orbiform --zone n" "north"
@@ -59,16 +59,16 @@ expect "$split" "wld " "check convert help"
 expect "$split" "wld -" "--help --version -h -V"
 expect "$split" "wld check --j" "--json"
 expect "$split" "wld check --o" "--open"
-expect "$split" "wld check --from=" "obj ply stl glb wld"
+expect "$split" "wld check --from=" "obj ply stl glb gltf wld"
 expect "$split" "wld check --from p" "ply"
 expect "$split" "wld check " "a.wld -"
 expect "$split" "wld check --json a" "a.wld"
 expect "$split" "wld convert --" "--normals --binary --triangles --up= --from= --to= --help --version"
-expect "$split" "wld convert --to=g" "glb"
-expect "$split" "wld convert --to=" "obj ply stl glb wld"
+expect "$split" "wld convert --to=g" "glb gltf"
+expect "$split" "wld convert --to=" "obj ply stl glb gltf wld"
 expect "$split" "wld convert --from=s" "stl"
 # The same values as the format table's, which the help lists.
-listed=$("$wld" --help | sed -n 's/^ *--to=FORMAT *\(.*\), whatever.*/\1/p' | sed 's/,//g; s/ or / /')
+listed=$("$wld" --help | sed -n 's/^ *--to=FORMAT *\(.*\),.*$/\1/p' | sed 's/,//g; s/ or / /')
 expect "$split" "wld convert --to=" "$listed"
 # Every list of formats the completion offers holds the table's rows, in any order: a row
 # added to the table fails here until the completion offers it too.
@@ -86,7 +86,7 @@ expect "$split" "wld convert --up=y a.wld " "a.wld -"
 expect "$whole" "orbiform --type=" "--type=1 --type=2 --type=3 --type=4"
 expect "$whole" "orbiform --output=-" "--output=-"
 expect "$whole" "wld convert --to=o" "--to=obj"
-expect "$whole" "wld convert --from=g" "--from=glb"
+expect "$whole" "wld convert --from=p" "--from=ply"
 
 # What each program's help names, offered for its command line.
 offered=" $(offers "$split" "orbiform -") "

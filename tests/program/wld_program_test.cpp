@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -143,7 +144,7 @@ TEST(WldProgram, CheckReadsEveryMeshFormat) {
   ScratchFolder dir;
   writeFile(dir.path() / "ball.wld", sphere(30, 15, 1));
   const std::pair<const char*, const char*> formats[] = {
-      {"obj", "OBJ"}, {"ply", "PLY"}, {"stl", "STL"}, {"glb", "glTF"}};
+      {"obj", "OBJ"}, {"ply", "PLY"}, {"stl", "STL"}, {"glb", "glTF"}, {"gltf", "glTF"}};
   for (const auto& [extension, name] : formats) {
     SCOPED_TRACE(extension);
     const std::string file = std::string("ball.") + extension;
@@ -165,7 +166,7 @@ TEST(WldProgram, CheckReadsEveryMeshFormat) {
     const WldRun guessed = run(dir, "wld check - <" + file);
     EXPECT_EQ(guessed.status, 2);
     EXPECT_NE(guessed.errors.find("\nwld: standard input was read as a world file; name another "
-                                  "format with --from (obj, ply, stl or glb)\n"),
+                                  "format with --from (obj, ply, stl, glb or gltf)\n"),
               std::string::npos)
         << guessed.errors;
   }
@@ -237,22 +238,25 @@ TEST(WldProgram, UsageErrorsExitWith64) {
       {"wld check", "wld: check needs a FILE\n"},
       {"wld convert A.WLD", "wld: convert needs FILE and OUT\n"},
       {"wld convert A.WLD out.fbx",
-       "wld: cannot tell the format of 'out.fbx': name it .obj, .ply, .stl, .glb or .wld\n"},
+       "wld: cannot tell the format of 'out.fbx': name it .obj, .ply, .stl, .glb, .gltf or "
+       ".wld\n"},
       {"wld convert --binary A.WLD out.obj", "wld: --binary is for .ply output\n"},
-      {"wld convert --normals A.WLD out.stl", "wld: --normals is for .obj, .ply and .glb output\n"},
+      {"wld convert --normals A.WLD out.stl",
+       "wld: --normals is for .obj, .ply, .glb and .gltf output\n"},
       {"wld convert --up=y A.WLD out.glb",
        "wld: --up is for .obj, .ply and .stl output: glTF is always Y up\n"},
       {"wld convert --up=z m.glb out.WLD", "wld: --up is for .obj, .ply and .stl output\n"},
       {"wld convert --up=x A.WLD out.obj", "wld: --up takes y or z, not 'x'\n"},
-      {"wld check --from=fbx A.WLD", "wld: --from takes obj, ply, stl, glb or wld, not 'fbx'\n"},
+      {"wld check --from=fbx A.WLD",
+       "wld: --from takes obj, ply, stl, glb, gltf or wld, not 'fbx'\n"},
       {"wld check --from=obj A.glb", "wld: --from names another format than 'A.glb'\n"},
       {"wld convert --from=ply A.obj out.wld", "wld: --from names another format than 'A.obj'\n"},
       {"wld convert --from=wld - out.wld",
-       "wld: a world file is made from a .obj, .ply, .stl or .glb file (--from names a FILE's "
-       "format)\n"},
+       "wld: a world file is made from a .obj, .ply, .stl, .glb or .gltf file (--from names a "
+       "FILE's format)\n"},
       {"wld convert --from=obj - out.ply",
-       "wld: convert turns a world file into out.ply's format, or a .obj, .ply, .stl or .glb into "
-       "a .wld\n"},
+       "wld: convert turns a world file into out.ply's format, or a .obj, .ply, .stl, .glb or "
+       ".gltf into a .wld\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.commandLine);
@@ -412,7 +416,7 @@ TEST(WldProgram, PipesAndFifosAreReadLikeFiles) {
   writeFile(dir.path() / "DAZAZOVO.WLD", sphere(30, 15, 2));
   ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
   // One read will do for OBJ; the others read a private copy again.
-  for (const std::string out : {"obj", "ply", "stl", "glb"}) {
+  for (const std::string out : {"obj", "ply", "stl", "glb", "gltf"}) {
     SCOPED_TRACE(out);
     ASSERT_EQ(run(dir, "wld convert DAZAZOVO.WLD named." + out).status, 0);
     const WldRun piped = run(dir, "cat DAZAZOVO.WLD | wld convert - piped." + out);
@@ -438,7 +442,7 @@ TEST(WldProgram, PipesAndFifosAreReadLikeFiles) {
 TEST(WldProgram, StandardOutputTakesTheFormatNamed) {
   ScratchFolder dir;
   writeFile(dir.path() / "DAZAZOVO.WLD", sphere(30, 15, 2));
-  for (const std::string format : {"obj", "ply", "stl", "glb"}) {
+  for (const std::string format : {"obj", "ply", "stl", "glb", "gltf"}) {
     SCOPED_TRACE(format);
     // A file being made may take placeholders written over at the end; a pipe cannot, and a
     // redirected standard output is written the same way as a pipe.
@@ -471,8 +475,9 @@ TEST(WldProgram, StandardOutputTakesTheFormatNamed) {
     std::string errors;
   } refused[] = {
       {"wld convert DAZAZOVO.WLD -",
-       "wld: standard output needs the format: --to=obj, ply, stl or glb\n"},
-      {"wld convert --to=fbx m.obj -", "wld: --to takes obj, ply, stl, glb or wld, not 'fbx'\n"},
+       "wld: standard output needs the format: --to=obj, ply, stl, glb or gltf\n"},
+      {"wld convert --to=fbx m.obj -",
+       "wld: --to takes obj, ply, stl, glb, gltf or wld, not 'fbx'\n"},
       {"wld convert --to=ply DAZAZOVO.WLD x.obj", "wld: --to names another format than 'x.obj'\n"},
   };
   for (const auto& r : refused) {
@@ -551,11 +556,12 @@ TEST(WldProgram, AssimpOpensEveryConvertedSphere) {
        {Sphere{30, 15, 1, 422, 450, 840}, Sphere{200, 100, 2, 19802, 20000, 39600}}) {
     SCOPED_TRACE(s.n);
     writeFile(dir.path() / "S.WLD", sphere(s.n, s.lines, s.type));
-    for (const char* format : {"obj", "ply", "stl", "glb"}) {
+    for (const std::string format : {"obj", "ply", "stl", "glb", "gltf"}) {
       SCOPED_TRACE(format);
-      const std::string out = std::string("s.") + format;
+      const std::string out = "s." + format;
       ASSERT_EQ(run(dir, "wld convert S.WLD " + out).status, 0);
-      const bool raw = std::string(format) == "obj" || std::string(format) == "ply";
+      const bool raw = format == "obj" || format == "ply";
+      const bool gltf = format == "glb" || format == "gltf";
       const WldRun info = run(dir, "assimp info " + out + (raw ? " --raw" : ""));
       ASSERT_EQ(info.status, 0) << info.errors;
       if (raw) {
@@ -565,13 +571,13 @@ TEST(WldProgram, AssimpOpensEveryConvertedSphere) {
         EXPECT_EQ(field(info.output, "Primitive Types"), "triangles");
       }
       // assimp's OBJ and STL loaders give each face corners of its own.
-      if (std::string(format) == "ply" || std::string(format) == "glb") {
+      if (format == "ply" || gltf) {
         EXPECT_EQ(field(info.output, "Vertices"), std::to_string(s.vertices));
       }
       // Bounds: Z up in the world file and STL, Y up in glTF.
       const std::string low = field(info.output, "Minimum point");
       const std::string high = field(info.output, "Maximum point");
-      if (std::string(format) == "glb") {
+      if (gltf) {
         EXPECT_NE(low.find("-127.000000 -"), std::string::npos) << low;
         EXPECT_NE(high.find(" 127.000000 "), std::string::npos) << high;
       } else {
@@ -639,10 +645,10 @@ TEST(WldProgram, EverySphereConvertsToAValidFileInEveryFormat) {
     writeFile(dir.path() / (name + ".WLD"), testing::worldFileBytes(testing::sphereSettings(
                                                 s.radius, s.longitude, s.latitude, s.type)));
     for (const char* options : {"", "--normals ", "--binary "}) {
-      for (const char* format : {"obj", "ply", "stl", "glb"}) {
+      for (const std::string format : {"obj", "ply", "stl", "glb", "gltf"}) {
         const std::string option = options;
-        if ((option == "--normals " && std::string(format) == "stl") ||
-            (option == "--binary " && std::string(format) != "ply")) {
+        if ((option == "--normals " && format == "stl") ||
+            (option == "--binary " && format != "ply")) {
           continue;
         }
         const std::string out = name + (option.empty() ? "" : option.substr(2, 1)) + "." + format;
@@ -651,7 +657,7 @@ TEST(WldProgram, EverySphereConvertsToAValidFileInEveryFormat) {
         const WldRun pipe =
             run(dir, "wld convert " + option + "--to=" + format + " " + name + ".WLD - | cat >p");
         EXPECT_EQ(readFile(dir.path() / "p"), readFile(dir.path() / out)) << out;
-        if (std::string(format) == "glb") {
+        if (format == "glb" || format == "gltf") {
           glbs += " " + out;
           expected += out + " errors=0 warnings=0\n";
         }
@@ -705,9 +711,10 @@ TEST(DirectMesh, OrbiformWritesWhatWldConvertMakesOfItsWorldFile) {
                     dir, std::string(option.triangles ? "--triangles " : "") + "--output=" + world,
                     answers),
                 0);
-      for (const std::string format : {"obj", "ply", "stl", "glb"}) {
+      for (const std::string format : {"obj", "ply", "stl", "glb", "gltf"}) {
         const std::string opts = option.orbiform;
-        if ((format == "glb" && opts.find("--up") != std::string::npos) ||
+        const bool gltf = format == "glb" || format == "gltf";
+        if ((gltf && opts.find("--up") != std::string::npos) ||
             (format != "ply" && opts.find("--binary") != std::string::npos)) {
           continue;
         }
@@ -726,12 +733,12 @@ TEST(DirectMesh, OrbiformWritesWhatWldConvertMakesOfItsWorldFile) {
           EXPECT_EQ(info.status, 0) << info.output << info.errors;
           const double radius = std::stod(answers);
           const std::string high = field(info.output, "Maximum point");
-          const bool yUp = format == "glb" || opts.find("--up=y") != std::string::npos;
+          const bool yUp = gltf || opts.find("--up=y") != std::string::npos;
           double top = 0;
           ASSERT_EQ(std::sscanf(high.c_str(), yUp ? "(%*f %lf" : "(%*f %*f %lf", &top), 1) << high;
           EXPECT_NEAR(top / radius, 1.0, 1e-6) << high;
         }
-        if (format == "glb") {
+        if (gltf) {
           glbs += " " + name;
           expected += name + " errors=0 warnings=0\n";
         }
@@ -863,6 +870,36 @@ std::vector<TexturedFace> plyFaces(const std::string& ply, const std::string& u,
   return faces;
 }
 
+// The bytes a .gltf's base64 digits stand for.
+std::string decodedBase64(const std::string& digits) {
+  const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string bytes;
+  std::uint32_t group = 0;
+  int bits = 0;
+  for (const char digit : digits) {
+    if (digit == '=') {
+      break;
+    }
+    group = group << 6 | static_cast<std::uint32_t>(alphabet.find(digit));
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      bytes += static_cast<char>((group >> bits) & 0xff);
+    }
+  }
+  return bytes;
+}
+
+// A textured .gltf holds the glb's binary chunk, byte for byte, in its data: URI.
+void expectTheGlbsData(const std::string& gltf, const std::string& glb) {
+  const std::string start = "base64,";
+  const std::size_t at = gltf.find(start) + start.size();
+  std::uint32_t jsonBytes = 0;
+  std::memcpy(&jsonBytes, glb.data() + 12, 4);
+  EXPECT_TRUE(decodedBase64(gltf.substr(at, gltf.find('"', at) - at)) ==
+              glb.substr(20 + jsonBytes + 8));
+}
+
 // Every texture point inside the image; no face spans more than one meridian's width in u, so
 // none smears across the seam or a pole; each face, counter-clockwise seen from outside as the
 // file holds it, counter-clockwise in the image too (north up): the image is not mirrored; a
@@ -905,7 +942,8 @@ TEST(DirectMesh, TextureCoordinatesCoverTheImageUnmirrored) {
   ASSERT_EQ(runOrbiform(dir, "--uv --output=t.glb", "\n\n\n\n"), 0);
   ASSERT_EQ(runOrbiform(dir, "--uv --normals --binary --output=n.ply", "\n\n\n\n"), 0);
   if (haveAssimp()) {
-    for (const char* file : {"t.glb", "n.ply", "t.obj"}) {
+    ASSERT_EQ(runOrbiform(dir, "--uv --output=t.gltf", "\n\n\n\n"), 0);
+    for (const char* file : {"t.glb", "n.ply", "t.obj", "t.gltf"}) {
       EXPECT_EQ(run(dir, std::string("assimp info ") + file).status, 0) << file;
     }
   }
@@ -914,8 +952,14 @@ TEST(DirectMesh, TextureCoordinatesCoverTheImageUnmirrored) {
     GTEST_SKIP() << "node or the gltf-validator is not installed";
   }
   ASSERT_EQ(runOrbiform(dir, "--uv --normals --output=n.glb", "1e-30\n3\n1\n2\n"), 0);
-  const WldRun report = run(dir, "node '" WLD_GLTF_DIR "/validate.js' t.glb n.glb");
-  EXPECT_EQ(report.output, "t.glb errors=0 warnings=0\nn.glb errors=0 warnings=0\n");
+  ASSERT_EQ(runOrbiform(dir, "--uv --output=t.gltf", "\n\n\n\n"), 0);
+  ASSERT_EQ(runOrbiform(dir, "--uv --normals --output=n.gltf", "1e-30\n3\n1\n2\n"), 0);
+  expectTheGlbsData(readFile(dir.path() / "t.gltf"), readFile(dir.path() / "t.glb"));
+  expectTheGlbsData(readFile(dir.path() / "n.gltf"), readFile(dir.path() / "n.glb"));
+  const WldRun report = run(dir, "node '" WLD_GLTF_DIR "/validate.js' t.glb n.glb t.gltf n.gltf");
+  EXPECT_EQ(report.output,
+            "t.glb errors=0 warnings=0\nn.glb errors=0 warnings=0\nt.gltf errors=0 "
+            "warnings=0\nn.gltf errors=0 warnings=0\n");
 }
 
 // orbiform's own files check sound in every format with every option: a PLY's or glTF's copies
@@ -933,10 +977,11 @@ TEST(DirectMesh, OrbiformsOwnFilesCheckSound) {
   int index = 0;
   for (const char* answers : {"10\n12\n6\n2\n", "1\n3\n2\n1\n", "127.3\n9\n4\n4\n"}) {
     for (const std::string options : optionSets) {
-      for (const std::string format : {"obj", "ply", "stl", "glb"}) {
+      for (const std::string format : {"obj", "ply", "stl", "glb", "gltf"}) {
+        const bool gltf = format == "glb" || format == "gltf";
         if ((format == "stl" && (options.find("--uv") != std::string::npos ||
                                  options.find("--normals") != std::string::npos)) ||
-            (format == "glb" && options.find("--up") != std::string::npos) ||
+            (gltf && options.find("--up") != std::string::npos) ||
             (format != "ply" && options.find("--binary") != std::string::npos)) {
           continue;
         }
@@ -946,9 +991,9 @@ TEST(DirectMesh, OrbiformsOwnFilesCheckSound) {
         const WldRun check = run(dir, "wld check " + name);
         EXPECT_EQ(check.status, 0) << check.output;
         EXPECT_EQ(check.output.substr(0, check.output.find('\n')), name + ": sound");
-        const bool joins = (format == "ply" || format == "glb") &&
-                           (options.find("--uv") != std::string::npos ||
-                            options.find("--normals") != std::string::npos);
+        const bool joins =
+            (format == "ply" || gltf) && (options.find("--uv") != std::string::npos ||
+                                          options.find("--normals") != std::string::npos);
         EXPECT_EQ(check.output.find("\n  joined") != std::string::npos, joins) << check.output;
       }
     }

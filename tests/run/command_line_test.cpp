@@ -123,18 +123,32 @@ TEST(CommandLine, SaysWhatItCannotRead) {
       {{"-"}, "unexpected argument '-'"},
       {{"--", "--help"}, "unexpected argument '--help'"},
       // The output's format and the options its writer takes, judged as wld judges them.
-      {{"--to=fbx"}, "--to takes wld, obj, ply, stl or glb, not 'fbx'"},
+      {{"--to=fbx"}, "--to takes wld, obj, ply, stl, glb or gltf, not 'fbx'"},
       {{"--to=obj"}, "--to names another format than 'DAZAZOVO.WLD'"},
       {{"--to=glb", "--output=ball.obj"}, "--to names another format than 'ball.obj'"},
       {{"--up=y"}, "--up is for .obj, .ply and .stl output"},
       {{"--up=y", "--output=-"}, "--up is for .obj, .ply and .stl output"},
       {{"--up=y", "--output=b.glb"}, "--up is for .obj, .ply and .stl output: glTF is always Y up"},
       {{"--up=x", "--output=b.obj"}, "--up takes y or z, not 'x'"},
-      {{"--normals", "--output=b.stl"}, "--normals is for .obj, .ply and .glb output"},
-      {{"--normals", "--output=b.wld"}, "--normals is for .obj, .ply and .glb output"},
+      {{"--normals", "--output=b.stl"}, "--normals is for .obj, .ply, .glb and .gltf output"},
+      {{"--normals", "--output=b.wld"}, "--normals is for .obj, .ply, .glb and .gltf output"},
       {{"--binary", "--output=b.obj"}, "--binary is for .ply output"},
-      {{"--uv", "--output=b.stl"}, "--uv is for .obj, .ply and .glb output"},
-      {{"--uv"}, "--uv is for .obj, .ply and .glb output"},
+      {{"--uv", "--output=b.stl"}, "--uv is for .obj, .ply, .glb and .gltf output"},
+      {{"--uv"}, "--uv is for .obj, .ply, .glb and .gltf output"},
+      // A mesh format not written here, or one of ours compressed, is not taken for a world
+      // file's name without --to=wld.
+      {{"--output=dir.x/Ball.3MF"},
+       "'dir.x/Ball.3MF': .3mf is a mesh format not written here; name the file .obj, .ply, "
+       ".stl, .glb, .gltf or .wld, or give --to=wld for a world file under this name"},
+      {{"--output=b.fbx"},
+       "'b.fbx': .fbx is a mesh format not written here; name the file .obj, .ply, .stl, .glb, "
+       ".gltf or .wld, or give --to=wld for a world file under this name"},
+      {{"--output=ball.obj.gz"},
+       "'ball.obj.gz': a compressed OBJ file (.gz) is not written here; name the file .obj, "
+       ".ply, .stl, .glb, .gltf or .wld, or give --to=wld for a world file under this name"},
+      {{"--output=ball.gltf.zst"},
+       "'ball.gltf.zst': a compressed glTF file (.zst) is not written here; name the file .obj, "
+       ".ply, .stl, .glb, .gltf or .wld, or give --to=wld for a world file under this name"},
       // The shape: each value refused with its reason; --uv where its map cannot follow.
       {{"--zone=north,south"},
        "--zone takes SOUTH,NORTH in degrees, or north or south, not "
@@ -205,7 +219,13 @@ TEST(CommandLine, TheOutputsFormatAndItsOptions) {
       {{"--output=ball.txt"}, std::nullopt},
       {{"--output=-"}, std::nullopt},
       {{"--output=-", "--to=wld"}, std::nullopt},
+      {{"--output=ball.wld.gz"}, std::nullopt},
+      {{"--output=ball.tar.xz"}, std::nullopt},
+      {{"--output=ball.usdz", "--to=wld"}, std::nullopt},
+      {{"--output=ball.ply.bz2", "--to=wld"}, std::nullopt},
+      {{"--output=b.3mf/ball"}, std::nullopt},
       {{"--output=Ball.OBJ"}, Format::obj},
+      {{"--output=ball.gltf", "--uv"}, Format::gltf},
       {{"--output=b.glb", "--to=glb", "--normals"}, Format::glb, formats::UpAxis::z, true},
       {{"--output=-", "--to=stl", "--up=y"}, Format::stl, formats::UpAxis::y},
       {{"--output=b.ply", "--binary", "--up", "z"}, Format::ply, formats::UpAxis::z, false, true},

@@ -26,8 +26,8 @@ constexpr InputFormat named{Format::world, false};
 // under a guessed format says how to name another.
 TEST(FaultReport, SaysEachFaultOnceForBothCommands) {
   const std::string hint =
-      "wld: ball.dat was read as a world file; name another format with --from (obj, ply, stl "
-      "or glb)";
+      "wld: ball.dat was read as a world file; name another format with --from (obj, ply, stl, "
+      "glb or gltf)";
   const struct {
     std::string what;
     std::exception_ptr fault;

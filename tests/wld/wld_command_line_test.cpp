@@ -170,7 +170,7 @@ TEST(WldCommandLine, SaysWhatItRefusesAndWithWhichStatus) {
       {{"check", "-x", "a"}, "invalid option -- 'x'"},
       {{"check", "--normals", "a"}, "unrecognized option '--normals'"},
       {{"check", "--from"}, "option '--from' requires an argument"},
-      {{"check", "--from=fbx", "a"}, "--from takes obj, ply, stl, glb or wld, not 'fbx'"},
+      {{"check", "--from=fbx", "a"}, "--from takes obj, ply, stl, glb, gltf or wld, not 'fbx'"},
       {{"check", "--from=ply", "a.obj"}, "--from names another format than 'a.obj'"},
       // Read in order: the fault comes before the help.
       {{"check", "--bogus", "--help"}, "unrecognized option '--bogus'"},
@@ -181,18 +181,20 @@ TEST(WldCommandLine, SaysWhatItRefusesAndWithWhichStatus) {
        "option '--t' is ambiguous; possibilities: '--triangles' '--to'"},
       // An option's value is judged before the operands are counted.
       {{"convert", "--up=x", "a"}, "--up takes y or z, not 'x'"},
-      {{"convert", "--to=fbx", "a", "b"}, "--to takes obj, ply, stl, glb or wld, not 'fbx'"},
+      {{"convert", "--to=fbx", "a", "b"}, "--to takes obj, ply, stl, glb, gltf or wld, not 'fbx'"},
       {{"convert", "--to=obj", "a.wld", "b.ply"}, "--to names another format than 'b.ply'"},
-      {{"convert", "a.wld", "-"}, "standard output needs the format: --to=obj, ply, stl or glb"},
+      {{"convert", "a.wld", "-"},
+       "standard output needs the format: --to=obj, ply, stl, glb or gltf"},
       {{"convert", "a.wld", "/dev/stdout"},
-       "standard output needs the format: --to=obj, ply, stl or glb"},
+       "standard output needs the format: --to=obj, ply, stl, glb or gltf"},
       {{"convert", "a.wld", "b.txt"},
-       "cannot tell the format of 'b.txt': name it .obj, .ply, .stl, .glb or .wld"},
+       "cannot tell the format of 'b.txt': name it .obj, .ply, .stl, .glb, .gltf or .wld"},
       {{"convert", "a.wld", "b.wld"},
-       "a world file is made from a .obj, .ply, .stl or .glb file (--from names a FILE's "
+       "a world file is made from a .obj, .ply, .stl, .glb or .gltf file (--from names a FILE's "
        "format)"},
       {{"convert", "a.obj", "b.ply"},
-       "convert turns a world file into b.ply's format, or a .obj, .ply, .stl or .glb into a "
+       "convert turns a world file into b.ply's format, or a .obj, .ply, .stl, .glb or .gltf into "
+       "a "
        ".wld"},
       {{"convert", "--from=obj", "a.wld", "b.obj"}, "--from names another format than 'a.wld'"},
       // Each option only where the output's format takes it.
@@ -201,7 +203,8 @@ TEST(WldCommandLine, SaysWhatItRefusesAndWithWhichStatus) {
       {{"convert", "--up=y", "a.glb", "b.wld"}, "--up is for .obj, .ply and .stl output"},
       {{"convert", "--binary", "a.wld", "b.obj"}, "--binary is for .ply output"},
       {{"convert", "--binary", "a.obj", "b.wld"}, "--binary is for .ply output"},
-      {{"convert", "--normals", "a.wld", "b.stl"}, "--normals is for .obj, .ply and .glb output"},
+      {{"convert", "--normals", "a.wld", "b.stl"},
+       "--normals is for .obj, .ply, .glb and .gltf output"},
       // A standard output closed at the start takes nothing: a failure, not a usage error.
       {{"check", "a.wld"},
        "Cannot write the report to standard output: standard output is closed",

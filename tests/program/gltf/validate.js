@@ -1,6 +1,6 @@
-// Validates binary glTF files with the Khronos validator; prints one line per file:
-// "FILE errors=N warnings=N" and the messages of each (a JSON chunk that JSON.parse refuses
-// counts as an error), and exits 1 when any has either.
+// Validates glTF files, binary or JSON, with the Khronos validator; prints one line per file:
+// "FILE errors=N warnings=N" and the messages of each (a JSON chunk or a .gltf's text that
+// JSON.parse refuses counts as an error), and exits 1 when any has either.
 'use strict';
 const fs = require('fs');
 const validator = require('gltf-validator');
@@ -14,7 +14,8 @@ async function main() {
     // The JSON chunk parsed on its own too, as any JSON reader would.
     let unparsed = 0;
     try {
-      JSON.parse(bytes.subarray(20, 20 + bytes.readUInt32LE(12)).toString('utf8'));
+      const json = file.endsWith('.gltf') ? bytes : bytes.subarray(20, 20 + bytes.readUInt32LE(12));
+      JSON.parse(json.toString('utf8'));
     } catch (error) {
       unparsed = 1;
       console.log(`${file} JSON: ${error.message}`);
