@@ -167,6 +167,10 @@ Format formatOfUnnamed() {
   return Format::world;
 }
 
+bool isWorldFile(Format format) {
+  return format == Format::world;
+}
+
 std::optional<Format> formatOfValue(std::string_view value) {
   for (const FormatRow& row : rows) {
     if (row.name == value) {

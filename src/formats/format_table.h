@@ -85,6 +85,8 @@ std::optional<Format> formatOfName(std::string_view name);
 std::optional<std::string> unwrittenMeshRefusal(std::string_view name);
 // The format of a file that neither its name nor an option names: a world file.
 Format formatOfUnnamed();
+// Whether files of the format are world files: what every conversion starts from or ends in.
+bool isWorldFile(Format format);
 // The format a --to or --from value names (a row's name, the world file's "wld" too); none
 // for another.
 std::optional<Format> formatOfValue(std::string_view value);

@@ -132,7 +132,7 @@ void write(const Settings& settings, int fd, const StopCallback& stop) {
 
 std::string check(const std::string& path, const CheckProgressCallback& progress,
                   const StopCallback& stop) {
-  const formats::Format format = formats::formatOfName(path).value_or(formats::Format::world);
+  const formats::Format format = formats::formatOfName(path).value_or(formats::formatOfUnnamed());
   const std::string name = OutputFile::shownName(path);
   library::StopPoll poll(stop);
   poll.ask();
@@ -145,7 +145,7 @@ std::string check(const std::string& path, const CheckProgressCallback& progress
   };
   try {
     const wld::CheckReport report =
-        format == formats::Format::world
+        formats::isWorldFile(format)
             ? wld::checkWorldFile(*InputFile::open(path, InputFile::Rereading::notNeeded), options)
             : wld::checkMesh(*InputFile::open(path, InputFile::Rereading::needed), format, options);
     return wld::formatCheckJson(name, report);

@@ -104,7 +104,7 @@ CommandWords readCommand(Command command, std::span<const std::string> words) {
 std::optional<std::string> readInputFormat(const CommandWords& words, Request& request) {
   const std::string& file = request.input;
   const std::optional<Format> named = formats::formatOfName(file);
-  request.inputFormat = {named.value_or(Format::world), !named.has_value()};
+  request.inputFormat = {named.value_or(formats::formatOfUnnamed()), !named.has_value()};
   for (const OptionReader::Item& option : words.options) {
     if (option.code != fromCode) {
       continue;
@@ -196,12 +196,12 @@ std::optional<std::string> readOutputFormat(Request& request, const ConvertWords
            formats::formatNames(Listed::every, ".");
   }
   const Format input = request.inputFormat.format;
-  const bool toWorld = *output == Format::world;
+  const bool toWorld = formats::isWorldFile(*output);
   if (toWorld && formats::rowOf(input).openReader == nullptr) {
     return "a world file is made from a " + formats::formatNames(Listed::read, ".") +
            " file (--from names a FILE's format)";
   }
-  if (!toWorld && input != Format::world) {
+  if (!toWorld && !formats::isWorldFile(input)) {
     return "convert turns a world file into " + request.output + "'s format, or a " +
            formats::formatNames(Listed::read, ".") + " into a .wld";
   }

@@ -15,7 +15,7 @@ enum class Command { none, check, convert };
 // FILE's format: the one --from names, else its name's extension's, else (standard input
 // too) a world file's, taken for want of a name.
 struct InputFormat {
-  formats::Format format = formats::Format::world;
+  formats::Format format = formats::formatOfUnnamed();
   bool guessed = false;
 };
 
@@ -40,7 +40,7 @@ struct Request {
   bool openAllowed = false;
   // convert: OUT, its format, and the options the writer takes (the callbacks left unset).
   std::string output;
-  formats::Format to = formats::Format::world;
+  formats::Format to = formats::formatOfUnnamed();
   formats::ConvertOptions options;
   // refused: one line without the program's name or a line end, and the exit status:
   // usageStatus for a line that is not understood (then followed by the --help hint),

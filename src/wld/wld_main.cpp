@@ -92,7 +92,7 @@ std::vector<std::string> spillFolders(const std::string& file) {
 
 // A world file, or a mesh of another format.
 CheckReport checkFile(const std::string& path, Format format, const CheckOptions& options) {
-  if (format == Format::world) {
+  if (formats::isWorldFile(format)) {
     return checkWorldFile(*InputFile::open(path, InputFile::Rereading::notNeeded), options);
   }
   return checkMesh(*InputFile::open(path, InputFile::Rereading::needed), format, options);
