@@ -1,0 +1,91 @@
+// liborbiform in process: separate calls on separate threads, and a stop callback that ends a
+// stream.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "orbiform/orbiform.h"
+#include "support/files.h"
+#include "support/scratch_folder.h"
+
+namespace {
+
+using orbiform::testing::readFile;
+using orbiform::testing::ScratchFolder;
+
+struct Counting final : orbiform::MeshSink {
+  std::uint64_t vertices = 0;
+  std::uint64_t polygons = 0;
+  void vertex(const orbiform::StreamVertex&) override { ++vertices; }
+  void polygon(std::span<const std::uint64_t>) override { ++polygons; }
+};
+
+orbiform::Settings settingsOf(double longitude, double latitude, double type) {
+  orbiform::Settings settings;
+  settings.longitude = longitude;
+  settings.latitude = latitude;
+  settings.type = type;
+  return settings;
+}
+
+// Each call's file is the one it writes alone, however many calls run at once.
+TEST(Library, CallsOnSeparateThreadsAreEachTheirOwn) {
+  ScratchFolder folder;
+  const std::vector<std::pair<std::string, orbiform::Settings>> files{
+      {"a.wld", settingsOf(300, 200, 2)},
+      {"b.obj", settingsOf(250, 120, 3)},
+      {"c.glb", settingsOf(400, 100, 1)},
+      {"d.ply", settingsOf(90, 300, 4)},
+  };
+  std::vector<std::string> alone;
+  for (const auto& [name, settings] : files) {
+    const std::string path = (folder.path() / ("alone-" + name)).string();
+    orbiform::write(settings, path);
+    alone.push_back(readFile(path));
+  }
+  std::vector<std::thread> threads;
+  std::vector<Counting> streamed(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    threads.emplace_back([&, i] {
+      orbiform::write(files[i].second, (folder.path() / files[i].first).string());
+      orbiform::stream(files[i].second, streamed[i]);
+    });
+  }
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(files[i].first);
+    EXPECT_TRUE(readFile(folder.path() / files[i].first) == alone[i]);
+    const orbiform::Counts counts = orbiform::counts(files[i].second);
+    EXPECT_EQ(streamed[i].vertices, counts.vertices);
+    EXPECT_EQ(streamed[i].polygons, counts.polygons);
+  }
+}
+
+TEST(Library, AStopEndsAStreamWhereItStands) {
+  Counting sink;
+  int polls = 0;
+  EXPECT_THROW(orbiform::stream(settingsOf(2000, 1000, 3), sink, [&polls] { return ++polls == 2; }),
+               orbiform::Stopped);
+  EXPECT_EQ(polls, 2);
+  EXPECT_LT(sink.vertices, orbiform::counts(settingsOf(2000, 1000, 3)).vertices);
+  EXPECT_EQ(sink.polygons, 0u);
+
+  // A stop asked before anything is made makes nothing.
+  Counting none;
+  EXPECT_THROW(orbiform::stream(settingsOf(30, 15, 1), none, [] { return true; }),
+               orbiform::Stopped);
+  EXPECT_EQ(none.vertices, 0u);
+}
+
+TEST(Library, ValidateSaysNothingOfSettingsTheProgramTakes) {
+  EXPECT_EQ(orbiform::validate(orbiform::Settings{}), std::nullopt);
+  EXPECT_EQ(orbiform::validate(settingsOf(3, 1, 4), "x.glb"), std::nullopt);
+  EXPECT_EQ(orbiform::validate(settingsOf(3, 1, 4), "x.wld"), std::nullopt);
+}
+
+}  // namespace
