@@ -58,13 +58,19 @@ using Outcome = std::optional<orbiform::RunOutcome>;
 // or, when workers make the lines ahead, the one that writes their chunks. A device's or a
 // pipe's stay on the run's thread, where an interrupt breaks off a write that waits for a slow
 // reader (workers still make their lines ahead).
-orbiform::WorldFileOpener openerOf(const std::string& outputPath, unsigned lineWorkers,
-                                   bool keepExisting) {
-  return [outputPath, lineWorkers, keepExisting]() -> std::unique_ptr<orbiform::ByteSink> {
+orbiform::WorldFileOpener openerOf(const orbiform::RunRequest& request, unsigned lineWorkers) {
+  const std::string outputPath = request.outputPath;
+  const orbiform::OutputFile::Existing existing = request.existing;
+  // The request's own: the end screen reads what the file says at its commit.
+  const auto savedAs = std::const_pointer_cast<std::string>(request.savedAs);
+  return [=]() -> std::unique_ptr<orbiform::ByteSink> {
     std::unique_ptr<orbiform::OutputFile> file = orbiform::OutputFile::create(
-        outputPath, orbiform::OutputFile::TemporaryKind::unnamedWhereSupported,
-        keepExisting ? orbiform::OutputFile::Existing::keep
-                     : orbiform::OutputFile::Existing::replace);
+        outputPath, orbiform::OutputFile::TemporaryKind::unnamedWhereSupported, existing,
+        [savedAs](const std::string& name) {
+          if (savedAs) {
+            *savedAs = name;
+          }
+        });
     if (file->writesInPlace() || lineWorkers > 0) {
       return file;
     }
@@ -97,7 +103,7 @@ void warnOfFacesWithoutArea(std::uint64_t faces, const orbiform::RunRequest& req
                "orbiform: warning: %llu %s of %s %s no area: output type 1 takes every "
                "coordinate down to a whole number; --type=2 writes floats\n",
                static_cast<unsigned long long>(faces), faces == 1 ? "face" : "faces",
-               request.fileName.c_str(), faces == 1 ? "has" : "have");
+               orbiform::savedName(request).c_str(), faces == 1 ? "has" : "have");
 }
 
 bool toStandardOutput(const orbiform::RunRequest& request) {
@@ -133,9 +139,8 @@ orbiform::RunOutcome runOnTextStream(orbiform::Screen& screen,
   orbiform::Refusal refusal;
   const orbiform::RunOutcome outcome = [&] {
     const orbiform::ScopedObserver observed(screen, stream);
-    return orbiform::runProgram(
-        screen, stream, openerOf(request.outputPath, linesMadeAhead(request), request.keepExisting),
-        frontEnd, request, &refusal);
+    return orbiform::runProgram(screen, stream, openerOf(request, linesMadeAhead(request)),
+                                frontEnd, request, &refusal);
   }();
   stream.flush();
   if (outcome == orbiform::RunOutcome::aborted) {
@@ -166,7 +171,7 @@ orbiform::RunOutcome runInWindow(orbiform::Screen& screen, orbiform::WindowFront
   orbiform::Refusal refusal;
   std::uint64_t facesWithoutArea = 0;
   const orbiform::RunOutcome outcome = orbiform::runProgram(
-      screen, window, openerOf(request.outputPath, linesMadeAhead(request), request.keepExisting),
+      screen, window, openerOf(request, linesMadeAhead(request)),
       {.presenter = &window, .facesWithoutArea = &facesWithoutArea}, request, &refusal);
   warnOfFacesWithoutArea(facesWithoutArea, request);
   if (outcome == orbiform::RunOutcome::aborted) {
@@ -200,10 +205,9 @@ orbiform::RunOutcome runOnTerminal(orbiform::Screen& screen, orbiform::TerminalS
   std::uint64_t facesWithoutArea = 0;
   const orbiform::RunOutcome outcome = [&] {
     const orbiform::ScopedObserver observed(screen, terminal);
-    return orbiform::runProgram(
-        screen, terminal,
-        openerOf(request.outputPath, linesMadeAhead(request), request.keepExisting),
-        {.presenter = &terminal, .facesWithoutArea = &facesWithoutArea}, request, &refusal);
+    return orbiform::runProgram(screen, terminal, openerOf(request, linesMadeAhead(request)),
+                                {.presenter = &terminal, .facesWithoutArea = &facesWithoutArea},
+                                request, &refusal);
   }();
   terminal.finish(outcome == orbiform::RunOutcome::interrupted
                       ? orbiform::Terminal::LastScreen::dropped
@@ -234,6 +238,15 @@ std::string documentPath(const std::string& fileName) {
   std::error_code error;
   const std::filesystem::path full = std::filesystem::absolute(fileName, error);
   return error ? fileName : full.lexically_normal().string();
+}
+
+// The name the title gives: a numbered file's is the first free one now, which it takes at
+// the end unless another program takes it first (the end screen says the name taken).
+std::string titledName(const orbiform::RunRequest& request) {
+  if (request.existing == orbiform::OutputFile::Existing::numbered) {
+    return orbiform::OutputFile::firstFreeNumberedName(request.outputPath);
+  }
+  return request.outputPath;
 }
 
 // What the front end's choice depends on, as found now.
@@ -271,7 +284,7 @@ Outcome runOnFrontEnd(const orbiform::FrontEndRequest& asked, orbiform::Screen& 
       case orbiform::FrontEnd::window: {
         std::string whyNot;
         if (const auto module =
-                orbiform::WindowModule::open(documentPath(request.outputPath), whyNot)) {
+                orbiform::WindowModule::open(documentPath(titledName(request)), whyNot)) {
           return runInWindow(screen, module->window(), request);
         }
         if (whyNot.empty()) {
@@ -326,7 +339,6 @@ orbiform::RunRequest requestOf(const orbiform::CommandLine& line) {
   orbiform::RunRequest request;
   request.answers = line.answers;
   request.triangles = line.triangles;
-  request.keepExisting = line.keepExisting;
   request.meshFormat = line.meshFormat;
   request.meshOptions = line.meshOptions;
   request.shape = line.shape;
@@ -334,6 +346,14 @@ orbiform::RunRequest requestOf(const orbiform::CommandLine& line) {
   if (!line.outputPath.empty()) {
     request.outputPath = line.outputPath;
     request.fileName = orbiform::OutputFile::shownName(line.outputPath);
+  }
+  if (line.keepExisting) {
+    request.existing = orbiform::OutputFile::Existing::keep;
+  } else if (line.fromDesktop && !line.outputPath.empty() && !toStandardOutput(request)) {
+    // From the desktop's menu, a name given takes the next free number: no earlier file of
+    // the user's home is ever replaced.
+    request.existing = orbiform::OutputFile::Existing::numbered;
+    request.savedAs = std::make_shared<std::string>();
   }
   return request;
 }
@@ -358,9 +378,7 @@ Ending run(const orbiform::CommandLine& line, const orbiform::RunRequest& reques
   // the file could surely not be made or must not be.
   if (!line.outputPath.empty() || line.keepExisting) {
     try {
-      orbiform::OutputFile::check(request.outputPath,
-                                  line.keepExisting ? orbiform::OutputFile::Existing::keep
-                                                    : orbiform::OutputFile::Existing::replace);
+      orbiform::OutputFile::check(request.outputPath, request.existing);
     } catch (const orbiform::FileError& error) {
       std::fprintf(stderr, "orbiform: %s\n", error.what());
       return {};

@@ -64,7 +64,9 @@ input. A front end asked for that cannot start ends the run with status 2.
                            braille (no colours when NO_COLOR is set)
       --text             the text stream, as in pipes and scripts
       --desktop          as started from the desktop's menu: the window, with
-                           the file saved in the home folder
+                           the file saved in the home folder; a PATH given
+                           takes the next free number (sphere-001.glb), so
+                           that no earlier file is replaced
 
   -h, --help             display this help and exit
   -V, --version          output version information and exit

@@ -154,6 +154,10 @@ void noteFacesWithoutArea(std::optional<FacesWithoutAreaCount>& count,
 
 }  // namespace
 
+std::string savedName(const RunRequest& request) {
+  return request.savedAs && !request.savedAs->empty() ? *request.savedAs : request.fileName;
+}
+
 void showStartScreen(Screen& screen) {
   screen.setGraphicsMode();
   screen.setTextGrid(TextGrid::rows60);
@@ -198,7 +202,7 @@ RunOutcome runProgram(Screen& screen, Keyboard& keyboard, const WorldFileOpener&
       // Saved before the end screen says so: a file that fails at its last step must not be
       // reported as saved. Once it has its name, an interrupt is too late to undo that.
       showEndScreen(screen, WholeCount(static_cast<Index>(vertexTotal)), polygonTotal(*settings),
-                    request.fileName);
+                    savedName(request));
       noteFacesWithoutArea(flatFaces, frontEnd);
     } catch (const FileError& error) {
       showFileError(screen, error);

@@ -11,6 +11,7 @@
 #include "run/parameter_entry.h"
 #include "run/run_front_end.h"
 #include "system/byte_sink.h"
+#include "system/output_file.h"
 #include "worldfile/world_file_writer.h"
 
 namespace orbiform {
@@ -36,8 +37,10 @@ struct RunRequest {
   LineChunkShape chunkShape;
   // What the program's opener opens: a path, or "-" for standard output.
   std::string outputPath{worldFileName};
-  // Whatever holds that name is kept (OutputFile::Existing::keep).
-  bool keepExisting = false;
+  // What becomes of what holds that name: replaced, kept, or passed over for a numbered name.
+  OutputFile::Existing existing = OutputFile::Existing::replace;
+  // Where the opener's file says the numbered name it took at the commit: the end screen's.
+  std::shared_ptr<const std::string> savedAs;
   // Each band's polygon as two triangles.
   bool triangles = false;
   // Another format than the world file's, written straight from the passes; the opener's
@@ -54,6 +57,9 @@ struct RunRequest {
 RunOutcome runProgram(Screen& screen, Keyboard& keyboard, const WorldFileOpener& openWorldFile,
                       const RunFrontEnd& frontEnd = {}, const RunRequest& request = {},
                       Refusal* refusal = nullptr);
+
+// The name the file was saved under: the numbered one it took, or the request's.
+std::string savedName(const RunRequest& request);
 
 void showStartScreen(Screen& screen);
 void showEndScreen(Screen& screen, const WholeCount& vertexTotal, const WholeCount& polygonTotal,

@@ -79,12 +79,15 @@ std::string sizeText(std::uint64_t bytes) {
 
 }  // namespace
 
-AtomicFile::AtomicFile(std::string name, Descriptor folder, Existing existing)
-    : m_name(std::move(name)), m_existing(existing), m_folder(std::move(folder)) {}
+AtomicFile::AtomicFile(std::string name, Descriptor folder, Existing existing, Named named)
+    : m_name(std::move(name)),
+      m_existing(existing),
+      m_named(std::move(named)),
+      m_folder(std::move(folder)) {}
 
 std::unique_ptr<AtomicFile> AtomicFile::create(const std::string& name,
                                                const std::optional<struct stat>& lends,
-                                               TemporaryKind kind, Existing existing) {
+                                               TemporaryKind kind, Existing existing, Named named) {
   // The folder is opened now, as its sync after the rename will need it: a folder that cannot
   // be read is refused before anything is written, not after the file is replaced.
   const std::string folder = folderOf(name);
@@ -92,7 +95,8 @@ std::unique_ptr<AtomicFile> AtomicFile::create(const std::string& name,
   if (!folderFd.isOpen()) {
     throw FileError::fromErrno("Cannot create", name, errno);
   }
-  std::unique_ptr<AtomicFile> file(new AtomicFile(name, std::move(folderFd), existing));
+  std::unique_ptr<AtomicFile> file(
+      new AtomicFile(name, std::move(folderFd), existing, std::move(named)));
   if (kind == TemporaryKind::unnamedWhereSupported) {
     file->m_file.reset(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
     if (file->m_file.isOpen()) {
@@ -239,19 +243,42 @@ void AtomicFile::commit() {
   }
 }
 
-bool AtomicFile::takeName() const {
-  if (m_existing == Existing::replace) {
-    return ::rename(m_tempName.c_str(), m_name.c_str()) == 0;
+bool AtomicFile::takeName() {
+  switch (m_existing) {
+    case Existing::replace:
+      return ::rename(m_tempName.c_str(), m_name.c_str()) == 0;
+    case Existing::keep:
+      return takeFreeName(m_name);
+    case Existing::numbered:
+      break;
   }
-  // Whatever took the name since the start is kept: a rename that never replaces, or where
-  // the file system has none, a link, which never does either, and the temporary name gone.
-  if (::renameat2(AT_FDCWD, m_tempName.c_str(), AT_FDCWD, m_name.c_str(), RENAME_NOREPLACE) == 0) {
+  // The first number free now: a name another program took meanwhile is passed over.
+  for (unsigned number = 1; number <= lastNumber; ++number) {
+    std::string candidate = numberedName(m_name, number);
+    if (takeFreeName(candidate)) {
+      m_name = std::move(candidate);
+      if (m_named) {
+        m_named(m_name);
+      }
+      return true;
+    }
+    if (errno != EEXIST) {
+      return false;
+    }
+  }
+  return false;
+}
+
+bool AtomicFile::takeFreeName(const std::string& name) const {
+  // Whatever holds the name is kept: a rename that never replaces, or where the file system
+  // has none, a link, which never does either, and the temporary name gone.
+  if (::renameat2(AT_FDCWD, m_tempName.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) {
     return true;
   }
   if (errno != EINVAL && errno != ENOSYS) {
     return false;
   }
-  if (::link(m_tempName.c_str(), m_name.c_str()) != 0) {
+  if (::link(m_tempName.c_str(), name.c_str()) != 0) {
     return false;
   }
   ::unlink(m_tempName.c_str());

@@ -28,7 +28,8 @@ class AtomicFile final : public OutputFile {
   static std::unique_ptr<AtomicFile> create(const std::string& name,
                                             const std::optional<struct stat>& lends,
                                             TemporaryKind kind,
-                                            Existing existing = Existing::replace);
+                                            Existing existing = Existing::replace,
+                                            Named named = {});
   ~AtomicFile() override;
 
   // "Cannot write NAME: No space left on device (needs at least 61.2 GB, 20.4 GB free)"
@@ -43,9 +44,12 @@ class AtomicFile final : public OutputFile {
   void commit() override;
 
  private:
-  AtomicFile(std::string name, Descriptor folder, Existing existing);
-  // Gives the temporary file the final name; false with errno set where it cannot.
-  bool takeName() const;
+  AtomicFile(std::string name, Descriptor folder, Existing existing, Named named);
+  // Gives the temporary file the final name (a numbered one: the first free, which m_name
+  // then is); false with errno set where it cannot.
+  bool takeName();
+  // The temporary file under `name`, never in place of anything there.
+  bool takeFreeName(const std::string& name) const;
 
   // Gives the temporary file the permission bits, owner and group of the one it replaces.
   void keepAttributesOf(const struct stat& replaced) const;
@@ -57,6 +61,7 @@ class AtomicFile final : public OutputFile {
 
   std::string m_name;
   Existing m_existing;
+  Named m_named;
   Descriptor m_folder;  // opened first: the rename is made durable through it
   Descriptor m_file;
   std::string m_tempName;  // empty while the temporary file has no name

@@ -1,9 +1,12 @@
 #include "system/output_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <cstdio>
 
 #include "system/atomic_file.h"
 #include "system/file_error.h"
@@ -50,6 +53,15 @@ void refuseWhatIsKept(const OutputTarget& target, const std::string& name,
   }
 }
 
+// Made or replaced: the folder must take a new name, and be opened for its sync.
+void checkFolder(const OutputTarget& target, const std::string& name) {
+  const std::string folder = folderOf(name);
+  const Descriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!directory.isOpen() || ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    throw FileError::fromErrno("Cannot create", target.shown, errno);
+  }
+}
+
 }  // namespace
 
 bool OutputFile::isStandardOutput(const std::string& name) {
@@ -60,9 +72,37 @@ std::string OutputFile::shownName(const std::string& name) {
   return name == standardOutput ? "standard output" : name;
 }
 
+std::string OutputFile::numberedName(const std::string& name, unsigned number) {
+  const std::size_t slash = name.rfind('/');
+  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+  std::size_t dot = name.rfind('.');
+  // A dot that starts the name (".hidden") or lies in a folder's name is no extension's.
+  if (dot == std::string::npos || dot <= base) {
+    dot = name.size();
+  }
+  std::array<char, 16> digits{};
+  std::snprintf(digits.data(), digits.size(), "-%03u", number);
+  return name.substr(0, dot) + digits.data() + name.substr(dot);
+}
+
+std::string OutputFile::firstFreeNumberedName(const std::string& name) {
+  for (unsigned number = 1; number <= lastNumber; ++number) {
+    std::string candidate = numberedName(name, number);
+    struct stat status {};
+    if (::lstat(candidate.c_str(), &status) != 0 && errno == ENOENT) {
+      return candidate;
+    }
+  }
+  return numberedName(name, lastNumber + 1);
+}
+
 void OutputFile::check(const std::string& name, Existing existing) {
   const OutputTarget target = OutputTarget::of(name);
   refuseWhatIsKept(target, name, existing);
+  if (existing == Existing::numbered && target.kind != OutputTarget::Kind::ownDescriptor) {
+    checkFolder(target, name);
+    return;
+  }
   switch (target.kind) {
     case OutputTarget::Kind::ownDescriptor: {
       const int flags = ::fcntl(target.ownFd, F_GETFL);
@@ -82,23 +122,20 @@ void OutputFile::check(const std::string& name, Existing existing) {
       openHeld(target, name, O_NONBLOCK);
       return;
     case OutputTarget::Kind::newFile:
-    case OutputTarget::Kind::regularFile: {
-      // Made or replaced: the folder must take a new name, and be opened for its sync.
-      const std::string folder = folderOf(name);
-      const Descriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-      if (!directory.isOpen() ||
-          ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-        throw FileError::fromErrno("Cannot create", target.shown, errno);
-      }
+    case OutputTarget::Kind::regularFile:
+      checkFolder(target, name);
       return;
-    }
   }
 }
 
 std::unique_ptr<OutputFile> OutputFile::create(const std::string& name, TemporaryKind kind,
-                                               Existing existing) {
+                                               Existing existing, Named named) {
   const OutputTarget target = OutputTarget::of(name);
   refuseWhatIsKept(target, name, existing);
+  // A numbered file is a new one whatever the name itself holds: it lends nothing.
+  if (existing == Existing::numbered && target.kind != OutputTarget::Kind::ownDescriptor) {
+    return AtomicFile::create(name, std::nullopt, kind, existing, std::move(named));
+  }
   switch (target.kind) {
     case OutputTarget::Kind::ownDescriptor:
       return std::make_unique<InPlaceFile>(target.shown, duplicateForWriting(target));

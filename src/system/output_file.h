@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,8 +26,20 @@ class OutputFile : public ByteSink {
   // Whether a name already there is replaced (a file) or written into (a device, a FIFO), or
   // kept: then anything under it (a file, a link, even one that leads nowhere, a FIFO, a
   // device) refuses the output, and the new file takes the name only where it is still free
-  // at the commit. The program's own descriptors ("-") are written into either way.
-  enum class Existing { replace, keep };
+  // at the commit. Numbered: the file takes, at the commit, the name with the first number
+  // free then before its extension (numberedName), so that it replaces nothing, whatever
+  // holds the name itself. The program's own descriptors ("-") are written into either way.
+  enum class Existing { replace, keep, numbered };
+  // Told the name a numbered file took, once it has it.
+  using Named = std::function<void(const std::string& name)>;
+
+  // NAME with a number of three digits at least before its extension: "sphere-001.glb" for
+  // "sphere.glb" and 1; after a name without an extension, "sphere-001".
+  static std::string numberedName(const std::string& name, unsigned number);
+  // The first numbered name free now, which a numbered file takes unless another comes first.
+  static std::string firstFreeNumberedName(const std::string& name);
+  // The numbers a numbered file may take.
+  static constexpr unsigned lastNumber = 99'999;
 
   // Refuses at once what could only fail at the end: a folder that cannot be opened for its
   // sync, a name held by a directory or that the user may not replace. Opening a FIFO waits
@@ -34,7 +47,7 @@ class OutputFile : public ByteSink {
   // Throws FileError ("Cannot create NAME: reason"; kept, "Cannot create NAME: File exists").
   static std::unique_ptr<OutputFile> create(
       const std::string& name, TemporaryKind kind = TemporaryKind::unnamedWhereSupported,
-      Existing existing = Existing::replace);
+      Existing existing = Existing::replace, Named named = {});
   // Throws the FileError that create would surely meet, making nothing and waiting for no
   // reader: a folder that is missing or may not be written, a name held by a directory, a
   // device that cannot be opened for writing.

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -531,6 +532,85 @@ TEST_F(WindowProgramTest, FromTheDesktopTheTitleNamesWhereTheFileGoes) {
   EXPECT_EQ(program.exitStatus(), 0);
   EXPECT_EQ(readFile(home.path() / "DAZAZOVO.WLD"), readFile(testing::goldenPath("default.wld")));
   EXPECT_EQ(started.listing(), "");
+}
+
+// The desktop entry's actions, each an Exec line of its own after the entry's.
+struct DesktopAction {
+  std::string name;
+  std::vector<std::string> arguments;  // after the program's name
+};
+
+std::vector<DesktopAction> desktopActions() {
+  std::istringstream entry(readFile(DESKTOP_ENTRY));
+  std::vector<DesktopAction> actions;
+  bool inAction = false;
+  for (std::string line; std::getline(entry, line);) {
+    if (line.starts_with("[")) {
+      inAction = line.starts_with("[Desktop Action ");
+      if (inAction) {
+        actions.push_back({line.substr(16, line.size() - 17), {}});
+      }
+    } else if (inAction && line.starts_with("Exec=orbiform ")) {
+      std::istringstream words(line.substr(14));
+      for (std::string word; words >> word;) {
+        actions.back().arguments.push_back(word);
+      }
+    }
+  }
+  return actions;
+}
+
+// The menu's actions make their files in the home folder, each under the next free number
+// (an earlier one is never replaced), as the same options make them outside the window; the
+// title says where the file goes.
+TEST_F(WindowProgramTest, TheDesktopEntrysActionsMakeTheirFilesAtHome) {
+  const std::vector<DesktopAction> actions = desktopActions();
+  ASSERT_EQ(actions.size(), 3u);
+  for (const DesktopAction& action : actions) {
+    SCOPED_TRACE(action.name);
+    ASSERT_FALSE(action.arguments.empty());
+    ASSERT_EQ(action.arguments.front(), "--desktop");
+    const std::string output = action.arguments.back();
+    ASSERT_TRUE(output.starts_with("--output=sphere.")) << output;
+    const std::string extension = output.substr(output.find('.'));
+    const std::string first = "sphere-001" + extension;
+    const std::string second = "sphere-002" + extension;
+
+    ScratchFolder outside;
+    testing::ProgramOptions streamed;
+    streamed.arguments.assign(action.arguments.begin() + 1, action.arguments.end() - 1);
+    streamed.arguments.push_back("--output=made" + extension);
+    streamed.input = "\n\n\n";
+    ASSERT_EQ(testing::runProgramIn(outside.path(), streamed).exitStatus, 0);
+
+    ScratchFolder started;
+    ScratchFolder home;
+    testing::writeFile(home.path() / first, "earlier");
+    ProgramInWindow program(started.path(), display(), action.arguments, home.path());
+    const std::string window = waitForWindow(program);
+    ASSERT_FALSE(window.empty());
+    EXPECT_TRUE(
+        titleBecomes(window, "Orbiform - " + fs::canonical(home.path()).string() + "/" + second))
+        << xdotool({"getwindowname", window}).output;
+    typeAnswers({"", "", ""});
+    ASSERT_TRUE(titleBecomes(window, "Orbiform - press any key to close"));
+    xdotool({"key", "space"});
+    EXPECT_EQ(program.exitStatus(), 0);
+    EXPECT_EQ(readFile(home.path() / first), "earlier");
+    EXPECT_TRUE(readFile(home.path() / second) == readFile(outside.path() / ("made" + extension)));
+    EXPECT_EQ(home.listing(), first + "\n" + second + "\n");
+    EXPECT_EQ(started.listing(), "");
+  }
+}
+
+TEST(DesktopEntry, IsValid) {
+  if (!findTool("desktop-file-validate")) {
+    GTEST_SKIP() << "desktop-file-validate is missing: run scripts/setup with "
+                 << "ORBIFORM_SETUP_EXTRA=desktop-file-utils";
+  }
+  const ToolRun check = testing::runTool({"desktop-file-validate", DESKTOP_ENTRY}, {});
+  EXPECT_EQ(check.status, 0) << check.output;
+  EXPECT_EQ(check.output, "");
 }
 
 // Closed by the window manager, destroyed by another client, or Ctrl-C: the run ends at once

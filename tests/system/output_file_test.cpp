@@ -78,6 +78,46 @@ TEST_P(OutputFileTest, KeptNamesAreNeverReplacedEvenAtTheCommit) {
   EXPECT_EQ(listing(), (std::set<std::string>{fileName, other}));
 }
 
+// Numbered, the file takes the first number free at its commit, whatever holds the name
+// itself: one that another writer takes meanwhile is passed over, and the end is told it.
+TEST_P(OutputFileTest, NumberedFilesTakeTheFirstNumberFreeAtTheCommit) {
+  writeFile("sphere.glb", m_olderBytes);
+  writeFile("sphere-001.glb", m_olderBytes);
+  std::string named;
+  auto file = OutputFile::create("sphere.glb", GetParam(), Existing::numbered,
+                                 [&named](const std::string& name) { named = name; });
+  write(*file, "new\r\n");
+  EXPECT_EQ(OutputFile::firstFreeNumberedName("sphere.glb"), "sphere-002.glb");
+  writeFile("sphere-002.glb", m_olderBytes);  // another writer, meanwhile
+  file->commit();
+  EXPECT_EQ(named, "sphere-003.glb");
+  EXPECT_EQ(readFile("sphere-003.glb"), "new\r\n");
+  for (const char* kept : {"sphere.glb", "sphere-001.glb", "sphere-002.glb"}) {
+    EXPECT_EQ(readFile(kept), m_olderBytes) << kept;
+  }
+  EXPECT_EQ(listing(), (std::set<std::string>{"sphere.glb", "sphere-001.glb", "sphere-002.glb",
+                                              "sphere-003.glb"}));
+}
+
+TEST(OutputFile, NumberedNamesPutTheNumberBeforeTheExtension) {
+  const struct {
+    const char* name;
+    unsigned number;
+    const char* numbered;
+  } cases[] = {
+      {"sphere.glb", 1, "sphere-001.glb"},
+      {"home/sphere.obj", 12, "home/sphere-012.obj"},
+      {"sphere.tar.gz", 1, "sphere.tar-001.gz"},
+      {"sphere", 1, "sphere-001"},
+      {".sphere", 2, ".sphere-002"},
+      {"a.folder/sphere", 3, "a.folder/sphere-003"},
+      {"sphere.stl", 1000, "sphere-1000.stl"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(OutputFile::numberedName(c.name, c.number), c.numbered) << c.name;
+  }
+}
+
 TEST_P(OutputFileTest, CommitReplacesAnOlderFile) {
   writeFile(fileName, m_olderBytes);
   auto file = OutputFile::create(fileName, GetParam());
