@@ -101,7 +101,7 @@ class MeshLineMaker final : public ChunkLineMaker {
   const TextureGrid m_grid;
   const std::uint64_t m_leadLines;
   const std::unique_ptr<formats::MeshLines> m_lines;
-  std::array<std::array<char, 400>, 3> m_texts{};
+  CoordinateTexts m_texts{};
   char* m_out = nullptr;
   char* m_limit = nullptr;
   std::size_t m_longest = 0;

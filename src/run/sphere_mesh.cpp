@@ -104,9 +104,7 @@ std::array<float, 2> SphereLookup::texture(std::uint64_t point) const {
 }
 
 formats::MeshVertex meshVertexOf(const Vertex& vertex, std::uint64_t index,
-                                 formats::WriterNeeds::VertexParts parts,
-                                 std::array<std::array<char, 400>, 3>& texts) {
-  static_assert(sizeof(texts[0]) >= maxListNumberLength);
+                                 formats::WriterNeeds::VertexParts parts, CoordinateTexts& texts) {
   formats::MeshVertex out;
   out.index = index;
   out.value = {unsigned0(vertex.x), unsigned0(vertex.y), unsigned0(vertex.z)};

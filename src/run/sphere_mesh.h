@@ -17,6 +17,7 @@
 #include "mesh/texture_grid.h"
 #include "mesh/vertex.h"
 #include "mesh/vertex_rings.h"
+#include "worldfile/number_text.h"
 
 namespace orbiform {
 
@@ -64,11 +65,14 @@ class SphereLookup final : public formats::VertexLookup {
   mutable std::size_t m_nextKept = 0;
 };
 
-// A vertex as the world file holds it: the same digits, and the value they read back as
-// (a zero without its sign).
+// The room of a vertex's three coordinate texts, each in the world file's list form: the one
+// text buffer of every maker of the sphere's lines.
+using CoordinateTexts = std::array<std::array<char, maxListNumberLength>, 3>;
+
+// A vertex as the world file holds it: the same digits (made into `texts`, which the vertex's
+// texts then point into), and the value they read back as (a zero without its sign).
 formats::MeshVertex meshVertexOf(const Vertex& vertex, std::uint64_t index,
-                                 formats::WriterNeeds::VertexParts parts,
-                                 std::array<std::array<char, 400>, 3>& texts);
+                                 formats::WriterNeeds::VertexParts parts, CoordinateTexts& texts);
 
 // What the world file of these settings holds, as wld's first read of it finds it: the counts
 // by arithmetic, the bounds (where the writer needs them) from a pass of the vertices alone,
@@ -103,7 +107,7 @@ class MeshWriterLines {
   std::uint64_t m_vertices = 0;  // of the file
   std::uint64_t m_passVertices = 0;
   std::uint64_t m_polygons = 0;
-  std::array<std::array<char, 400>, 3> m_texts{};
+  CoordinateTexts m_texts{};
 };
 
 }  // namespace orbiform
