@@ -51,8 +51,6 @@ struct FormatRow {
   std::string_view described;  // for the help: "binary glTF 2.0"
   // Whether a world file converts to it (and orbiform writes it from a mesh writer).
   bool fromWorldFile = false;
-  // Whether its coordinates are 32-bit floats, whatever the mesh's values.
-  bool floatCoordinates = false;
   OptionRule normals{};
   OptionRule binary{};
   OptionRule up{};

@@ -197,7 +197,7 @@ SignedIndex writeThrough(Target& target, const SphereSettings& settings,
 inline void requireFloatRange(const SphereSettings& settings, const SphereFileRequest& request) {
   const formats::FormatRow& row = formats::rowOf(request.format);
   const bool floats =
-      row.makeWriter != nullptr ? row.floatCoordinates : settings.outputType == 2.0f;
+      row.makeWriter != nullptr ? row.floatPositions : settings.outputType == 2.0f;
   const double extent = largestExtent(settings);
   if (floats && std::isinf(nearestFloat(extent))) {
     const std::string holder =
