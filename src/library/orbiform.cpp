@@ -75,7 +75,9 @@ Counts counts(const Settings& settings, const std::string& path) {
   const Texturing texturing = row.needsOf != nullptr
                                   ? texturingOf(request.options, row.needsOf(request.options))
                                   : Texturing::none;
-  const formats::MeshSummary summary = sphereSummary(sphere, false, texturing);
+  const bool closingCopies = row.makeWriter != nullptr && closingCopiesOf(sphere, request.options);
+  const formats::MeshSummary summary =
+      sphereSummary(sphere, false, texturing, {}, closingCopies);
   counts.vertices = summary.vertices;
   counts.triangles = summary.triangles;
   const bool trianglesOnly = row.format == formats::Format::stl ||

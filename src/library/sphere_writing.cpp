@@ -65,10 +65,11 @@ void writeSphere(const Request& request, const SinkOpener& open, const std::stri
 void driveMeshWriter(const Request& request, formats::MeshWriter& writer, StopPoll& poll) {
   const SphereSettings& settings = request.sphere;
   const Texturing texturing = texturingOf(request.options, writer.needs());
-  const SphereLookup lookup(settings, texturing);
-  const formats::MeshSummary summary =
-      sphereSummary(settings, writer.needs().bounds, texturing, [&poll] { poll.step(); });
-  MeshWriterLines meshLines(writer, settings, texturing);
+  const bool closingCopies = closingCopiesOf(settings, request.options);
+  const SphereLookup lookup(settings, texturing, closingCopies);
+  const formats::MeshSummary summary = sphereSummary(
+      settings, writer.needs().bounds, texturing, [&poll] { poll.step(); }, closingCopies);
+  MeshWriterLines meshLines(writer, settings, texturing, closingCopies);
   PolledLines lines(meshLines, poll);
   writer.begin(summary, lookup);
   generateVertices(settings, lines);

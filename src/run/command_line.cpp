@@ -122,8 +122,10 @@ std::optional<std::string> judgeOutput(const OutputWords& words, CommandLine& li
       return refusal;
     }
   }
-  if (words.normals && line.shape.closed) {
-    return std::string("--normals does not go with --closed: the closing faces are flat");
+  // OBJ shares a position among its faces, and its flat closing faces would need normals of
+  // their own, which its writer does not give.
+  if (words.normals && line.shape.closed && written == Format::obj) {
+    return std::string("--normals with --closed is for .ply and .glb output");
   }
   line.meshOptions.uv = words.uv;
   line.meshOptions.normals = words.normals;

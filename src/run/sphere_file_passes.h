@@ -77,9 +77,10 @@ class MeshFileTarget {
         m_sink(open()),
         m_writer(row.makeWriter(*m_sink, options)),
         m_texturing(texturingOf(options, row.needsOf(options))),
-        m_lookup(settings, m_texturing),
-        m_summary(sphereSummary(settings, false, m_texturing)),
-        m_lines(*m_writer, settings, m_texturing),
+        m_closingCopies(closingCopiesOf(settings, options)),
+        m_lookup(settings, m_texturing, m_closingCopies),
+        m_summary(sphereSummary(settings, false, m_texturing, {}, m_closingCopies)),
+        m_lines(*m_writer, settings, m_texturing, m_closingCopies),
         m_observer(observer) {}
 
   // The format's limits judge the counts alone, at once, before the bounds' pass of the
@@ -94,13 +95,14 @@ class MeshFileTarget {
       if (m_observer != nullptr) {
         eachVertex = [this] { m_observer->boundsPoint(); };
       }
-      m_summary = sphereSummary(m_settings, true, m_texturing, eachVertex);
+      m_summary = sphereSummary(m_settings, true, m_texturing, eachVertex, m_closingCopies);
     }
   }
   MeshWriterLines& lines() { return m_lines; }
   // Only where the row makes lines ahead.
   void chunks(std::optional<LineChunks>& chunks, const SphereFileRequest& request) {
-    if (formats::linesMadeAhead(m_row, m_options)) {
+    // The closing faces' copies come after the pass's vertices: not made ahead.
+    if (formats::linesMadeAhead(m_row, m_options) && !m_closingCopies) {
       m_file.emplace(m_settings, m_row, m_options, m_summary, *m_sink);
       startChunks(chunks, m_sink->writesInPlace(), request, *m_file);
     }
@@ -116,6 +118,7 @@ class MeshFileTarget {
   std::unique_ptr<ByteSink> m_sink;
   std::unique_ptr<formats::MeshWriter> m_writer;
   Texturing m_texturing;
+  bool m_closingCopies;
   SphereLookup m_lookup;
   formats::MeshSummary m_summary;
   MeshWriterLines m_lines;
@@ -196,8 +199,7 @@ SignedIndex writeThrough(Target& target, const SphereSettings& settings,
 // 32-bit floats (STL, glTF, a world file of output type 2): refused before anything is opened.
 inline void requireFloatRange(const SphereSettings& settings, const SphereFileRequest& request) {
   const formats::FormatRow& row = formats::rowOf(request.format);
-  const bool floats =
-      row.makeWriter != nullptr ? row.floatPositions : settings.outputType == 2.0f;
+  const bool floats = row.makeWriter != nullptr ? row.floatPositions : settings.outputType == 2.0f;
   const double extent = largestExtent(settings);
   if (floats && std::isinf(nearestFloat(extent))) {
     const std::string holder =

@@ -31,18 +31,29 @@ Texturing texturingOf(const formats::WriterOptions& options, const formats::Writ
   return needs.texturesApart ? Texturing::apart : Texturing::asVertices;
 }
 
-SphereLookup::SphereLookup(const SphereSettings& settings, Texturing texturing)
+bool closingCopiesOf(const SphereSettings& settings, const formats::WriterOptions& options) {
+  return options.normals && ShapeLayout(settings).closing();
+}
+
+SphereLookup::SphereLookup(const SphereSettings& settings, Texturing texturing, bool closingCopies)
     : m_settings(settings),
       m_texturing(texturing),
       m_layout(settings),
       m_geometry(settings),
       m_grid(settings),
       m_angles(settings),
-      m_surface(static_cast<std::uint64_t>(m_layout.surfaceVertices())) {}
+      m_surface(static_cast<std::uint64_t>(m_layout.surfaceVertices())) {
+  if (closingCopies) {
+    m_copies.emplace(settings);
+  }
+}
 
 SphereLookup::Place SphereLookup::placeOf(std::uint64_t vertex) const {
   if (m_texturing == Texturing::asVertices) {
     vertex = static_cast<std::uint64_t>(m_grid.positionOf(vertex));
+  }
+  if (m_copies && vertex >= m_surface) {
+    vertex = static_cast<std::uint64_t>(m_copies->copyOf(vertex - m_surface).original);
   }
   if (vertex >= m_surface) {
     const bool south = vertex == m_surface && m_layout.southAxisPoint();
@@ -82,6 +93,10 @@ Vertex SphereLookup::valueOf(std::uint64_t vertex) const {
 }
 
 std::array<float, 3> SphereLookup::normal(std::uint64_t vertex) const {
+  if (m_copies && vertex >= m_surface) {
+    const Vertex flat = m_copies->normalOf(m_copies->copyOf(vertex - m_surface).section);
+    return {static_cast<float>(flat.x), static_cast<float>(flat.y), static_cast<float>(flat.z)};
+  }
   const Place place = placeOf(vertex);
   if (place.axis) {
     // Flat along the axis, out of the disc it closes.
@@ -125,7 +140,7 @@ formats::MeshVertex meshVertexOf(const Vertex& vertex, std::uint64_t index,
 }
 
 formats::MeshSummary sphereSummary(const SphereSettings& settings, bool bounds, Texturing texturing,
-                                   const std::function<void()>& eachVertex) {
+                                   const std::function<void()>& eachVertex, bool closingCopies) {
   formats::MeshSummary summary = formats::emptySummary(vertexLineCount(settings));
   const ShapeLayout layout(settings);
   const auto textured = static_cast<std::uint64_t>(TextureGrid(settings).count(settings).toIndex());
@@ -150,6 +165,10 @@ formats::MeshSummary sphereSummary(const SphereSettings& settings, bool bounds, 
   } else if (texturing == Texturing::apart) {
     summary.texturePoints = textured;
   }
+  if (closingCopies) {
+    summary.vertices =
+        static_cast<std::uint64_t>(layout.surfaceVertices() + ClosingCopies(settings).count());
+  }
   // Every polygon is a triangle but the bands' quadrilaterals, each two triangles.
   const std::uint64_t polygons = polygonLineCount(settings);
   const std::uint64_t quadrilaterals =
@@ -163,7 +182,52 @@ formats::MeshSummary sphereSummary(const SphereSettings& settings, bool bounds, 
   return summary;
 }
 
+MeshWriterLines::MeshWriterLines(formats::MeshWriter& writer, const SphereSettings& settings,
+                                 Texturing texturing, bool closingCopies)
+    : m_writer(writer),
+      m_parts(writer.needs().vertexParts),
+      m_settings(settings),
+      m_layout(settings),
+      m_grid(settings),
+      m_texturing(texturing),
+      m_surface(static_cast<std::uint64_t>(m_layout.surfaceVertices())) {
+  if (closingCopies) {
+    m_copies.emplace(settings);
+    m_passLines = vertexLineCount(settings);
+    SphereSettings open = settings;
+    open.shape.closed = false;
+    m_surfacePolygons = polygonLineCount(open);
+  }
+}
+
+void MeshWriterLines::writeClosingCopies() {
+  struct One {
+    Vertex vertex{};
+    bool takeVertexLine(const Vertex& taken) {
+      vertex = taken;
+      return false;
+    }
+  } one;
+  const MeridianAngles angles(m_settings);
+  for (Index copy = 0; copy < m_copies->count(); ++copy) {
+    const auto original = static_cast<std::uint64_t>(m_copies->copyOf(copy).original);
+    generateVertexLines(m_settings, angles, original, original + 1, one);
+    m_writer.vertex(meshVertexOf(one.vertex, m_vertices++, m_parts, m_texts));
+  }
+}
+
 void MeshWriterLines::writeVertexLine(const Vertex& vertex) {
+  if (m_copies) {
+    // The axis points are the closing faces' alone: only their copies are written.
+    const std::uint64_t passVertex = m_passVertices++;
+    if (passVertex < m_surface) {
+      m_writer.vertex(meshVertexOf(vertex, m_vertices++, m_parts, m_texts));
+    }
+    if (passVertex + 1 == m_passLines) {
+      writeClosingCopies();
+    }
+    return;
+  }
   if (m_texturing != Texturing::asVertices) {
     m_writer.vertex(meshVertexOf(vertex, m_vertices++, m_parts, m_texts));
     return;
@@ -193,6 +257,21 @@ void MeshWriterLines::writePolygonLine(PolygonKind, std::span<const Index> corne
     return reversedCorners(from, to.data());
   };
   std::array<std::uint64_t, 4> turned{};
+  if (m_copies) {
+    const std::uint64_t polygon = m_polygons++;
+    if (polygon < m_surfacePolygons) {
+      m_writer.polygon(reversed(corners, turned));
+      return;
+    }
+    // A closing face's corners are its own copies.
+    const LayoutSection section = m_layout.polygonAt(polygon).section;
+    std::array<Index, 4> own{};
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+      own[i] = m_surface + m_copies->copyFor(section, corners[i]);
+    }
+    m_writer.polygon(reversed(std::span<const Index>(own.data(), corners.size()), turned));
+    return;
+  }
   if (m_texturing == Texturing::none) {
     m_writer.polygon(reversed(corners, turned));
     return;

@@ -4,12 +4,14 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string_view>
 
 #include "formats/format_table.h"
 #include "formats/mesh_writer.h"
 #include "maths/whole_count.h"
+#include "mesh/closing_copies.h"
 #include "mesh/line_ranges.h"
 #include "mesh/polygon_kind.h"
 #include "mesh/shape_layout.h"
@@ -27,13 +29,17 @@ enum class Texturing { none, asVertices, apart };
 
 Texturing texturingOf(const formats::WriterOptions& options, const formats::WriterNeeds& needs);
 
+// Whether the closing faces take vertices of their own (ClosingCopies), each with its face's
+// flat normal: where the file holds a normal a vertex and the shape's cuts are closed.
+bool closingCopiesOf(const SphereSettings& settings, const formats::WriterOptions& options);
+
 // The sphere's vertices for a mesh writer that looks them up: each worked out anew from its
 // number by the pass's own arithmetic, so nothing is held. Normals are the exact unit vectors
 // of the pass's angles. With the texture grid as the vertices, a vertex's number is its
 // textured vertex's.
 class SphereLookup final : public formats::VertexLookup {
  public:
-  SphereLookup(const SphereSettings& settings, Texturing texturing);
+  SphereLookup(const SphereSettings& settings, Texturing texturing, bool closingCopies = false);
   std::array<float, 3> position(std::uint64_t vertex) const override;
   // The vertex's value as the world file holds it, 64-bit.
   Vertex valueOf(std::uint64_t vertex) const;
@@ -57,6 +63,7 @@ class SphereLookup final : public formats::VertexLookup {
   TextureGrid m_grid;
   MeridianAngles m_angles;
   std::uint64_t m_surface;
+  std::optional<ClosingCopies> m_copies;
   struct KeptShape {
     double ring = std::numeric_limits<double>::quiet_NaN();  // none yet
     RingShape shape{};
@@ -79,32 +86,35 @@ formats::MeshVertex meshVertexOf(const Vertex& vertex, std::uint64_t index,
 // which calls `eachVertex` (when given) after each vertex, so a caller may end it.
 formats::MeshSummary sphereSummary(const SphereSettings& settings, bool bounds,
                                    Texturing texturing = Texturing::none,
-                                   const std::function<void()>& eachVertex = {});
+                                   const std::function<void()>& eachVertex = {},
+                                   bool closingCopies = false);
 
 // The passes' lines into a mesh writer: each vertex with the world file's digits, each
 // polygon turned counter-clockwise seen from outside, as convert() hands them on.
 class MeshWriterLines {
  public:
-  MeshWriterLines(formats::MeshWriter& writer, const SphereSettings& settings, Texturing texturing)
-      : m_writer(writer),
-        m_parts(writer.needs().vertexParts),
-        m_layout(settings),
-        m_grid(settings),
-        m_texturing(texturing),
-        m_surface(static_cast<std::uint64_t>(m_layout.surfaceVertices())) {}
+  MeshWriterLines(formats::MeshWriter& writer, const SphereSettings& settings, Texturing texturing,
+                  bool closingCopies = false);
 
   void writeCountLine(const WholeCount&) {}
   void writeVertexLine(const Vertex& vertex);
   void writePolygonLine(PolygonKind kind, std::span<const Index> corners);
 
  private:
+  // After the pass's last vertex, the closing faces' own vertices.
+  void writeClosingCopies();
+
   formats::MeshWriter& m_writer;
   formats::WriterNeeds::VertexParts m_parts;
+  SphereSettings m_settings;
   ShapeLayout m_layout;
   TextureGrid m_grid;
   Texturing m_texturing;
   std::uint64_t m_surface;
-  std::uint64_t m_vertices = 0;  // of the file
+  std::optional<ClosingCopies> m_copies;
+  std::uint64_t m_passLines = 0;        // the pass's vertex lines
+  std::uint64_t m_surfacePolygons = 0;  // before the closing faces
+  std::uint64_t m_vertices = 0;         // of the file
   std::uint64_t m_passVertices = 0;
   std::uint64_t m_polygons = 0;
   CoordinateTexts m_texts{};

@@ -78,8 +78,7 @@ TEST(ShapeProgram, EveryFormatIsTheConvertedWorldFileAndOpens) {
       const std::string more = extra;
       const bool normals = more.find("--normals") != std::string::npos;
       const bool uv = more.find("--uv") != std::string::npos;
-      if ((normals && c.closed) ||
-          (uv && (c.closed || std::string(c.options).find("150,-150") != std::string::npos))) {
+      if (uv && (c.closed || std::string(c.options).find("150,-150") != std::string::npos)) {
         continue;
       }
       const std::string triangles =
@@ -95,9 +94,10 @@ TEST(ShapeProgram, EveryFormatIsTheConvertedWorldFileAndOpens) {
         EXPECT_EQ(check.status, 0) << check.output;
       }
       for (const std::string format : {"obj", "ply", "stl", "glb"}) {
+        // OBJ's closing faces would need normals of their own.
         if ((format == "glb" && more.find("--up") != std::string::npos) ||
             (format != "ply" && more.find("--binary") != std::string::npos) ||
-            (format == "stl" && (normals || uv))) {
+            (format == "stl" && (normals || uv)) || (format == "obj" && normals && c.closed)) {
           continue;
         }
         const std::string name = "d" + std::to_string(index++) + "." + format;
@@ -116,8 +116,8 @@ TEST(ShapeProgram, EveryFormatIsTheConvertedWorldFileAndOpens) {
           ASSERT_EQ(run(dir, "wld convert " + convert + world + " c." + format).status, 0);
           EXPECT_TRUE(readFile(dir.path() / name) == readFile(dir.path() / ("c." + format)));
         }
-        // A closed shape is sound; where a format repeats vertices for their normals, only
-        // by position, which the every-reader work brings.
+        // A closed shape is sound; where a format repeats vertices for their normals, by
+        // position.
         if (c.closed) {
           const Shell check = run(dir, "wld check " + name);
           EXPECT_EQ(check.status, 0) << check.output;
