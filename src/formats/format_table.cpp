@@ -78,7 +78,6 @@ constexpr std::array<FormatRow, 6> rows{{
      .shown = "glTF",
      .described = "glTF 2.0 JSON, its data inside",
      .fromWorldFile = true,
-     .floatCoordinates = true,
      .normals = taken,
      .up = {Takes::no, "glTF is always Y up"},
      .uv = taken,
