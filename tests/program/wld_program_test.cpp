@@ -1061,7 +1061,7 @@ TEST(DirectMesh, AWarningCountsTheFacesWithoutAreaAsTheCheckDoes) {
       {"--radius=1 --longitude=30 --latitude=15 --type=2", false},
   };
   for (const auto& c : cases) {
-    for (const char* name : {"a.wld", "a.obj", "a.ply", "a.stl", "a.glb"}) {
+    for (const char* name : {"a.wld", "a.obj", "a.ply", "a.stl", "a.glb", "a.gltf"}) {
       SCOPED_TRACE(std::string(c.settings) + " " + name);
       const WldRun made =
           run(dir, "'" ORBIFORM_BINARY "' --text " + std::string(c.settings) + " --output=" + name);
