@@ -108,7 +108,7 @@ int runCheck(const Request& request) {
     options.progress = [&](const CheckProgress& at) {
       progress.show(at.done, at.total,
                     "pass " + std::to_string(at.pass) + " of " + std::to_string(at.passes), at.pass,
-                    at.pass == 1);
+                    at.lines);
     };
     const CheckReport report = checkFile(request.input, request.inputFormat.format, options);
     progress.erase();

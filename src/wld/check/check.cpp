@@ -100,7 +100,7 @@ class Checker {
   void tell(std::uint64_t pass, std::uint64_t done, std::uint64_t total) {
     throwIfInterrupted();
     if (m_options.progress) {
-      m_options.progress({pass, std::max(passesKnown(), pass), done, total});
+      m_options.progress({pass, std::max(passesKnown(), pass), done, total, pass == 1});
     }
   }
 

@@ -73,11 +73,14 @@ struct CheckReport {
 // How far a check has come: pass `pass` of `passes` (as many as known so far), `done` of
 // `total` lines (the first pass, which reads the text; total 0 while not yet known) or records
 // (the later passes).
+// How far a check has got: its pass (from 1) of how many, as far as known, and how much of the
+// pass is done of its whole (0 while not known).
 struct CheckProgress {
   std::uint64_t pass = 0;
   std::uint64_t passes = 0;
   std::uint64_t done = 0;
   std::uint64_t total = 0;
+  bool lines = false;  // done counts the lines of a world file's text
 };
 
 struct CheckOptions {

@@ -50,14 +50,28 @@ CheckReport checkMesh(RereadableSource& input, formats::Format format,
   // at one position: its edges, facing and volume are judged by position.
   PositionJoin join(*writer, options.memoryBudget, checkFolders(options));
   bool byPosition = false;
-  formats::readIntoWorld(input, format, join, {}, [&](const formats::MeshInput& mesh) {
+  // The mesh's own reads are the first passes, told by their bytes; the world file's follow,
+  // without its lines, which are no lines of FILE.
+  std::uint64_t reads = 0;
+  formats::ConvertOptions reading;
+  CheckOptions judging = options;
+  if (options.progress) {
+    reading.progress = [&](const formats::ConvertProgress& at) {
+      reads = at.passes;
+      options.progress({at.pass, at.passes + 1, at.done, at.total, false});
+    };
+    judging.progress = [&](const CheckProgress& at) {
+      options.progress({reads + at.pass, reads + at.passes, at.done, at.total, false});
+    };
+  }
+  formats::readIntoWorld(input, format, join, reading, [&](const formats::MeshInput& mesh) {
     byPosition = mesh.carriesVertexAttributes();
     if (!byPosition) {
       join.passThrough();
     }
   });
   SpillSource source(world);
-  CheckReport report = checkWorldFile(source, options);
+  CheckReport report = checkWorldFile(source, judging);
   report.joinedByPosition = byPosition ? std::optional<std::uint64_t>(join.joined()) : std::nullopt;
   report.format = std::string(formats::rowOf(format).shown);
   report.faultsByPolygon = true;

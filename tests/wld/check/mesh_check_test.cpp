@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "support/memory_source.h"
 #include "wld/check/check_report.h"
@@ -23,6 +24,35 @@ CheckReport checkObj(const std::string& obj) {
 // A tetrahedron at the corner of the axes, counter-clockwise seen from outside as OBJ has it.
 const std::string tetrahedron =
     "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n";
+
+// The mesh's own reads are told first, by their bytes, then the passes over the world file it
+// became, numbered after them; no line of the temporary world file is shown as FILE's.
+TEST(MeshCheck, TellsTheMeshsReadsAndThenTheChecksPasses) {
+  std::string obj;
+  for (int i = 0; i < 70000; ++i) {
+    obj += "v " + std::to_string(i) + " 0 0\n";
+  }
+  obj += "f 1 2 3\n";
+  MemorySource source(obj);
+  std::vector<CheckProgress> told;
+  CheckOptions options;
+  options.progress = [&](const CheckProgress& at) { told.push_back(at); };
+  checkMesh(source, formats::Format::obj, options);
+  ASSERT_FALSE(told.empty());
+  EXPECT_EQ(told.front().pass, 1u);
+  std::uint64_t pass = 0;
+  for (const CheckProgress& at : told) {
+    EXPECT_FALSE(at.lines);
+    EXPECT_GE(at.pass, pass);
+    EXPECT_LE(at.pass, at.passes);
+    EXPECT_GT(at.passes, 3u);
+    if (at.pass <= 3) {
+      EXPECT_EQ(at.total, obj.size());
+    }
+    pass = at.pass;
+  }
+  EXPECT_GT(pass, 3u);
+}
 
 // The facing is judged in the format's own turn, and a fault is told by its polygon's number.
 TEST(MeshCheck, FacingInTheFormatsTurnAndFaultsByPolygon) {
