@@ -15,7 +15,10 @@ PreviewScreen::PreviewScreen(Screen& screen, const SphereSettings& settings, Pre
       m_presenter(presenter),
       m_precision(largestExtent(settings)),
       m_polygonTotal(polygonTotal(settings)),
-      m_canvasShown(canvasShown) {
+      m_canvasShown(canvasShown),
+      m_withinFrames(
+          settings.shape != ShapeSettings{} &&
+          !(settings.shape.wholeZone() && settings.shape.wholeTurn() && !settings.shape.placed())) {
   if (settings.outputType == 1.0f && canvasShown) {
     m_wholeSpots = std::make_unique<WholeSpots>();
     for (std::size_t slot = 0; slot < wholeSlots; ++slot) {

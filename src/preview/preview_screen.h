@@ -83,20 +83,21 @@ class PreviewScreen {
       const std::size_t y = wholeSlot(vertex.y);
       const std::size_t z = wholeSlot(vertex.z);
       if ((x | y | z) < wholeSlots) {
-        plot(m_wholeSpots->leftColumn[x], m_wholeSpots->leftRow[y]);
-        plot(m_wholeSpots->rightColumn[y], m_wholeSpots->rightRow[z]);
+        plot(m_wholeSpots->leftColumn[x], m_wholeSpots->leftRow[y], leftFrame);
+        plot(m_wholeSpots->rightColumn[y], m_wholeSpots->rightRow[z], rightFrame);
         afterPoint();
         return;
       }
     }
     const double y = scaled(vertex.y);
-    plot(pixelAlong(scaled(vertex.x), 160.0, Canvas::width), pixelAlong(y, 240.0, Canvas::height));
+    plot(pixelAlong(scaled(vertex.x), 160.0, Canvas::width), pixelAlong(y, 240.0, Canvas::height),
+         leftFrame);
     // z is the same for every point of a ring.
     if (vertex.z != m_lastZ) {
       m_lastZ = vertex.z;
       m_lastRightRow = pixelAlong(scaled(vertex.z), 240.0, Canvas::height);
     }
-    plot(pixelAlong(y, 480.0, Canvas::width), m_lastRightRow);
+    plot(pixelAlong(y, 480.0, Canvas::width), m_lastRightRow, rightFrame);
     afterPoint();
   }
   // After the pass: both lines are drawn, and told to text front ends once.
@@ -121,8 +122,14 @@ class PreviewScreen {
     return orbiform::pixelAlong(nearestFloat(scaledCoordinate + centre), extent);
   }
 
-  void plot(int column, int row) {
+  // A shape's point outside its view's frame is not drawn (the whole sphere's, as ever, only
+  // off the canvas).
+  void plot(int column, int row, const CanvasRect& frame) {
     if (column < 0 || row < 0) {
+      return;
+    }
+    if (m_withinFrames && (column <= frame.left || column >= frame.right || row <= frame.top ||
+                           row >= frame.bottom)) {
       return;
     }
     if (row >= firstTextPixelRow && row <= lastTextPixelRow) {
@@ -169,6 +176,7 @@ class PreviewScreen {
   int m_lastRightRow = -1;
   std::uint8_t m_previewColour = 0;
   bool m_canvasShown;
+  bool m_withinFrames;
   bool m_statusPending = false;
   bool m_totalsPending = false;
   bool m_totalsShown = false;

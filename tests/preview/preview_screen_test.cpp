@@ -290,6 +290,40 @@ TEST(PreviewPoints, LandWhereTheirCoordinatesPutThem) {
   }
 }
 
+// A shape's views span its largest extent, so a centred ellipsoid fills them as the sphere
+// does; a point outside its view's frame (a whole number past a tiny shape) is not drawn,
+// where the whole sphere's is drawn anywhere on the canvas.
+TEST(PreviewPoints, AShapeSpansItsLargestExtentWithinTheFrames) {
+  SphereSettings placed{127.0f, 30.0f, 15.0f, 2.0f};
+  placed.shape.scale = {2.0, 0.5, 1.0};
+  placed.shape.centre = {-1000.0, 0.0, 30.0};
+  Screen screen;
+  PreviewScreen preview(screen, placed);
+  FixedRandom source{14.5 / 16.0};
+  preview.choosePreviewColour(source);
+  // |centre| + factor x radius, on the widest axis: -1000 - 254 is the left view's left end.
+  preview.showPoint({-1254.0, 0.0, 0.0}, 0);
+  EXPECT_EQ(screen.canvas().at(60, 240), 14);
+  preview.showPoint({-1254.0 + 1254.0 * 1.5, 63.5, 157.0}, 0);
+  EXPECT_EQ(screen.canvas().at(210, 245), 14);
+
+  for (const bool shaped : {false, true}) {
+    SCOPED_TRACE(shaped);
+    SphereSettings tiny{0.5f, 12.0f, 6.0f, 1.0f};
+    if (shaped) {
+      tiny.shape.north = 0.0;
+    }
+    Screen small;
+    PreviewScreen view(small, tiny);
+    FixedRandom again{14.5 / 16.0};
+    view.choosePreviewColour(again);
+    // y = -1 is 200 pixels up from the left view's centre, and left of the right view's.
+    view.showPoint({0.0, -1.0, 0.0}, 0);
+    EXPECT_EQ(small.canvas().at(160, 40) == 14, !shaped);
+    EXPECT_EQ(small.canvas().at(280, 240) == 14, !shaped);
+  }
+}
+
 // What each point of a pass changed on the canvas, away from the text rows.
 class PointChanges final : public Presenter {
  public:
