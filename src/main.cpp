@@ -57,7 +57,8 @@ using Outcome = std::optional<orbiform::RunOutcome>;
 // A file's writes go to a second thread, which overlaps them with the passes: the sink's own,
 // or, when workers make the lines ahead, the one that writes their chunks. A device's or a
 // pipe's stay on the run's thread, where an interrupt breaks off a write that waits for a slow
-// reader (workers still make their lines ahead).
+// reader (workers still make their lines ahead). On one CPU the second thread would only add
+// a copy of every byte and a switch of threads per slot.
 orbiform::WorldFileOpener openerOf(const orbiform::RunRequest& request, unsigned lineWorkers) {
   const std::string outputPath = request.outputPath;
   const orbiform::OutputFile::Existing existing = request.existing;
@@ -71,7 +72,7 @@ orbiform::WorldFileOpener openerOf(const orbiform::RunRequest& request, unsigned
             *savedAs = name;
           }
         });
-    if (file->writesInPlace() || lineWorkers > 0) {
+    if (file->writesInPlace() || lineWorkers > 0 || orbiform::usableCpuCount() <= 1) {
       return file;
     }
     return orbiform::BackgroundSink::open(

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -10,6 +9,7 @@
 #include "formats/mesh_writer.h"
 #include "formats/text_numbers.h"
 #include "formats/up_axis.h"
+#include "worldfile/number_text.h"
 
 namespace orbiform::formats {
 
@@ -100,9 +100,8 @@ class ObjLines {
   }
 
  private:
-  static char* appendIndex(char* at, std::uint64_t value) {
-    return std::to_chars(at, at + maxIndexText + 1, value).ptr;
-  }
+  // Each index's room (maxIndexText) covers the eight bytes the digits store.
+  static char* appendIndex(char* at, std::uint64_t value) { return appendWholeDigits(at, value); }
 
   WriterOptions m_options;
   const VertexLookup& m_lookup;
@@ -144,10 +143,11 @@ class PlyLines {
   }
   // "3 0 1 2": the count of corners, then each counted from 0.
   static char* polygonLine(char* at, std::span<const std::uint64_t> corners) {
-    at = std::to_chars(at, at + maxIndexText + 1, corners.size()).ptr;
+    // Each number's room (maxIndexText) covers the eight bytes the digits store.
+    at = appendWholeDigits(at, corners.size());
     for (const std::uint64_t corner : corners) {
       *at++ = ' ';
-      at = std::to_chars(at, at + maxIndexText + 1, corner).ptr;
+      at = appendWholeDigits(at, corner);
     }
     *at++ = '\n';
     return at;

@@ -125,16 +125,22 @@ formats::MeshVertex meshVertexOf(const Vertex& vertex, std::uint64_t index,
   out.value = {unsigned0(vertex.x), unsigned0(vertex.y), unsigned0(vertex.z)};
   out.point = floatsOf(vertex);
   if (parts == formats::WriterNeeds::VertexParts::texts) {
-    const double values[3] = {vertex.x, vertex.y, vertex.z};
-    for (std::size_t axis = 0; axis < 3; ++axis) {
-      // The list form without its sign position's blank and its trailing space.
-      char* start = texts[axis].data();
-      char* end = appendListNumber(start, values[axis]) - 1;
+    // The list form without its sign position's blank and its trailing space.
+    const auto textOf = [&texts](std::size_t axis, double value) {
+      char* start = texts.room[axis].data();
+      char* end = appendListNumber(start, value) - 1;
       if (*start == ' ') {
         ++start;
       }
-      out.texts[axis] = {start, static_cast<std::size_t>(end - start)};
+      return std::string_view(start, static_cast<std::size_t>(end - start));
+    };
+    out.texts[0] = textOf(0, vertex.x);
+    out.texts[1] = textOf(1, vertex.y);
+    if (texts.zText.empty() || vertex.z != texts.keptZ) {
+      texts.keptZ = vertex.z;
+      texts.zText = textOf(2, vertex.z);
     }
+    out.texts[2] = texts.zText;
   }
   return out;
 }

@@ -343,6 +343,10 @@ char* appendMagnitude(char* out, double magnitude) {
 
 }  // namespace
 
+char* appendWholeDigits(char* out, std::uint64_t value) {
+  return appendDigits(out, value);
+}
+
 char* appendPlainNumber(char* out, double value) {
   *out++ = value < 0.0 ? '-' : ' ';
   return appendMagnitude(out, std::fabs(value));

@@ -33,6 +33,9 @@ char* appendListNumber(char* out, double value);
 char* appendListNumber(char* out, Index value);
 char* appendListNumber(char* out, const WholeCount& value);
 char* appendPlainNumber(char* out, double value);
+// The decimal digits of value alone, no sign position or space. Stores up to eight bytes at
+// out whatever the value's length: out needs room for max(8, its digits).
+char* appendWholeDigits(char* out, std::uint64_t value);
 
 // How many decimal digits value has: 1 for 0.
 std::size_t digitCount(std::uint64_t value);

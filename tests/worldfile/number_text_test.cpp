@@ -105,7 +105,7 @@ TEST(NumberText, ListFormOfWholeNumbers) {
 }
 
 // Digits go out in groups of eight: every count of digits, and zeros on either side of each
-// group boundary, for indices and for whole doubles alike.
+// group boundary, for indices, whole doubles and the bare digits alike.
 TEST(NumberText, WholeNumbersOfEveryLength) {
   std::uint64_t power = 1;
   for (int digits = 1; digits <= 20; ++digits) {
@@ -116,6 +116,7 @@ TEST(NumberText, WholeNumbersOfEveryLength) {
       SCOPED_TRACE(expected);
       char buffer[maxListNumberLength];
       EXPECT_EQ(std::string_view(buffer, appendListNumber(buffer, Index{value})), expected);
+      EXPECT_EQ(std::string_view(buffer, appendWholeDigits(buffer, value)), std::to_string(value));
       if (value < (std::uint64_t{1} << 53)) {
         EXPECT_EQ(formatListNumber(static_cast<double>(value)), expected);
         EXPECT_EQ(formatListNumber(-static_cast<double>(value)),
