@@ -27,9 +27,8 @@ std::string wrapped(std::string paragraph) {
   return paragraph + "\n";
 }
 
-}  // namespace
-
-std::string helpText() {
+// The formats a world file converts to, each with what it is: ".obj (Wavefront OBJ), ...".
+std::string writtenFormats() {
   std::string written;
   for (const FormatRow& row : formats::formatTable()) {
     if (row.makeWriter != nullptr) {
@@ -37,6 +36,13 @@ std::string helpText() {
                  std::string(row.described) + ")";
     }
   }
+  return written;
+}
+
+}  // namespace
+
+std::string helpText() {
+  const std::string written = writtenFormats();
   const std::string paragraph =
       "wld convert writes the world file FILE as OUT, in the format OUT's "
       "extension names: " +
