@@ -477,7 +477,11 @@ TEST(HostileFiles, AGlbsJsonTakesMemoryInProportionToWhatIsUsed) {
     EXPECT_EQ(ran.errors, "");
     EXPECT_NE(ran.output.find("(" + std::to_string(triangles) + " triangles"), std::string::npos)
         << ran.output;
+#if !defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer's shadow and redzones are no part of the reader's memory; its
+    // build checks the rest.
     EXPECT_LE(ran.peakKiB, static_cast<long>((2 * jsonBytes + (std::size_t{16} << 20)) >> 10));
+#endif
   }
 }
 
