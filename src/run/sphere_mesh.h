@@ -122,19 +122,7 @@ class MeshWriterLines {
   std::uint64_t m_vertices = 0;         // of the file
   std::uint64_t m_passVertices = 0;
   std::uint64_t m_polygons = 0;
-  // The room of a vertex's three coordinate texts, each in the world file's list form: the one
-  // text buffer of every maker of the sphere's lines. z's text is kept from the vertex before: a
-  // ring's vertices share it, and equal values have the same text (0 and -0 included).
-  struct CoordinateTexts {
-    std::array<std::array<char, maxListNumberLength>, 3> room{};
-    double keptZ = 0;
-    std::string_view zText;  // empty: none kept yet
-  };
-
-  // A vertex as the world file holds it: the same digits (made into `texts`, which the vertex's
-  // texts then point into), and the value they read back as (a zero without its sign).
-  formats::MeshVertex meshVertexOf(const Vertex& vertex, std::uint64_t index,
-                                   formats::WriterNeeds::VertexParts parts, CoordinateTexts& texts);
+  CoordinateTexts m_texts{};
 };
 
 }  // namespace orbiform
