@@ -24,7 +24,7 @@ if kind == "warm":
     n, lines, resolution = (int(a) for a in sys.argv[2:5])
     for _ in range(3):
         start = time.perf_counter()
-        mesh = orbiform.sphere(1, n, lines, 3)
+        mesh = orbiform.sphere(1, n, lines, 3, triangles=True)
         ours = time.perf_counter() - start
         del mesh
         start = time.perf_counter()
@@ -49,10 +49,10 @@ baseline = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024
 n, lines = int(sys.argv[2]), int(sys.argv[3])
 if kind == "sphere":
     start = time.perf_counter()
-    mesh = orbiform.sphere(1, n, lines, 3)
+    mesh = orbiform.sphere(1, n, lines, 3, triangles=True)
     seconds = time.perf_counter() - start
     peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024
-    arrays = sum(a.nbytes for a in (mesh.vertices, mesh.faces, mesh.quads, mesh.caps))
+    arrays = mesh.vertices.nbytes + mesh.faces.nbytes
     print(f"{seconds:.4f} {len(mesh.vertices)} {(peak - baseline) / 2**20:.1f} {arrays / 2**20:.1f}")
 else:
     start = time.perf_counter()
