@@ -19,17 +19,16 @@ namespace py = pybind11;
 namespace {
 
 orbiform::Format formatNamed(const std::string& name) {
-  const std::pair<const char*, orbiform::Format> names[] = {{"wld", orbiform::Format::world},
-                                                            {"obj", orbiform::Format::obj},
-                                                            {"ply", orbiform::Format::ply},
-                                                            {"stl", orbiform::Format::stl},
-                                                            {"glb", orbiform::Format::glb}};
+  const std::pair<const char*, orbiform::Format> names[] = {
+      {"wld", orbiform::Format::world}, {"obj", orbiform::Format::obj},
+      {"ply", orbiform::Format::ply},   {"stl", orbiform::Format::stl},
+      {"glb", orbiform::Format::glb},   {"gltf", orbiform::Format::gltf}};
   for (const auto& [word, format] : names) {
     if (name == word) {
       return format;
     }
   }
-  throw py::value_error("format takes wld, obj, ply, stl or glb, not '" + name + "'");
+  throw py::value_error("format takes wld, obj, ply, stl, glb or gltf, not '" + name + "'");
 }
 
 orbiform::Up upNamed(const std::string& name) {

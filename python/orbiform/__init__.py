@@ -85,7 +85,7 @@ def write(path, radius=127.0, longitude=30.0, latitude=None, type=1, **options) 
     """Writes the file the program writes for these settings, byte for byte.
 
     ``path`` is a name (its extension tells the format, as for the program's ``--output``) or
-    an open descriptor. Options: ``format`` ("wld", "obj", "ply", "stl", "glb", as ``--to``),
+    an open descriptor. Options: ``format`` ("wld", "obj", "ply", "stl", "glb", "gltf", as ``--to``),
     ``triangles``, ``uv``, ``normals``, ``binary``, ``up`` ("z" or "y"), and the shape's as for
     ``sphere()``. A file by name is made
     whole beside it and renamed into place: a write that fails or is interrupted (Ctrl-C)

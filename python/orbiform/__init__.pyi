@@ -5,7 +5,7 @@ import numpy
 import numpy.typing
 
 _Path = Union[str, bytes, "os.PathLike[str]", int]
-_Format = Literal["wld", "obj", "ply", "stl", "glb"]
+_Format = Literal["wld", "obj", "ply", "stl", "glb", "gltf"]
 _Zone = Union[None, Literal["north", "south"], Sequence[float]]
 
 class SettingsError(ValueError): ...

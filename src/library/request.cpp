@@ -47,6 +47,8 @@ std::string_view formatWord(Format format) {
       return "stl";
     case Format::glb:
       return "glb";
+    case Format::gltf:
+      return "gltf";
   }
   return "wld";
 }

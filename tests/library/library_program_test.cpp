@@ -80,6 +80,7 @@ const std::vector<Case>& cases() {
         {"f.stl", {"--up=y"}, with(base, [](auto& s) { s.up = orbiform::Up::y; })},
         {"g.glb", {"--normals", "--uv"}, with(small, [](auto& s) { s.normals = s.uv = true; })},
         {"h.glb", {}, settingsOf(1, 3, 1, 2)},
+        {"l.gltf", {"--normals", "--uv"}, with(small, [](auto& s) { s.normals = s.uv = true; })},
         {"i.dat", {"--to=stl"}, with(small, [](auto& s) { s.format = orbiform::Format::stl; })},
         {"j.glb",
          {"--zone=0,90", "--sector=150,-150", "--closed"},
@@ -127,7 +128,8 @@ TEST(LibraryAgainstProgram, WritesTheProgramsBytesByNameAndIntoADescriptor) {
     for (const auto& [suffix, format] : {std::pair{".obj", orbiform::Format::obj},
                                          {".ply", orbiform::Format::ply},
                                          {".stl", orbiform::Format::stl},
-                                         {".glb", orbiform::Format::glb}}) {
+                                         {".glb", orbiform::Format::glb},
+                                         {".gltf", orbiform::Format::gltf}}) {
       if (std::string(c.name).ends_with(suffix)) {
         named.format = format;
       }

@@ -21,6 +21,7 @@ CASES = [
     ("i.obj", (4, 16, 9, 2), {"zone": (-30, 45), "sector": (-90, 120), "uv": True}),
     ("j.wld", (4, 12, 6, 1), {"scale": (1, 2, 0.5), "centre": (10, -4, 3), "triangles": True}),
     ("k.stl", (4, 12, 6, 3), {"sector": (150, -150), "closed": True}),
+    ("l.gltf", (2.5, 7, 4, 3), {"normals": True, "uv": True}),
 ]
 
 
@@ -32,7 +33,7 @@ def test_write_makes_the_programs_bytes(program_file, tmp_path, name, settings, 
     assert path.read_bytes() == expected
 
     # Into a descriptor, which has no name to tell the format.
-    format = options.get("format") or {".obj": "obj", ".ply": "ply", ".stl": "stl", ".glb": "glb"}.get(
+    format = options.get("format") or {".obj": "obj", ".ply": "ply", ".stl": "stl", ".glb": "glb", ".gltf": "gltf"}.get(
         path.suffix, "wld"
     )
     by_fd = tmp_path / "by-descriptor"

@@ -20,7 +20,7 @@ namespace orbiform {
 inline constexpr int versionMajor = 1;
 inline constexpr int versionMinor = 1;
 
-enum class Format { world, obj, ply, stl, glb };
+enum class Format { world, obj, ply, stl, glb, gltf };
 enum class Up { z, y };
 
 // What the program takes: its four answers and its options, named as the options are.
@@ -32,8 +32,8 @@ struct Settings {
   // None: by the file's name, as the program tells it (the world file for a descriptor).
   std::optional<Format> format;
   bool triangles = false;  // each band's polygon as two triangles
-  bool uv = false;         // texture points (OBJ, PLY, glb)
-  bool normals = false;    // unit normals (OBJ, PLY, glb)
+  bool uv = false;         // texture points (OBJ, PLY, glTF)
+  bool normals = false;    // unit normals (OBJ, PLY, glTF)
   bool binary = false;     // binary PLY
   Up up = Up::z;           // OBJ, PLY and STL; glTF is always Y up
   // The part of the sphere made and where it stands, in the degrees of the texture map
@@ -132,7 +132,7 @@ struct CheckProgress {
 };
 using CheckProgressCallback = std::function<void(const CheckProgress&)>;
 
-// Judges the mesh in a file (a world file, or OBJ, PLY, STL or glb by its name) as wld check
+// Judges the mesh in a file (a world file, or OBJ, PLY, STL, glb or .gltf by its name) as wld check
 // does, and returns its report as wld check --json prints it. Throws IoError for a file that
 // cannot be read, MalformedFile for one that is not what its format says, Stopped.
 ORBIFORM_API std::string check(const std::string& path, const CheckProgressCallback& progress = {},
