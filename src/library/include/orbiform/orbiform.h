@@ -119,7 +119,9 @@ ORBIFORM_API void stream(const Settings& settings, MeshSink& sink, const StopCal
 // IoError, Stopped.
 ORBIFORM_API void write(const Settings& settings, const std::string& path,
                         const StopCallback& stop = {});
-// Into an open descriptor, in order, from where it stands; the descriptor stays open.
+// Into an open descriptor, in order, from where it stands, as the program writes into
+// /dev/fd/N: nothing is replaced or cut (a caller that wants a fresh file truncates it first),
+// and the descriptor stays open.
 ORBIFORM_API void write(const Settings& settings, int fd, const StopCallback& stop = {});
 
 // How far a check has come: pass `pass` of `passes` (as many as known so far), `done` of
