@@ -97,7 +97,8 @@ inline double meridianAngle(double j, double meridians, const SectorAngles& sect
 }
 
 // The scale and the centre, in the mesh's own axes: each coordinate times its factor, then
-// plus its centre. A factor of 1 and a centre of 0 leave a value as it is, its sign included.
+// plus its centre. Unplaced, every value stays as it is, its sign included; placed, a zero
+// may lose its sign, which no output tells apart.
 struct Placement {
   std::array<double, 3> scale{1.0, 1.0, 1.0};
   std::array<double, 3> centre{0.0, 0.0, 0.0};
@@ -107,19 +108,8 @@ struct Placement {
     if (!placed) {
       return vertex;
     }
-    vertex.x *= scale[0];
-    vertex.y *= scale[1];
-    vertex.z *= scale[2];
-    if (centre[0] != 0.0) {
-      vertex.x += centre[0];
-    }
-    if (centre[1] != 0.0) {
-      vertex.y += centre[1];
-    }
-    if (centre[2] != 0.0) {
-      vertex.z += centre[2];
-    }
-    return vertex;
+    return {vertex.x * scale[0] + centre[0], vertex.y * scale[1] + centre[1],
+            vertex.z * scale[2] + centre[2]};
   }
 };
 inline Placement placementOf(const ShapeSettings& shape) {
