@@ -37,6 +37,7 @@ TEST(WldCommandLine, ReadsWhatItIsGiven) {
     bool normals = false;
     bool binary = false;
     UpAxis up = UpAxis::z;
+    bool openAllowed = false;
   };
   const Case cases[] = {
       {{"help"}, Action::help},
@@ -58,6 +59,19 @@ TEST(WldCommandLine, ReadsWhatItIsGiven) {
       {{"check", "--from=ply", "-"}, Action::check, "-", Format::ply},
       {{"check", "--from=glb", "ball.glb"}, Action::check, "ball.glb", Format::glb},
       {{"check", "--from=wld", "ball.txt"}, Action::check, "ball.txt"},
+      {{"check", "--op", "--json", "ball.wld"},
+       Action::check,
+       "ball.wld",
+       Format::world,
+       false,
+       true,
+       {},
+       Format::world,
+       false,
+       false,
+       false,
+       UpAxis::z,
+       true},
       {{"check", "--", "-x"}, Action::check, "-x", Format::world, true},
       {{"convert", "a.wld", "b.obj"},
        Action::convert,
@@ -150,6 +164,7 @@ TEST(WldCommandLine, ReadsWhatItIsGiven) {
     EXPECT_EQ(request.options.normals, c.normals);
     EXPECT_EQ(request.options.binary, c.binary);
     EXPECT_EQ(request.options.up, c.up);
+    EXPECT_EQ(request.openAllowed, c.openAllowed);
   }
 }
 
@@ -169,6 +184,7 @@ TEST(WldCommandLine, SaysWhatItRefusesAndWithWhichStatus) {
       {{"check", "a", "b"}, "check takes one FILE"},
       {{"check", "-x", "a"}, "invalid option -- 'x'"},
       {{"check", "--normals", "a"}, "unrecognized option '--normals'"},
+      {{"convert", "--open", "a.wld", "b.obj"}, "unrecognized option '--open'"},
       {{"check", "--from"}, "option '--from' requires an argument"},
       {{"check", "--from=fbx", "a"}, "--from takes obj, ply, stl, glb, gltf or wld, not 'fbx'"},
       {{"check", "--from=ply", "a.obj"}, "--from names another format than 'a.obj'"},
@@ -246,7 +262,8 @@ TEST(WldCommandLine, AbbreviationsKeepTheirOptions) {
     std::vector<testing::Abbreviation> abbreviations;
   } cases[] = {
       {Command::none, {{"help", "h"}, {"version", "v"}}},
-      {Command::check, {{"json", "j"}, {"from", "f"}, {"help", "h"}, {"version", "v"}}},
+      {Command::check,
+       {{"json", "j"}, {"open", "o"}, {"from", "f"}, {"help", "h"}, {"version", "v"}}},
       {Command::convert,
        {{"normals", "n"},
         {"binary", "b"},
