@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "formats/mesh_reader.h"
 #include "formats/input_changed.h"
+#include "formats/mesh_reader.h"
 #include "system/interrupts.h"
 
 namespace orbiform::formats {
@@ -150,6 +150,12 @@ class GltfScan {
     m_head.clear();
     m_isName = !m_levels.empty() && m_levels.back().object && m_levels.back().expectName;
     m_isBuffer = !m_isName && atFirstBufferUri();
+    if (m_isBuffer) {
+      // A member named again is the last one, as the JSON's reader takes it.
+      buffer = false;
+      digits = 0;
+      padding = 0;
+    }
   }
 
   // Whether the value being read is the first buffer's uri: root.buffers[0].uri.

@@ -145,6 +145,12 @@ TEST(GltfText, ReadsWhatOtherToolsWrite) {
   EXPECT_EQ(
       backToWorld(triangle("data:application/gltf-buffer;base64," + base64(data)), Format::gltf),
       expected);
+  // The buffers named twice: the last, as JSON's readers take a repeated member.
+  std::string twice = triangle("data:application/octet-stream;base64," + base64(data));
+  twice.insert(
+      twice.rfind(R"("buffers")"),
+      R"("buffers":[{"byteLength":3,"uri":"data:application/octet-stream;base64,AAAA"}],)");
+  EXPECT_EQ(backToWorld(twice, Format::gltf), expected);
   // One byte and two bytes more than the views use: the digits end in "==" and "=".
   for (const std::string& more : {std::string(1, '\7'), std::string(2, '\7')}) {
     SCOPED_TRACE(more.size());
