@@ -186,10 +186,15 @@ std::vector<std::uint8_t> drawIcon(int size) {
 }
 
 void writeRgbaPng(const std::vector<std::uint8_t>& rgba, int size, const std::string& path) {
+  writeRgbaPng(rgba, size, size, path);
+}
+
+void writeRgbaPng(const std::vector<std::uint8_t>& rgba, int width, int height,
+                  const std::string& path) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(size);
-  image.height = static_cast<png_uint_32>(size);
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
   image.format = PNG_FORMAT_RGBA;
   if (png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr) == 0) {
     throw std::runtime_error("Cannot write " + path + ": " + image.message);

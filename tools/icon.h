@@ -16,5 +16,8 @@ inline constexpr int iconSizes[] = {16, 32, 48, 64, 128, 256};
 std::vector<std::uint8_t> drawIcon(int size);
 
 void writeRgbaPng(const std::vector<std::uint8_t>& rgba, int size, const std::string& path);
+// RGBA rows of width × height pixels as a PNG file.
+void writeRgbaPng(const std::vector<std::uint8_t>& rgba, int width, int height,
+                  const std::string& path);
 
 }  // namespace orbiform

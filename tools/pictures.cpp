@@ -3,6 +3,7 @@
 //                                        64, 128 and 256 pixels
 //   orbiform-pictures screens FOLDER     FOLDER/window-pass.png (halfway through the vertex
 //                                        pass) and FOLDER/window-end.png (the end screen)
+//   orbiform-pictures map FILE           FILE, an equirectangular test map for --image
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "screen/palette.h"
 #include "screen/presenter.h"
 #include "screen/screen.h"
+#include "test_map.h"
 
 namespace orbiform {
 namespace {
@@ -78,7 +80,7 @@ DefaultRun runDefault() {
 }
 
 int usage() {
-  std::fputs("usage: orbiform-pictures icons FOLDER | screens FOLDER\n", stderr);
+  std::fputs("usage: orbiform-pictures icons FOLDER | screens FOLDER | map FILE\n", stderr);
   return 64;
 }
 
@@ -97,6 +99,11 @@ int main(int argc, char** argv) {
         orbiform::writeRgbaPng(orbiform::drawIcon(size), size,
                                where + "/orbiform-" + std::to_string(size) + ".png");
       }
+      return 0;
+    }
+    if (what == "map") {
+      orbiform::writeRgbaPng(orbiform::drawTestMap(), orbiform::testMapWidth,
+                             orbiform::testMapHeight, where);
       return 0;
     }
     const orbiform::DefaultRun run = orbiform::runDefault();

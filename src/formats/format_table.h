@@ -55,6 +55,7 @@ struct FormatRow {
   OptionRule binary{};
   OptionRule up{};
   OptionRule uv{};
+  OptionRule image{};
   ReaderOpener openReader = nullptr;  // null for the world file, which has its own reader
   // Null for the world file, whose counts are exact whole numbers beyond 64 bits: orbiform
   // writes it with worldfile/'s writer, wld from a mesh with makeWorldWriter.

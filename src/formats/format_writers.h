@@ -36,6 +36,8 @@ std::unique_ptr<MeshWriter> makeGlbWriter(ByteSink& out, const WriterOptions& op
 WriterNeeds glbNeeds(const WriterOptions& options);
 void requireGlbFits(const MeshSummary& summary, const WriterOptions& options);
 std::uint64_t leastGlbSize(const MeshSummary& summary, const WriterOptions& options);
+// The .mtl beside a textured OBJ: one material whose diffuse map is the image.
+std::string materialLibraryText(const TextureImage& image);
 // glTF as JSON, its data a base64 data: URI inside it; the glb's needs.
 std::unique_ptr<MeshWriter> makeGltfWriter(ByteSink& out, const WriterOptions& options);
 void requireGltfFits(const MeshSummary& summary, const WriterOptions& options);

@@ -34,6 +34,24 @@ std::string accessors(const GlbLayout& layout) {
   return json + "],";
 }
 
+// A plain material, not metallic and rough, so that viewers shade the sphere; with an image,
+// its base colour samples it: repeated around the seam, held at the edge at the poles.
+std::string material(const GlbLayout& layout) {
+  std::string json = R"("materials":[{"name":"globe","pbrMetallicRoughness":{)";
+  if (layout.imageBytes > 0) {
+    json += R"("baseColorTexture":{"index":0},)";
+  }
+  json += R"("metallicFactor":0,"roughnessFactor":1}}],)";
+  if (layout.imageBytes > 0) {
+    const std::uint64_t view = 2u + (layout.normals ? 1u : 0u) + (layout.indices > 0 ? 1u : 0u);
+    json += R"("textures":[{"sampler":0,"source":0}],)"
+            R"("samplers":[{"magFilter":9729,"minFilter":9987,"wrapS":10497,"wrapT":33071}],)"
+            R"("images":[{"bufferView":)" +
+            std::to_string(view) + R"(,"mimeType":")" + layout.imageMime + R"("}],)";
+  }
+  return json;
+}
+
 std::string bufferViews(const GlbLayout& layout) {
   const std::uint64_t positionBytes = layout.vertices * 12;
   const std::uint64_t normalBytes = layout.normals ? layout.vertices * 12 : 0;
@@ -54,7 +72,13 @@ std::string bufferViews(const GlbLayout& layout) {
     json += R"(,{"buffer":0,"byteOffset":)" + std::to_string(indexAt) + R"(,"byteLength":)" +
             std::to_string(indexBytes) + R"(,"target":34963})";
   }
-  return json + R"(],"buffers":[{"byteLength":)" + std::to_string(indexAt + indexBytes) + "}]";
+  const std::uint64_t imageAt = indexAt + indexBytes;
+  if (layout.imageBytes > 0) {
+    json += R"(,{"buffer":0,"byteOffset":)" + std::to_string(imageAt) + R"(,"byteLength":)" +
+            std::to_string(layout.imageBytes) + "}";
+  }
+  return json + R"(],"buffers":[{"byteLength":)" + std::to_string(imageAt + layout.imageBytes) +
+         "}]";
 }
 
 }  // namespace
@@ -82,12 +106,20 @@ std::string glbJson(const GlbLayout& layout) {
     // The poles alone: points, as there is no face.
     json += R"(,"mode":0)";
   }
+  if (layout.texture) {
+    json += R"(,"material":0)";
+  }
   json += "}]}],";
+  if (layout.texture) {
+    json += material(layout);
+  }
   return json + accessors(layout) + bufferViews(layout) + "}";
 }
 
-std::size_t glbJsonRoom(std::uint64_t vertices, bool normals, std::size_t boundText, bool texture) {
-  GlbLayout longest{vertices, vertices == 0 ? 0 : mostIndices, normals, {}, {}, texture};
+std::size_t glbJsonRoom(std::uint64_t vertices, bool normals, std::size_t boundText, bool texture,
+                        std::uint64_t imageBytes, const std::string& imageMime) {
+  GlbLayout longest{vertices, vertices == 0 ? 0 : mostIndices, normals,  {}, {},
+                    texture,  texture ? imageBytes : 0,        imageMime};
   const std::string bound = "-" + std::string(boundText - 1, '9');
   longest.low.fill(bound);
   longest.high.fill(bound);

@@ -14,7 +14,10 @@ struct GlbLayout {
   std::uint64_t indices = 0;  // triangle corners
   bool normals = false;
   std::array<std::string, 3> low, high;  // the bounds' texts, Y up
-  bool texture = false;                  // TEXCOORD_0, after the normals
+  bool texture = false;                  // TEXCOORD_0, after the normals, and a material
+  // An image the material's base colour samples, its bytes after the indices: 0 for none.
+  std::uint64_t imageBytes = 0;
+  std::string imageMime;
 };
 
 // The longest text a bound can take: the shortest text of any double is at most 24
@@ -27,7 +30,8 @@ std::string glbJson(const GlbLayout& layout);
 // The JSON chunk's room for `vertices`: the text of the most indices the vertices can have
 // and the longest bounds, rounded up to 4 bytes; the same room whatever else the mesh holds.
 std::size_t glbJsonRoom(std::uint64_t vertices, bool normals,
-                        std::size_t boundText = longestBoundText, bool texture = false);
+                        std::size_t boundText = longestBoundText, bool texture = false,
+                        std::uint64_t imageBytes = 0, const std::string& imageMime = {});
 
 // A .gltf file: the glb's JSON, its buffer named by a data: URI whose base64 digits follow the
 // head, then the tail closes the text. The head's room beyond the glb JSON's room:

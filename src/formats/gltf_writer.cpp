@@ -119,8 +119,19 @@ std::uint64_t vertexBytesOf(const WriterOptions& options) {
   return 12u + (options.normals ? 12u : 0u) + (options.uv ? 8u : 0u);
 }
 
+// The image's bytes after the indices, with texture points and a vertex to map it onto; in
+// the binary chunk they are padded to four bytes.
+std::uint64_t imageBytesOf(const WriterOptions& options, std::uint64_t vertices) {
+  return options.uv && options.image && vertices > 0 ? options.image->bytes.size() : 0;
+}
+std::uint64_t paddedImageBytesOf(const WriterOptions& options, std::uint64_t vertices) {
+  return (imageBytesOf(options, vertices) + 3) / 4 * 4;
+}
+
 std::size_t jsonRoom(const MeshSummary& summary, const WriterOptions& options) {
-  return glbJsonRoom(summary.vertices, options.normals, longestBoundText, options.uv);
+  return glbJsonRoom(summary.vertices, options.normals, longestBoundText, options.uv,
+                     imageBytesOf(options, summary.vertices),
+                     options.image ? options.image->mimeType : std::string());
 }
 
 std::size_t gltfHeadRoom(const MeshSummary& summary, const WriterOptions& options) {
@@ -159,8 +170,11 @@ class GlbWriter final : public MeshWriter {
       m_room = gltfHeadRoom(summary, m_options);
     }
     // The glb's bytes, or the .gltf's data, before the first index.
-    m_bytesBeforeIndices = (m_container == Container::binary ? headerSize(summary) : 0) +
-                           (summary.vertices > 0 ? summary.vertices * vertexBytes() : 0);
+    m_bytesBeforeIndices =
+        (m_container == Container::binary
+             ? headerSize(summary) + paddedImageBytesOf(m_options, summary.vertices)
+             : imageBytesOf(m_options, summary.vertices)) +
+        (summary.vertices > 0 ? summary.vertices * vertexBytes() : 0);
     m_headerLater = !summary.whole;
     m_buffer.append(summary.whole ? header(summary) : std::string(headerSize(summary), ' '));
   }
@@ -197,6 +211,16 @@ class GlbWriter final : public MeshWriter {
 
   void finish(const MeshSummary& summary) override {
     appendNormals();
+    if (const std::uint64_t image = imageBytesOf(m_options, summary.vertices); image > 0) {
+      // The image's bytes unchanged after the indices.
+      const std::string& bytes = m_options.image->bytes;
+      if (m_container == Container::binary) {
+        m_buffer.append(bytes);
+        m_buffer.append(std::string_view("\0\0\0", (4 - image % 4) % 4));
+      } else {
+        m_data.append(bytes.data(), bytes.size());
+      }
+    }
     if (m_container == Container::json) {
       m_data.finish();
       m_buffer.append(summary.vertices > 0 ? gltfTail : "\n");
@@ -251,17 +275,25 @@ class GlbWriter final : public MeshWriter {
     if (summary.triangles * 3 > mostIndices) {
       tooManyTriangles(summary.triangles);
     }
-    GlbLayout layout{summary.vertices, summary.triangles * 3, m_options.normals, {}, {},
-                     m_options.uv};
+    GlbLayout layout{summary.vertices,
+                     summary.triangles * 3,
+                     m_options.normals,
+                     {},
+                     {},
+                     m_options.uv,
+                     imageBytesOf(m_options, summary.vertices),
+                     m_options.image ? m_options.image->mimeType : std::string()};
     if (summary.vertices > 0) {
       setBounds(layout, summary);
     }
     if (m_container == Container::json) {
-      requireFourGigabyteBuffer(summary.vertices * vertexBytes() + layout.indices * 4);
+      requireFourGigabyteBuffer(summary.vertices * vertexBytes() + layout.indices * 4 +
+                                layout.imageBytes);
       return gltfHead(layout, m_room);
     }
     const std::string json = fitToRoom(glbJson(layout), m_room);
-    const std::uint64_t binBytes = summary.vertices * vertexBytes() + layout.indices * 4;
+    const std::uint64_t binBytes = summary.vertices * vertexBytes() + layout.indices * 4 +
+                                   paddedImageBytesOf(m_options, summary.vertices);
     const std::uint64_t total = headerSize(summary) + (summary.vertices > 0 ? binBytes : 0);
     requireFourGigabytes(total);
     std::string bytes(headerSize(summary), '\0');
@@ -317,7 +349,8 @@ WriterNeeds glbNeeds(const WriterOptions& options) {
 // once the whole summary is known.
 void requireGlbFits(const MeshSummary& summary, const WriterOptions& options) {
   requireThirtyTwoBitIndices(summary.vertices, "glTF");
-  const std::uint64_t data = summary.vertices * vertexBytesOf(options);
+  const std::uint64_t data =
+      summary.vertices * vertexBytesOf(options) + paddedImageBytesOf(options, summary.vertices);
   requireFourGigabytes(12 + 8 + jsonRoom(summary, options) + 8 + data);
   if (!summary.whole) {
     return;
@@ -337,14 +370,16 @@ std::uint64_t leastGlbSize(const MeshSummary& summary, const WriterOptions& opti
 
 void requireGltfFits(const MeshSummary& summary, const WriterOptions& options) {
   requireThirtyTwoBitIndices(summary.vertices, "glTF");
-  requireFourGigabyteBuffer(summary.vertices * vertexBytesOf(options));
+  const std::uint64_t data =
+      summary.vertices * vertexBytesOf(options) + imageBytesOf(options, summary.vertices);
+  requireFourGigabyteBuffer(data);
   if (!summary.whole) {
     return;
   }
   if (summary.triangles * 3 > mostIndices) {
     tooManyTriangles(summary.triangles);
   }
-  requireFourGigabyteBuffer(summary.vertices * vertexBytesOf(options) + summary.triangles * 12);
+  requireFourGigabyteBuffer(data + summary.triangles * 12);
 }
 
 // The base64 digits alone: four for every three bytes of data.

@@ -2,11 +2,13 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
 
 #include "formats/mesh_summary.h"
+#include "formats/texture_image.h"
 #include "formats/up_axis.h"
 #include "mesh/vertex.h"
 
@@ -20,6 +22,11 @@ struct WriterOptions {
   // Texture coordinates from the lookup: one pair a vertex (PLY, glTF), or apart from the
   // vertices with corners of their own (OBJ). Only a driver that has them sets it.
   bool uv = false;
+  // With uv, the image the texture points map (--image): held in a glTF, named by PLY's
+  // TextureFile comment and by an OBJ's material.
+  std::shared_ptr<const TextureImage> image;
+  // With an image, the name of the OBJ's .mtl beside it.
+  std::string materialLibrary;
 };
 
 // One vertex on its way to a writer. Which parts are filled is what the writer's needs ask

@@ -19,6 +19,9 @@ class ObjWriter final : public MeshWriter {
   void begin(const MeshSummary& summary, const VertexLookup& lookup) override {
     m_lines.emplace(m_options, lookup);
     m_texturePoints = summary.texturePoints;
+    if (m_options.uv && m_options.image) {
+      m_buffer.append("mtllib " + m_options.materialLibrary + "\nusemtl globe\n");
+    }
   }
 
   void vertex(const MeshVertex& vertex) override {
@@ -129,8 +132,15 @@ std::uint64_t leastObjSize(const MeshSummary& summary, const WriterOptions&) {
   return 8 * summary.vertices + 8 * summary.polygons;
 }
 
-bool objLinesFor(const WriterOptions&) {
-  return true;
+// A textured OBJ begins with its material's lines, which the writer alone makes.
+bool objLinesFor(const WriterOptions& options) {
+  return !(options.uv && options.image);
+}
+
+std::string materialLibraryText(const TextureImage& image) {
+  return "# The globe's material: its image, unlit colours left to the image\n"
+         "newmtl globe\nKa 1 1 1\nKd 1 1 1\nKs 0 0 0\nillum 1\nmap_Kd " +
+         image.name + "\n";
 }
 
 std::unique_ptr<MeshLines> makeObjLines(const WriterOptions& options, const VertexLookup& lookup) {

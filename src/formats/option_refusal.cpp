@@ -15,11 +15,12 @@ struct OptionColumn {
   OptionRule FormatRow::*rule;
 };
 
-constexpr std::array<OptionColumn, 4> columns{{
+constexpr std::array<OptionColumn, 5> columns{{
     {WriterOption::up, "--up", &FormatRow::up},
     {WriterOption::normals, "--normals", &FormatRow::normals},
     {WriterOption::binary, "--binary", &FormatRow::binary},
     {WriterOption::uv, "--uv", &FormatRow::uv},
+    {WriterOption::image, "--image", &FormatRow::image},
 }};
 
 // The formats whose row takes the option outright: ".obj, .ply and .stl".

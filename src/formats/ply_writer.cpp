@@ -31,6 +31,10 @@ std::string faceLines(std::uint64_t faces, bool wideCount) {
 std::string vertexLines(std::uint64_t vertices, const WriterOptions& options) {
   std::string lines = "ply\nformat ";
   lines += options.binary ? "binary_little_endian 1.0\n" : "ascii 1.0\n";
+  if (options.uv && options.image) {
+    // The convention of the readers that look for a texture beside the file.
+    lines += "comment TextureFile " + options.image->name + "\n";
+  }
   lines += "element vertex " + std::to_string(vertices) + "\n";
   lines += "property double x\nproperty double y\nproperty double z\n";
   if (options.normals) {

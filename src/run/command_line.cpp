@@ -39,11 +39,12 @@ enum OptionCode : int {
   centreCode,
   closedCode,
   keepCode,
+  imageCode,
 };
 
 // --radius is --precision by the name people type: one code, so each resolves alone.
 // --center is --centre by its other spelling: one code, so that --cen still resolves.
-constexpr std::array<KnownOption, 25> options{{
+constexpr std::array<KnownOption, 26> options{{
     {"help", false, helpCode, 'h'},
     {"version", false, versionCode, 'V'},
     {"text", false, textCode},
@@ -58,6 +59,7 @@ constexpr std::array<KnownOption, 25> options{{
     {"output", true, outputCode},
     {"triangles", false, trianglesCode},
     {"uv", false, uvCode},
+    {"image", true, imageCode},
     {"to", true, toCode},
     {"up", true, upCode},
     {"normals", false, normalsCode},
@@ -78,7 +80,27 @@ struct OutputWords {
   bool normals = false;
   bool binary = false;
   bool uv = false;
+  std::optional<std::string> image;
 };
+
+// Why an image cannot be named as given: an empty name; a name that would break the line of
+// the file or the .mtl that names it; an OBJ whose .mtl has no folder beside it.
+std::optional<std::string> imageRefusal(const std::string& image, formats::Format written,
+                                        const std::string& output) {
+  if (image.empty()) {
+    return std::string("--image needs the name of a PNG or JPEG file");
+  }
+  for (const char c : image) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+      return std::string("--image names a file whose name holds a control character");
+    }
+  }
+  if (written == formats::Format::obj && output == "-") {
+    return std::string(
+        "--image with OBJ writes a .mtl file beside the OBJ, which standard output has not");
+  }
+  return std::nullopt;
+}
 
 // The format and the writer's options, or why they do not go together, in wld's words.
 std::optional<std::string> judgeOutput(const OutputWords& words, CommandLine& line) {
@@ -108,6 +130,7 @@ std::optional<std::string> judgeOutput(const OutputWords& words, CommandLine& li
   }
   for (const auto& [on, option] : {std::pair{words.normals, formats::WriterOption::normals},
                                    std::pair{words.binary, formats::WriterOption::binary},
+                                   std::pair{words.image.has_value(), formats::WriterOption::image},
                                    std::pair{words.uv, formats::WriterOption::uv}}) {
     if (on) {
       given.push_back(option);
@@ -117,17 +140,25 @@ std::optional<std::string> judgeOutput(const OutputWords& words, CommandLine& li
   if (std::optional<std::string> refusal = formats::optionRefusal(written, given)) {
     return refusal;
   }
-  if (words.uv) {
+  // An image needs texture points to map it: --image implies --uv.
+  const bool uv = words.uv || words.image.has_value();
+  if (uv) {
     if (std::optional<std::string> refusal = textureRefusal(line.shape)) {
+      return words.uv ? *refusal : "--image" + refusal->substr(4);
+    }
+  }
+  if (words.image) {
+    if (std::optional<std::string> refusal = imageRefusal(*words.image, written, name)) {
       return refusal;
     }
+    line.imagePath = *words.image;
   }
   // OBJ shares a position among its faces, and its flat closing faces would need normals of
   // their own, which its writer does not give.
   if (words.normals && line.shape.closed && written == Format::obj) {
     return std::string("--normals with --closed is for .ply and .glb output");
   }
-  line.meshOptions.uv = words.uv;
+  line.meshOptions.uv = uv;
   line.meshOptions.normals = words.normals;
   line.meshOptions.binary = words.binary;
   if (formats::rowOf(written).makeWriter != nullptr) {
@@ -195,6 +226,9 @@ bool takeOutputOption(const OptionReader::Item& item, OutputWords& output) {
       return true;
     case uvCode:
       output.uv = true;
+      return true;
+    case imageCode:
+      output.image = item.value;
       return true;
     default:
       return false;

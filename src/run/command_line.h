@@ -32,6 +32,8 @@ struct CommandLine {
   // and the options its writer takes (--up, --normals, --binary).
   std::optional<formats::Format> meshFormat;
   formats::WriterOptions meshOptions;
+  // --image: the texture's file, read once the line is judged (it implies --uv).
+  std::string imagePath;
   // The part of the sphere made and where it stands (--zone, --sector, --scale, --centre,
   // --closed).
   ShapeSettings shape;

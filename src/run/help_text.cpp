@@ -41,7 +41,10 @@ an empty one takes the default, as an empty typed answer does.
       --binary           binary little-endian PLY
       --uv               texture coordinates in OBJ, PLY and glTF, for an
                            equirectangular image (north at its top, east to
-                           the right)
+                           the right); glTF gets a plain material
+      --image=IMAGE      the map itself, a PNG or JPEG (implies --uv):
+                           inside a glTF, in NAME.mtl beside an OBJ, named
+                           by PLY's TextureFile comment
 
 The shape, for every output (in the mesh's own axes, Z up, before --up=y):
       --zone=SOUTH,NORTH the latitudes from -90 to 90 that the lines of

@@ -835,7 +835,7 @@ TEST(ConvertGlb, TheJsonRoomHoldsTheLongestTextsAndRefusesWhatWouldNotFit) {
   const double longest[] = {-2.2250738585072014e-308, -4.9406564584124654e-324,
                             -1.7976931348623157e308,  -1.1754943508222875e-38,
                             -3.4028234663852886e38,   -1.401298464324817e-45};
-  GlbLayout layout{1u << 30, 0xffffffffu, true, {}, {}};
+  GlbLayout layout{1u << 30, 0xffffffffu, true, {}, {}, false, 0, {}};
   for (const double value : longest) {
     const std::string text = shortestText(value);
     EXPECT_LE(text.size(), longestBoundText) << text;

@@ -9,7 +9,7 @@
 # language ("```python sphere.py") is that file's text, written into the folder for the
 # commands after it. Arguments: README, orbiform, wld, and optionally the build folder (its
 # liborbiform installed into a scratch prefix that CMake and pkg-config find, its Python
-# module on PYTHONPATH) and the python3 the module is built for.
+# module on PYTHONPATH) and the python3 the module is built for, and the tree's picture tool.
 set -uo pipefail
 readme=$1 orbiform=$(realpath "$2") wld=$(realpath "$3")
 scratch=$(mktemp -d)
@@ -26,6 +26,10 @@ if [ $# -ge 5 ]; then
   export CMAKE_PREFIX_PATH="$scratch/prefix" PKG_CONFIG_PATH="$libdir/pkgconfig"
   export LD_LIBRARY_PATH="$libdir" PYTHONPATH="$build/python" PYTHONDONTWRITEBYTECODE=1
   ln -s "$5" "$scratch/bin/python3"
+fi
+# The tree's own picture tool, for the test map the README's globe wears.
+if [ $# -ge 6 ]; then
+  ln -s "$(realpath "$6")" "$scratch/bin/orbiform-pictures"
 fi
 failures=0
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 
 #include "support/mesh_fixtures.h"
@@ -191,6 +192,61 @@ INSTANTIATE_TEST_SUITE_P(EveryCall, SaveFaults,
                          ::testing::Combine(::testing::ValuesIn(calls),
                                             ::testing::Values(Kind::unnamed, Kind::named)),
                          caseName);
+
+// A textured OBJ and its .mtl: the .mtl is renamed into place first and the OBJ last, so a
+// failure at either rename, or at the OBJ's data, leaves both as they were (the earlier .mtl
+// put back, or a new one taken away), and nothing else beside them.
+TEST(SaveFaults, ATexturedObjAndItsMaterialSaveTogetherOrNotAtAll) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's runtime must be the first library loaded, so no "
+                  "preload shim can run before it; the default build runs this test";
+#endif
+  const struct {
+    const char* call;
+    int nth;
+    const char* message;
+  } faults[] = {
+      {"rename", 1, "Cannot save ball.mtl: Input/output error"},
+      {"rename", 2, "Cannot save ball.obj: Input/output error"},
+      {"fdatasync", 2, "Cannot save ball.obj: Input/output error"},
+  };
+  for (const auto& f : faults) {
+    for (const bool earlier : {true, false}) {
+      SCOPED_TRACE(std::string(f.call) + " #" + std::to_string(f.nth) +
+                   (earlier ? ", earlier files" : ", no earlier files"));
+      ScratchFolder directory;
+      const fs::path folder = directory.path() / "run";
+      fs::create_directory(folder);
+      writeFile(folder / "map.png", "\x89PNG\r\n\x1a\n");
+      if (earlier) {
+        writeFile(folder / "ball.obj", "earlier obj");
+        writeFile(folder / "ball.mtl", "earlier mtl");
+      }
+      const fs::path report = directory.path() / "report";
+      ProgramOptions options = withFault(smallMesh, Kind::unnamed, f.call, f.nth, EIO, report);
+      options.arguments = {"--text", "--image=map.png", "--output=ball.obj"};
+      const auto run = runProgramIn(folder, options);
+      EXPECT_TRUE(fs::exists(report)) << "the call was not reached as planned";
+      EXPECT_EQ(run.exitStatus, 2) << run.errors;
+      EXPECT_EQ(run.errors, "orbiform: " + std::string(f.message) + "\n");
+      std::set<std::string> names;
+      for (const auto& entry : fs::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+      }
+      std::string listing;
+      for (const std::string& name : names) {
+        listing += name + "\n";
+      }
+      if (earlier) {
+        EXPECT_EQ(readFile(folder / "ball.obj"), "earlier obj");
+        EXPECT_EQ(readFile(folder / "ball.mtl"), "earlier mtl");
+        EXPECT_EQ(listing, "ball.mtl\nball.obj\nmap.png\n");
+      } else {
+        EXPECT_EQ(listing, "map.png\n");
+      }
+    }
+  }
+}
 
 }  // namespace
 }  // namespace orbiform

@@ -11,8 +11,8 @@
 #include <cctype>
 #include <cmath>
 #include <csignal>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -1003,6 +1003,123 @@ TEST(DirectMesh, OrbiformsOwnFilesCheckSound) {
   EXPECT_NE(run(dir, "wld check j.glb")
                 .output.find("  joined              72 vertices at the position of an earlier one"),
             std::string::npos);
+}
+
+// An image goes with every format that takes it: inside a glTF, unchanged (the validator then
+// finds every texture point used); in NAME.mtl beside an OBJ; in PLY's TextureFile comment;
+// both named from the mesh's folder. The readers at hand find it. The image is the tree's own
+// test map.
+TEST(DirectMesh, AnImageGoesWithEveryFormatThatTakesIt) {
+  ScratchFolder dir;
+  ASSERT_EQ(run(dir, "'" ORBIFORM_PICTURES "' map map.png").status, 0);
+  const std::string png = readFile(dir.path() / "map.png");
+  std::filesystem::create_directory(dir.path() / "sub");
+  const std::string answers = "10\n12\n6\n2\n";
+  std::string gltfs;
+  std::string expected;
+  for (const std::string options : {"", "--normals --triangles "}) {
+    for (const std::string name : {"g.glb", "g.gltf", "sub/g.glb", "sub/g.gltf"}) {
+      SCOPED_TRACE(options + name);
+      ASSERT_EQ(runOrbiform(dir, options + "--image=map.png --output=" + name, answers), 0);
+      const std::string file = readFile(dir.path() / name);
+      if (name.ends_with(".glb")) {
+        EXPECT_NE(file.find(png), std::string::npos) << "the image's bytes are not in the glb";
+      } else {
+        const std::size_t at = file.find("base64,") + 7;
+        EXPECT_NE(decodedBase64(file.substr(at, file.find('"', at) - at)).find(png),
+                  std::string::npos);
+      }
+      const std::string copy = "v" + std::to_string(gltfs.size()) + name.substr(name.rfind('.'));
+      std::filesystem::copy_file(dir.path() / name, dir.path() / copy);
+      gltfs += " " + copy;
+      expected += copy + " errors=0 warnings=0 infos=0\n";
+    }
+  }
+  ASSERT_EQ(runOrbiform(dir, "--image=map.png --output=sub/g.ply", answers), 0);
+  const std::string ply = readFile(dir.path() / "sub/g.ply");
+  EXPECT_EQ(ply.substr(0, ply.find("element")),
+            "ply\nformat ascii 1.0\ncomment TextureFile ../map.png\n");
+  ASSERT_EQ(runOrbiform(dir, "--image=map.png --output=sub/g.obj", answers), 0);
+  const std::string obj = readFile(dir.path() / "sub/g.obj");
+  EXPECT_EQ(obj.substr(0, obj.find("\nv ") + 1), "mtllib g.mtl\nusemtl globe\n");
+  const std::string mtl = readFile(dir.path() / "sub/g.mtl");
+  EXPECT_NE(mtl.find("\nnewmtl globe\n"), std::string::npos) << mtl;
+  EXPECT_TRUE(mtl.ends_with("\nmap_Kd ../map.png\n")) << mtl;
+  for (const char* file : {"sub/g.obj", "sub/g.ply", "sub/g.glb", "sub/g.gltf"}) {
+    EXPECT_EQ(run(dir, std::string("wld check ") + file).status, 0) << file;
+  }
+  if (haveAssimp()) {
+    for (const char* file : {"sub/g.obj", "sub/g.glb", "sub/g.gltf"}) {
+      const WldRun info = run(dir, std::string("assimp info ") + file);
+      EXPECT_EQ(field(info.output, "Materials"), "1") << file << info.output;
+    }
+  }
+  if (std::system("command -v blender >/dev/null") == 0) {
+    writeFile(
+        dir.path() / "script",
+        "import sys, bpy, numpy\n"
+        "numpy.bool = bool  # named by Blender 3.4's importer, gone from its numpy\n"
+        "bpy.ops.wm.read_factory_settings(use_empty=True)\n"
+        "f = sys.argv[-1]\n"
+        "if f.endswith('.obj'):\n"
+        "    bpy.ops.import_scene.obj(filepath=f)\n"
+        "else:\n"
+        "    bpy.ops.import_scene.gltf(filepath=f)\n"
+        "o = [o for o in bpy.data.objects if o.type == 'MESH'][0]\n"
+        "m = o.active_material\n"
+        "i = [n.image for n in m.node_tree.nodes if n.type == 'TEX_IMAGE' and n.image]\n"
+        "print('RESULT', len(o.data.uv_layers), '%dx%d' % tuple(i[0].size) if i else 'none')\n");
+    for (const char* file : {"sub/g.obj", "sub/g.glb", "sub/g.gltf"}) {
+      const WldRun read =
+          run(dir, std::string("blender -b --factory-startup --python script -- ") + file);
+      const std::size_t at = read.output.find("RESULT ");
+      ASSERT_NE(at, std::string::npos) << read.output << read.errors;
+      EXPECT_EQ(read.output.substr(at, read.output.find('\n', at) - at), "RESULT 1 1024x512")
+          << file;
+    }
+  }
+  const std::filesystem::path validator = WLD_GLTF_DIR "/node_modules/gltf-validator";
+  if (std::system("command -v node >/dev/null 2>&1") != 0 || !std::filesystem::exists(validator)) {
+    GTEST_SKIP() << "node or the gltf-validator is not installed";
+  }
+  const WldRun report = run(dir, "node '" WLD_GLTF_DIR "/validate.js' --infos" + gltfs);
+  EXPECT_EQ(report.output, expected) << report.errors;
+}
+
+// An image that cannot be used is refused before anything is written, with its reason; so is
+// an OBJ's image where no .mtl can stand beside it.
+TEST(DirectMesh, AnImageThatCannotServeIsRefusedFirst) {
+  ScratchFolder dir;
+  writeFile(dir.path() / "map.gif", "GIF89a");
+  writeFile(dir.path() / "map.png", readFile(ORBIFORM_GOLDEN_DIR "/default-pass.png"));
+  ASSERT_EQ(::mkfifo((dir.path() / "fifo.obj").c_str(), 0600), 0);
+  const struct {
+    const char* options;
+    int status;
+    const char* message;
+  } cases[] = {
+      {"--image=none.png --output=g.obj", 2,
+       "orbiform: Cannot open none.png: No such file or directory\n"},
+      {"--image=map.gif --output=g.glb", 2,
+       "orbiform: Cannot use map.gif as the texture: by its first bytes it is neither PNG nor "
+       "JPEG\n"},
+      {"--image=map.png --output=fifo.obj", 64,
+       "orbiform: --image with OBJ writes a .mtl file beside the OBJ, which fifo.obj (not a "
+       "regular file) has not\nTry 'orbiform --help' for more information.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    writeFile(dir.path() / "g.obj", "earlier");
+    writeFile(dir.path() / "g.glb", "earlier");
+    const WldRun refused =
+        run(dir, "'" ORBIFORM_BINARY "' --text " + std::string(c.options), "\n\n\n\n");
+    EXPECT_EQ(refused.status, c.status);
+    EXPECT_EQ(refused.errors, c.message);
+    EXPECT_EQ(refused.output, "");
+    EXPECT_EQ(readFile(dir.path() / "g.obj"), "earlier");
+    EXPECT_EQ(readFile(dir.path() / "g.glb"), "earlier");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "g.mtl"));
+  }
 }
 
 // A mesh its format cannot hold is refused before the passes, with its size; an earlier file

@@ -135,6 +135,17 @@ TEST(CommandLine, SaysWhatItCannotRead) {
       {{"--binary", "--output=b.obj"}, "--binary is for .ply output"},
       {{"--uv", "--output=b.stl"}, "--uv is for .obj, .ply, .glb and .gltf output"},
       {{"--uv"}, "--uv is for .obj, .ply, .glb and .gltf output"},
+      // An image: where its format takes one, with texture points it can have, under a name
+      // its file's lines can hold, and for OBJ with a folder for its .mtl.
+      {{"--image=m.png", "--output=b.stl"}, "--image is for .obj, .ply, .glb and .gltf output"},
+      {{"--image=m.png"}, "--image is for .obj, .ply, .glb and .gltf output"},
+      {{"--image=m.png", "--closed", "--output=b.glb"},
+       "--image does not go with --closed: the closing faces have no texture rule"},
+      {{"--image=", "--output=b.glb"}, "--image needs the name of a PNG or JPEG file"},
+      {{"--image=a\nb.png", "--output=b.ply"},
+       "--image names a file whose name holds a control character"},
+      {{"--image=m.png", "--to=obj", "--output=-"},
+       "--image with OBJ writes a .mtl file beside the OBJ, which standard output has not"},
       // A mesh format not written here, or one of ours compressed, is not taken for a world
       // file's name without --to=wld.
       {{"--output=dir.x/Ball.3MF"},
@@ -240,6 +251,15 @@ TEST(CommandLine, TheOutputsFormatAndItsOptions) {
     EXPECT_EQ(line.meshOptions.up, c.up);
     EXPECT_EQ(line.meshOptions.normals, c.normals);
     EXPECT_EQ(line.meshOptions.binary, c.binary);
+  }
+  // --image implies --uv, and names the image to read.
+  for (const std::string output : {"--output=g.glb", "--output=g.obj", "--output=g.ply"}) {
+    SCOPED_TRACE(output);
+    const std::vector<std::string> arguments = {"--image=maps/m.jpg", output};
+    const CommandLine line = parseCommandLine(arguments);
+    ASSERT_EQ(line.action, Action::run) << line.error;
+    EXPECT_TRUE(line.meshOptions.uv);
+    EXPECT_EQ(line.imagePath, "maps/m.jpg");
   }
 }
 

@@ -1,13 +1,15 @@
 // Validates glTF files, binary or JSON, with the Khronos validator; prints one line per file:
 // "FILE errors=N warnings=N" and the messages of each (a JSON chunk or a .gltf's text that
-// JSON.parse refuses counts as an error), and exits 1 when any has either.
+// JSON.parse refuses counts as an error), and exits 1 when any has either. With --infos first,
+// each line also counts the infos: "FILE errors=N warnings=N infos=N".
 'use strict';
 const fs = require('fs');
 const validator = require('gltf-validator');
 
 async function main() {
   let failed = false;
-  for (const file of process.argv.slice(2)) {
+  const infos = process.argv[2] === '--infos';
+  for (const file of process.argv.slice(infos ? 3 : 2)) {
     const bytes = fs.readFileSync(file);
     const report = await validator.validateBytes(new Uint8Array(bytes));
     const issues = report.issues;
@@ -20,7 +22,8 @@ async function main() {
       unparsed = 1;
       console.log(`${file} JSON: ${error.message}`);
     }
-    console.log(`${file} errors=${issues.numErrors + unparsed} warnings=${issues.numWarnings}`);
+    console.log(`${file} errors=${issues.numErrors + unparsed} warnings=${issues.numWarnings}` +
+                (infos ? ` infos=${issues.numInfos}` : ''));
     for (const message of issues.messages) {
       if (message.severity <= 1) {
         console.log(`  ${message.code}: ${message.message} (${message.pointer || ''})`);
