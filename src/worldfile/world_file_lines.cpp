@@ -41,19 +41,82 @@ char* WorldFileLines::vertexLine(char* out, const Vertex& vertex) {
   return appendText(out, ",\r\n");
 }
 
-char* WorldFileLines::polygonLine(char* out, PolygonKind kind, std::span<const Index> corners) {
-  if (!countUpPolygonLine(kind, corners, out)) {
-    buildPolygonLine(kind, corners);
-    copyPolygonLine(out);
+template <std::size_t count>
+WorldFileLines::CountUp WorldFileLines::countUpCorners(PolygonLine& line,
+                                                       std::span<const Index> corners, char* out) {
+  for (std::size_t position = 0; position < count; ++position) {
+    const Index step = corners[position] - line.corners[position];
+    if (step == 0) {
+      continue;
+    }
+    // The corners before are counted up, digits and all: still a whole line.
+    if (step != 1) {
+      return CountUp::other;
+    }
+    // One more than before, rather than a copy of the corner: the caller's corners were just
+    // stored in halves, and a copy in one wide piece would wait for them.
+    ++line.corners[position];
+    std::size_t at = line.lastDigits[position];
+    // A run of nines at the end carries further; one digit more is a line anew.
+    while (line.text[at] == '9') {
+      line.text[at] = '0';
+      out[at--] = '0';
+    }
+    if (line.text[at] == ' ') {
+      return CountUp::anew;
+    }
+    out[at] = ++line.text[at];
   }
-  return out + m_polygonLine.length;
+  return CountUp::counted;
 }
 
-void WorldFileLines::copyPolygonLine(char* out) const {
+// Inlined into polygonLine, where most lines take it once.
+[[gnu::always_inline]] inline WorldFileLines::CountUp WorldFileLines::countUpPolygonLine(
+    PolygonLine& line, PolygonKind kind, std::span<const Index> corners, char* out) {
+  if (kind == PolygonKind::southCap) {
+    assert(corners.size() == 3 && corners[0] == 0);
+    corners = corners.subspan(1);
+  }
+  if (kind != line.kind || corners.size() != line.cornerCount) {
+    return CountUp::other;
+  }
+  // Copied before its digits change, which then change in both: read in wide pieces straight
+  // after stores of single bytes into it, the kept line would wait for those stores.
+  copyPolygonLine(line, out);
+  // Unrolled for each count of corners a kept line has.
+  switch (corners.size()) {
+    case 2:
+      return countUpCorners<2>(line, corners, out);
+    case 3:
+      return countUpCorners<3>(line, corners, out);
+    case 4:
+      return countUpCorners<4>(line, corners, out);
+    default:
+      return CountUp::other;
+  }
+}
+
+char* WorldFileLines::polygonLine(char* out, PolygonKind kind, std::span<const Index> corners) {
+  PolygonLine* line = &m_polygonLines[m_recentLine];
+  CountUp countUp = countUpPolygonLine(*line, kind, corners, out);
+  if (countUp == CountUp::other) {
+    // The other line, or where neither counts up to these corners, the one used less recently
+    // made anew.
+    m_recentLine ^= 1;
+    line = &m_polygonLines[m_recentLine];
+    countUp = countUpPolygonLine(*line, kind, corners, out);
+  }
+  if (countUp != CountUp::counted) {
+    buildPolygonLine(*line, kind, corners);
+    copyPolygonLine(*line, out);
+  }
+  return out + line->length;
+}
+
+void WorldFileLines::copyPolygonLine(const PolygonLine& line, char* out) {
   static_assert(maxPolygonLineLength <= std::tuple_size_v<decltype(PolygonLine::text)>);
   // A fixed-size copy for the usual lengths; the line's room covers the bytes beyond.
   constexpr std::size_t usualLength = 64;
-  const PolygonLine& line = m_polygonLine;
   // Two calls, each of a size known here: one the compiler makes a few plain stores.
   if (line.length <= usualLength) {
     std::memcpy(out, line.text.data(), usualLength);
@@ -73,62 +136,8 @@ char* WorldFileLines::shortPolygonLine(char* out, std::span<const Index> corners
   return appendText(out, "0,\r\n");
 }
 
-template <std::size_t count>
-bool WorldFileLines::countUpCorners(std::span<const Index> corners, char* out) {
-  PolygonLine& line = m_polygonLine;
-  for (std::size_t position = 0; position < count; ++position) {
-    const Index step = corners[position] - line.corners[position];
-    if (step == 0) {
-      continue;
-    }
-    if (step != 1) {
-      return false;
-    }
-    // One more than before, rather than a copy of the corner: the caller's corners were just
-    // stored in halves, and a copy in one wide piece would wait for them.
-    ++line.corners[position];
-    std::size_t at = line.lastDigits[position];
-    // A run of nines at the end carries further; one digit more is a line anew.
-    while (line.text[at] == '9') {
-      line.text[at] = '0';
-      out[at--] = '0';
-    }
-    if (line.text[at] == ' ') {
-      return false;
-    }
-    out[at] = ++line.text[at];
-  }
-  return true;
-}
-
-bool WorldFileLines::countUpPolygonLine(PolygonKind kind, std::span<const Index> corners,
-                                        char* out) {
-  PolygonLine& line = m_polygonLine;
-  if (kind == PolygonKind::southCap) {
-    assert(corners.size() == 3 && corners[0] == 0);
-    corners = corners.subspan(1);
-  }
-  if (kind != line.kind || corners.size() != line.cornerCount) {
-    return false;
-  }
-  // Copied before its digits change, which then change in both: read in wide pieces straight
-  // after stores of single bytes into it, the kept line would wait for those stores.
-  copyPolygonLine(out);
-  // Unrolled for each count of corners a kept line has.
-  switch (corners.size()) {
-    case 2:
-      return countUpCorners<2>(corners, out);
-    case 3:
-      return countUpCorners<3>(corners, out);
-    case 4:
-      return countUpCorners<4>(corners, out);
-    default:
-      return false;
-  }
-}
-
-void WorldFileLines::buildPolygonLine(PolygonKind kind, std::span<const Index> corners) {
-  PolygonLine& line = m_polygonLine;
+void WorldFileLines::buildPolygonLine(PolygonLine& line, PolygonKind kind,
+                                      std::span<const Index> corners) {
   char* const start = line.text.data();
   char* out = start;
   switch (kind) {

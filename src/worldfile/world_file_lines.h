@@ -40,17 +40,23 @@ class WorldFileLines {
   char* shortPolygonLine(char* out, std::span<const Index> corners);
 
  private:
-  // Makes the kept polygon line anew from its kind and corners.
-  void buildPolygonLine(PolygonKind kind, std::span<const Index> corners);
-  // Turns the kept polygon line, and its copy at out, into the one with these corners, where
-  // each is the same as before or one more and keeps its length; false where that does not
-  // hold (what is at out is then to be replaced).
-  bool countUpPolygonLine(PolygonKind kind, std::span<const Index> corners, char* out);
-  // The kept polygon line to out.
-  void copyPolygonLine(char* out) const;
+  struct PolygonLine;
+  // What counting a kept line up to other corners came to: they are not its own or one more
+  // (the line is still a whole one, of other corners); a corner gained a digit (the line is
+  // to be made anew, and what is at out replaced); or the line and its copy at out hold them.
+  enum class CountUp { other, anew, counted };
+
+  // Makes a kept polygon line anew from its kind and corners.
+  static void buildPolygonLine(PolygonLine& line, PolygonKind kind, std::span<const Index> corners);
+  // Turns a kept polygon line, and its copy at out, into the one with these corners, where
+  // each is the same as before or one more and keeps its length.
+  static CountUp countUpPolygonLine(PolygonLine& line, PolygonKind kind,
+                                    std::span<const Index> corners, char* out);
+  // A kept polygon line to out.
+  static void copyPolygonLine(const PolygonLine& line, char* out);
   // countUpPolygonLine's counting, for a line of `count` corners already copied to out.
   template <std::size_t count>
-  bool countUpCorners(std::span<const Index> corners, char* out);
+  static CountUp countUpCorners(PolygonLine& line, std::span<const Index> corners, char* out);
 
   // The polygon line last written, CR LF included, with its corners and where each corner's
   // last digit stands: from one polygon to the next the corners mostly stay or grow by one,
@@ -65,7 +71,9 @@ class WorldFileLines {
     std::array<char, 256> text{};
   };
 
-  PolygonLine m_polygonLine;
+  // Two lines kept: a band's two triangles take turns, each counting up from its own kind.
+  std::array<PolygonLine, 2> m_polygonLines;
+  std::size_t m_recentLine = 0;
   // z is the same for every vertex of a ring: its list form is kept from the line before.
   // Equal values have the same text (0 and -0 included), so the key is the value.
   double m_lastZ = 0.0;

@@ -151,42 +151,50 @@ TEST(WorldFileWriter, CornerTextFollowsEveryStep) {
 }
 
 // Lines of one kind after another, as the passes write them: each corner stays, counts up
-// by one (across nines, and into one digit more), or jumps, on its own.
+// by one (across nines, and into one digit more), or jumps, on its own. Two such runs of lines
+// may take turns, as a band's triangles do, the second sharing the first's corners but its last.
 TEST(WorldFileWriter, LineTextCountedUpFromTheLineBeforeIsAlwaysItsOwn) {
   const Index starts[] = {0, 7, 97, 998, 99999, 999999999, tenTo19 - 3, tenTo19 * tenTo19 - 2};
   std::mt19937_64 random(11);
   for (const PolygonKind kind : {PolygonKind::southCap, PolygonKind::band, PolygonKind::northCap}) {
-    SinkRecord record;
-    WorldFileWriter writer(std::make_unique<RecordingSink>(record));
-    std::string expected;
-    for (const Index start : starts) {
-      std::array<Index, 4> corners{start, start + 1, start + 5, start};
-      for (int line = 0; line < 40; ++line) {
-        const std::size_t first = kind == PolygonKind::southCap ? 1 : 0;
-        const std::size_t count = kind == PolygonKind::band ? 4 : 3;
-        if (kind == PolygonKind::southCap) {
-          corners[0] = 0;
-        }
-        writer.writePolygonLine(kind, std::span<const Index>(corners.data(), count));
-        expected += kind == PolygonKind::band ? "4," : "3,";
-        if (kind == PolygonKind::southCap) {
-          expected += "0,";
-        }
-        for (std::size_t i = first; i < count; ++i) {
-          expected += formatListNumber(WholeCount(corners[i])) + ",";
-        }
-        expected += "0,\r\n";
-        for (std::size_t i = first; i < count; ++i) {
-          const auto pick = random() % 8;
-          corners[i] += pick < 5 ? 1 : pick < 7 ? 0 : 3;
-        }
-        if (line == 20) {
-          corners[first] = start;  // back down
+    for (const std::size_t runs : {std::size_t{1}, std::size_t{2}}) {
+      SCOPED_TRACE(runs);
+      SinkRecord record;
+      WorldFileWriter writer(std::make_unique<RecordingSink>(record));
+      std::string expected;
+      const std::size_t first = kind == PolygonKind::southCap ? 1 : 0;
+      const std::size_t count = kind == PolygonKind::band ? 4 : 3;
+      for (const Index start : starts) {
+        std::array<std::array<Index, 4>, 2> turns{};
+        turns[0] = {start, start + 1, start + 5, start};
+        turns[1] = turns[0];
+        turns[1][count - 1] += 7;
+        for (int line = 0; line < 80; ++line) {
+          std::array<Index, 4>& corners = turns[static_cast<std::size_t>(line) % runs];
+          if (kind == PolygonKind::southCap) {
+            corners[0] = 0;
+          }
+          writer.writePolygonLine(kind, std::span<const Index>(corners.data(), count));
+          expected += kind == PolygonKind::band ? "4," : "3,";
+          if (kind == PolygonKind::southCap) {
+            expected += "0,";
+          }
+          for (std::size_t i = first; i < count; ++i) {
+            expected += formatListNumber(WholeCount(corners[i])) + ",";
+          }
+          expected += "0,\r\n";
+          for (std::size_t i = first; i < count; ++i) {
+            const auto pick = random() % 8;
+            corners[i] += pick < 5 ? 1 : pick < 7 ? 0 : 3;
+          }
+          if (line == 40) {
+            corners[first] = start;  // back down
+          }
         }
       }
+      writer.close();
+      EXPECT_EQ(record.bytes, expected);
     }
-    writer.close();
-    EXPECT_EQ(record.bytes, expected);
   }
 }
 
