@@ -61,9 +61,21 @@ def test_check_reports_as_wld_check_json(tmp_path):
     report = orbiform.check(path, progress=lambda *at: seen.append(at))
     wld = subprocess.run([WLD, "check", "--json", str(path)], capture_output=True, check=False)
     assert report == json.loads(wld.stdout)
-    assert report["sound"] if "sound" in report else True
+    assert report["status"] == "sound"
     for at in seen:
         assert len(at) == 4
+
+
+def test_a_progress_callback_that_raises_ends_the_check_with_its_exception(tmp_path):
+    path = tmp_path / "m.wld"
+    orbiform.write(path, 1, 400, 200, 2)
+
+    def refuse(*at):
+        raise LookupError("enough")
+
+    with pytest.raises(LookupError, match="enough"):
+        orbiform.check(path, progress=refuse)
+    assert orbiform.check(path)["status"] == "sound"
 
 
 @pytest.mark.parametrize(
