@@ -5,12 +5,18 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "orbiform/orbiform.h"
 
@@ -192,6 +198,37 @@ class ArraySink final : public orbiform::MeshSink {
   std::uint64_t m_caps = 0;
 };
 
+// Memory the system has just handed over costs most at its first touch, one page after the
+// other: the arrays' pages are touched first on as many threads as there are CPUs to spare,
+// so that the stream then writes into memory that is ready.
+void touchPages(std::initializer_list<std::pair<void*, std::size_t>> arrays) {
+  constexpr std::size_t worthThreads = std::size_t{64} << 20;
+  std::size_t total = 0;
+  for (const auto& [at, bytes] : arrays) {
+    total += at != nullptr ? bytes : 0;
+  }
+  const unsigned threads = std::min(std::thread::hardware_concurrency(), 16u);
+  if (total < worthThreads || threads < 2) {
+    return;
+  }
+  std::vector<std::thread> touching;
+  for (unsigned part = 0; part < threads; ++part) {
+    touching.emplace_back([&arrays, part, threads] {
+      for (const auto& [at, bytes] : arrays) {
+        if (at == nullptr) {
+          continue;
+        }
+        const std::size_t from = bytes * part / threads;
+        const std::size_t to = bytes * (part + 1) / threads;
+        std::memset(static_cast<char*>(at) + from, 0, to - from);
+      }
+    });
+  }
+  for (std::thread& thread : touching) {
+    thread.join();
+  }
+}
+
 template <typename Number>
 py::array_t<Number> table(std::uint64_t rows, std::size_t columns) {
   return py::array_t<Number>({static_cast<py::ssize_t>(rows), static_cast<py::ssize_t>(columns)});
@@ -242,7 +279,15 @@ py::dict makeMesh(const orbiform::Settings& settings, const orbiform::Counts& co
   mesh["faces"] = faces;
 
   ArraySink<IndexType> sink(arrays);
-  withoutGil([&](const orbiform::StopCallback& stop) { orbiform::stream(settings, sink, stop); });
+  withoutGil([&](const orbiform::StopCallback& stop) {
+    touchPages({{arrays.vertices, 3 * vertices * sizeof(double)},
+                {arrays.normals, arrays.normals != nullptr ? 3 * vertices * sizeof(double) : 0},
+                {arrays.uv, arrays.uv != nullptr ? 2 * vertices * sizeof(double) : 0},
+                {arrays.faces, 3 * arrays.faceCount * sizeof(IndexType)},
+                {arrays.quads, 4 * arrays.quadCount * sizeof(IndexType)},
+                {arrays.caps, 3 * arrays.capCount * sizeof(IndexType)}});
+    orbiform::stream(settings, sink, stop);
+  });
   if (!sink.whole()) {
     throw std::logic_error("the mesh has fewer polygons than it was counted to have");
   }
