@@ -48,6 +48,9 @@ class VertexLookup {
   // A texture point (u, and v with 1 at the top of the image), with WriterOptions::uv: of a
   // vertex, or where the writer holds them apart, of a texture corner.
   virtual std::array<float, 2> texture(std::uint64_t /*point*/) const { return {}; }
+  // Normals beyond the vertices' own, for a writer that holds normals apart
+  // (WriterNeeds::normalsApart): normal(vertices + i) for i below this count.
+  virtual std::uint64_t normalsBeyondVertices() const { return 0; }
 };
 
 // What a writer asks of its driver, settled by its options (its row's needsOf).
@@ -75,6 +78,9 @@ struct WriterNeeds {
   // Texture points apart from the vertices (MeshSummary::texturePoints of them), each polygon
   // with texture corners of its own (texturedPolygon).
   bool texturesApart = false;
+  // Normals apart from the vertices too: a polygon may name normals of its own
+  // (polygonWithNormals), beyond the vertices' (VertexLookup::normalsBeyondVertices).
+  bool normalsApart = false;
 };
 
 // A format's writer, driven by convert() or by a program that makes the mesh itself. The
@@ -96,6 +102,12 @@ class MeshWriter {
   // apart.
   virtual void texturedPolygon(std::span<const std::uint64_t> corners,
                                std::span<const std::uint64_t> /*textureCorners*/) {
+    polygon(corners);
+  }
+  // A polygon with a normal for each corner, counted from 0 over the vertices' normals and
+  // then the lookup's beyond them, where the needs hold normals apart.
+  virtual void polygonWithNormals(std::span<const std::uint64_t> corners,
+                                  std::span<const std::uint64_t> /*normalCorners*/) {
     polygon(corners);
   }
   // The whole summary; every byte is in the sink when it returns (which it does not commit).

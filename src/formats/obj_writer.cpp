@@ -22,6 +22,8 @@ class ObjWriter final : public MeshWriter {
     if (m_options.uv && m_options.image) {
       m_buffer.append("mtllib " + m_options.materialLibrary + "\nusemtl globe\n");
     }
+    m_vertices = summary.vertices;
+    m_normalsBeyond = m_options.normals ? lookup.normalsBeyondVertices() : 0;
   }
 
   void vertex(const MeshVertex& vertex) override {
@@ -46,7 +48,19 @@ class ObjWriter final : public MeshWriter {
         m_buffer.reserve(2 + corners.size() * ObjLines::cornerRoom), corners, textureCorners));
   }
 
+  void polygonWithNormals(std::span<const std::uint64_t> corners,
+                          std::span<const std::uint64_t> normalCorners) override {
+    appendNormalsBeyond();
+    if (corners.size() < OutputBuffer::capacity / ObjLines::cornerRoom - 1) {
+      m_buffer.commit(m_lines->polygonWithNormalsLine(
+          m_buffer.reserve(2 + corners.size() * ObjLines::cornerRoom), corners, normalCorners));
+      return;
+    }
+    polygon(corners);
+  }
+
   void polygon(std::span<const std::uint64_t> corners) override {
+    appendNormalsBeyond();
     if (corners.size() < OutputBuffer::capacity / ObjLines::cornerRoom - 1) {
       m_buffer.commit(m_lines->polygonLine(
           m_buffer.reserve(2 + corners.size() * ObjLines::cornerRoom), corners));
@@ -61,11 +75,19 @@ class ObjWriter final : public MeshWriter {
   }
 
   void finish(const MeshSummary&) override {
+    appendNormalsBeyond();
     appendTexturePoints();
     m_buffer.flush();
   }
 
  private:
+  // "vn x y z" for every normal beyond the vertices', once, between the vertices and the faces.
+  void appendNormalsBeyond() {
+    for (; m_normalsWritten < m_normalsBeyond; ++m_normalsWritten) {
+      m_buffer.commit(m_lines->normalLine(m_buffer.reserve(ObjLines::vertexExtra),
+                                          m_vertices + m_normalsWritten));
+    }
+  }
   // "vt u v" for every texture point, once, between the vertices and the faces.
   void appendTexturePoints() {
     for (; m_texturesWritten < m_texturePoints; ++m_texturesWritten) {
@@ -79,6 +101,9 @@ class ObjWriter final : public MeshWriter {
   std::optional<ObjLines> m_lines;
   std::uint64_t m_texturePoints = 0;
   std::uint64_t m_texturesWritten = 0;
+  std::uint64_t m_vertices = 0;
+  std::uint64_t m_normalsBeyond = 0;
+  std::uint64_t m_normalsWritten = 0;
 };
 
 // The writer's lines for a driver that makes them ahead.
@@ -124,6 +149,7 @@ WriterNeeds objNeeds(const WriterOptions& options) {
     needs.floatsHeldBy = "in which --normals works";
   }
   needs.texturesApart = options.uv;
+  needs.normalsApart = options.normals;
   return needs;
 }
 

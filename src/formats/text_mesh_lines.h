@@ -87,6 +87,20 @@ class ObjLines {
     *at++ = '\n';
     return at;
   }
+  // "f 1//7 2//7 3//7": each corner with a normal of its own.
+  char* polygonWithNormalsLine(char* at, std::span<const std::uint64_t> corners,
+                               std::span<const std::uint64_t> normalCorners) const {
+    *at++ = 'f';
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+      *at++ = ' ';
+      at = appendIndex(at, corners[i] + 1);
+      *at++ = '/';
+      *at++ = '/';
+      at = appendIndex(at, normalCorners[i] + 1);
+    }
+    *at++ = '\n';
+    return at;
+  }
   // " 5", with the normals " 5//5": a face's corner counted from 1.
   char* appendCorner(char* at, std::uint64_t corner) const {
     *at++ = ' ';

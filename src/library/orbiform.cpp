@@ -75,9 +75,11 @@ Counts counts(const Settings& settings, const std::string& path) {
   const Texturing texturing = row.needsOf != nullptr
                                   ? texturingOf(request.options, row.needsOf(request.options))
                                   : Texturing::none;
-  const bool closingCopies = row.makeWriter != nullptr && closingCopiesOf(sphere, request.options);
-  const formats::MeshSummary summary =
-      sphereSummary(sphere, false, texturing, {}, closingCopies);
+  const ClosingNormals closing =
+      row.needsOf != nullptr
+          ? closingNormalsOf(sphere, request.options, row.needsOf(request.options))
+          : ClosingNormals::shared;
+  const formats::MeshSummary summary = sphereSummary(sphere, false, texturing, {}, closing);
   counts.vertices = summary.vertices;
   counts.triangles = summary.triangles;
   const bool trianglesOnly = row.format == formats::Format::stl ||

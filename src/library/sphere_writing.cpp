@@ -65,11 +65,11 @@ void writeSphere(const Request& request, const SinkOpener& open, const std::stri
 void driveMeshWriter(const Request& request, formats::MeshWriter& writer, StopPoll& poll) {
   const SphereSettings& settings = request.sphere;
   const Texturing texturing = texturingOf(request.options, writer.needs());
-  const bool closingCopies = closingCopiesOf(settings, request.options);
-  const SphereLookup lookup(settings, texturing, closingCopies);
+  const ClosingNormals closing = closingNormalsOf(settings, request.options, writer.needs());
+  const SphereLookup lookup(settings, texturing, closing);
   const formats::MeshSummary summary = sphereSummary(
-      settings, writer.needs().bounds, texturing, [&poll] { poll.step(); }, closingCopies);
-  MeshWriterLines meshLines(writer, settings, texturing, closingCopies);
+      settings, writer.needs().bounds, texturing, [&poll] { poll.step(); }, closing);
+  MeshWriterLines meshLines(writer, settings, texturing, closing);
   PolledLines lines(meshLines, poll);
   writer.begin(summary, lookup);
   generateVertices(settings, lines);

@@ -153,11 +153,6 @@ std::optional<std::string> judgeOutput(const OutputWords& words, CommandLine& li
     }
     line.imagePath = *words.image;
   }
-  // OBJ shares a position among its faces, and its flat closing faces would need normals of
-  // their own, which its writer does not give.
-  if (words.normals && line.shape.closed && written == Format::obj) {
-    return std::string("--normals with --closed is for .ply and .glb output");
-  }
   line.meshOptions.uv = uv;
   line.meshOptions.normals = words.normals;
   line.meshOptions.binary = words.binary;

@@ -77,10 +77,10 @@ class MeshFileTarget {
         m_sink(open()),
         m_writer(row.makeWriter(*m_sink, options)),
         m_texturing(texturingOf(options, row.needsOf(options))),
-        m_closingCopies(closingCopiesOf(settings, options)),
-        m_lookup(settings, m_texturing, m_closingCopies),
-        m_summary(sphereSummary(settings, false, m_texturing, {}, m_closingCopies)),
-        m_lines(*m_writer, settings, m_texturing, m_closingCopies),
+        m_closing(closingNormalsOf(settings, options, row.needsOf(options))),
+        m_lookup(settings, m_texturing, m_closing),
+        m_summary(sphereSummary(settings, false, m_texturing, {}, m_closing)),
+        m_lines(*m_writer, settings, m_texturing, m_closing),
         m_observer(observer) {}
 
   // The format's limits judge the counts alone, at once, before the bounds' pass of the
@@ -95,14 +95,14 @@ class MeshFileTarget {
       if (m_observer != nullptr) {
         eachVertex = [this] { m_observer->boundsPoint(); };
       }
-      m_summary = sphereSummary(m_settings, true, m_texturing, eachVertex, m_closingCopies);
+      m_summary = sphereSummary(m_settings, true, m_texturing, eachVertex, m_closing);
     }
   }
   MeshWriterLines& lines() { return m_lines; }
   // Only where the row makes lines ahead.
   void chunks(std::optional<LineChunks>& chunks, const SphereFileRequest& request) {
-    // The closing faces' copies come after the pass's vertices: not made ahead.
-    if (formats::linesMadeAhead(m_row, m_options) && !m_closingCopies) {
+    // The closing faces' own vertices or normals come after the pass's: not made ahead.
+    if (formats::linesMadeAhead(m_row, m_options) && m_closing == ClosingNormals::shared) {
       m_file.emplace(m_settings, m_row, m_options, m_summary, *m_sink);
       startChunks(chunks, m_sink->writesInPlace(), request, *m_file);
     }
@@ -118,7 +118,7 @@ class MeshFileTarget {
   std::unique_ptr<ByteSink> m_sink;
   std::unique_ptr<formats::MeshWriter> m_writer;
   Texturing m_texturing;
-  bool m_closingCopies;
+  ClosingNormals m_closing;
   SphereLookup m_lookup;
   formats::MeshSummary m_summary;
   MeshWriterLines m_lines;

@@ -31,28 +31,61 @@ Texturing texturingOf(const formats::WriterOptions& options, const formats::Writ
   return needs.texturesApart ? Texturing::apart : Texturing::asVertices;
 }
 
-bool closingCopiesOf(const SphereSettings& settings, const formats::WriterOptions& options) {
-  return options.normals && ShapeLayout(settings).closing();
+ClosingNormals closingNormalsOf(const SphereSettings& settings,
+                                const formats::WriterOptions& options,
+                                const formats::WriterNeeds& needs) {
+  if (!options.normals || !ShapeLayout(settings).closing()) {
+    return ClosingNormals::shared;
+  }
+  return needs.normalsApart ? ClosingNormals::apart : ClosingNormals::copies;
 }
 
-SphereLookup::SphereLookup(const SphereSettings& settings, Texturing texturing, bool closingCopies)
+namespace {
+
+// The closing sections a shape has, in order: a flat normal each where they are held apart.
+std::uint64_t closingFaceOf(const ShapeLayout& layout, LayoutSection section) {
+  std::uint64_t face = 0;
+  for (const LayoutSection before : {LayoutSection::southDisc, LayoutSection::northDisc,
+                                     LayoutSection::eastFan, LayoutSection::westFan}) {
+    if (before == section) {
+      return face;
+    }
+    face += layout.closes(before) ? 1u : 0u;
+  }
+  return face;
+}
+
+}  // namespace
+
+SphereLookup::SphereLookup(const SphereSettings& settings, Texturing texturing,
+                           ClosingNormals closing)
     : m_settings(settings),
       m_texturing(texturing),
       m_layout(settings),
       m_geometry(settings),
       m_grid(settings),
       m_angles(settings),
-      m_surface(static_cast<std::uint64_t>(m_layout.surfaceVertices())) {
-  if (closingCopies) {
+      m_surface(static_cast<std::uint64_t>(m_layout.surfaceVertices())),
+      m_passLines(vertexLineCount(settings)) {
+  if (closing != ClosingNormals::shared) {
     m_copies.emplace(settings);
   }
+  m_normalsApart = closing == ClosingNormals::apart;
+}
+
+std::uint64_t SphereLookup::normalsBeyondVertices() const {
+  if (!m_normalsApart) {
+    return 0;
+  }
+  return closingFaceOf(m_layout, LayoutSection::westFan) +
+         (m_layout.closes(LayoutSection::westFan) ? 1 : 0);
 }
 
 SphereLookup::Place SphereLookup::placeOf(std::uint64_t vertex) const {
   if (m_texturing == Texturing::asVertices) {
     vertex = static_cast<std::uint64_t>(m_grid.positionOf(vertex));
   }
-  if (m_copies && vertex >= m_surface) {
+  if (m_copies && !m_normalsApart && vertex >= m_surface) {
     vertex = static_cast<std::uint64_t>(m_copies->copyOf(vertex - m_surface).original);
   }
   if (vertex >= m_surface) {
@@ -93,7 +126,18 @@ Vertex SphereLookup::valueOf(std::uint64_t vertex) const {
 }
 
 std::array<float, 3> SphereLookup::normal(std::uint64_t vertex) const {
-  if (m_copies && vertex >= m_surface) {
+  if (m_normalsApart && vertex >= m_passLines) {
+    // The closing faces' own, in the order of their sections.
+    std::uint64_t face = vertex - m_passLines;
+    for (const LayoutSection section : {LayoutSection::southDisc, LayoutSection::northDisc,
+                                        LayoutSection::eastFan, LayoutSection::westFan}) {
+      if (m_layout.closes(section) && face-- == 0) {
+        const Vertex flat = m_copies->normalOf(section);
+        return {static_cast<float>(flat.x), static_cast<float>(flat.y), static_cast<float>(flat.z)};
+      }
+    }
+  }
+  if (m_copies && !m_normalsApart && vertex >= m_surface) {
     const Vertex flat = m_copies->normalOf(m_copies->copyOf(vertex - m_surface).section);
     return {static_cast<float>(flat.x), static_cast<float>(flat.y), static_cast<float>(flat.z)};
   }
@@ -146,7 +190,8 @@ formats::MeshVertex meshVertexOf(const Vertex& vertex, std::uint64_t index,
 }
 
 formats::MeshSummary sphereSummary(const SphereSettings& settings, bool bounds, Texturing texturing,
-                                   const std::function<void()>& eachVertex, bool closingCopies) {
+                                   const std::function<void()>& eachVertex,
+                                   ClosingNormals closing) {
   formats::MeshSummary summary = formats::emptySummary(vertexLineCount(settings));
   const ShapeLayout layout(settings);
   const auto textured = static_cast<std::uint64_t>(TextureGrid(settings).count(settings).toIndex());
@@ -171,7 +216,7 @@ formats::MeshSummary sphereSummary(const SphereSettings& settings, bool bounds, 
   } else if (texturing == Texturing::apart) {
     summary.texturePoints = textured;
   }
-  if (closingCopies) {
+  if (closing == ClosingNormals::copies) {
     summary.vertices =
         static_cast<std::uint64_t>(layout.surfaceVertices() + ClosingCopies(settings).count());
   }
@@ -189,7 +234,7 @@ formats::MeshSummary sphereSummary(const SphereSettings& settings, bool bounds, 
 }
 
 MeshWriterLines::MeshWriterLines(formats::MeshWriter& writer, const SphereSettings& settings,
-                                 Texturing texturing, bool closingCopies)
+                                 Texturing texturing, ClosingNormals closing)
     : m_writer(writer),
       m_parts(writer.needs().vertexParts),
       m_settings(settings),
@@ -197,8 +242,9 @@ MeshWriterLines::MeshWriterLines(formats::MeshWriter& writer, const SphereSettin
       m_grid(settings),
       m_texturing(texturing),
       m_surface(static_cast<std::uint64_t>(m_layout.surfaceVertices())) {
-  if (closingCopies) {
+  if (closing != ClosingNormals::shared) {
     m_copies.emplace(settings);
+    m_normalsApart = closing == ClosingNormals::apart;
     m_passLines = vertexLineCount(settings);
     SphereSettings open = settings;
     open.shape.closed = false;
@@ -223,7 +269,7 @@ void MeshWriterLines::writeClosingCopies() {
 }
 
 void MeshWriterLines::writeVertexLine(const Vertex& vertex) {
-  if (m_copies) {
+  if (m_copies && !m_normalsApart) {
     // The axis points are the closing faces' alone: only their copies are written.
     const std::uint64_t passVertex = m_passVertices++;
     if (passVertex < m_surface) {
@@ -269,8 +315,16 @@ void MeshWriterLines::writePolygonLine(PolygonKind, std::span<const Index> corne
       m_writer.polygon(reversed(corners, turned));
       return;
     }
-    // A closing face's corners are its own copies.
     const LayoutSection section = m_layout.polygonAt(polygon).section;
+    if (m_normalsApart) {
+      // The face's own normal, beyond the vertices'.
+      const std::uint64_t normal = m_passLines + closingFaceOf(m_layout, section);
+      const std::array<std::uint64_t, 4> normals{normal, normal, normal, normal};
+      m_writer.polygonWithNormals(reversed(corners, turned),
+                                  std::span<const std::uint64_t>(normals.data(), corners.size()));
+      return;
+    }
+    // A closing face's corners are its own copies.
     std::array<Index, 4> own{};
     for (std::size_t i = 0; i < corners.size(); ++i) {
       own[i] = m_surface + m_copies->copyFor(section, corners[i]);

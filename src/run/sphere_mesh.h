@@ -29,9 +29,13 @@ enum class Texturing { none, asVertices, apart };
 
 Texturing texturingOf(const formats::WriterOptions& options, const formats::WriterNeeds& needs);
 
-// Whether the closing faces take vertices of their own (ClosingCopies), each with its face's
-// flat normal: where the file holds a normal a vertex and the shape's cuts are closed.
-bool closingCopiesOf(const SphereSettings& settings, const formats::WriterOptions& options);
+// How the closing faces of a shape with normals get their flat normals: not at all (no normals,
+// or nothing closed), on vertices of their own (ClosingCopies) where the file holds a normal a
+// vertex, or as normals of their own beyond the vertices' where the writer holds them apart.
+enum class ClosingNormals { shared, copies, apart };
+ClosingNormals closingNormalsOf(const SphereSettings& settings,
+                                const formats::WriterOptions& options,
+                                const formats::WriterNeeds& needs);
 
 // The sphere's vertices for a mesh writer that looks them up: each worked out anew from its
 // number by the pass's own arithmetic, so nothing is held. Normals are the exact unit vectors
@@ -39,12 +43,14 @@ bool closingCopiesOf(const SphereSettings& settings, const formats::WriterOption
 // textured vertex's.
 class SphereLookup final : public formats::VertexLookup {
  public:
-  SphereLookup(const SphereSettings& settings, Texturing texturing, bool closingCopies = false);
+  SphereLookup(const SphereSettings& settings, Texturing texturing,
+               ClosingNormals closing = ClosingNormals::shared);
   std::array<float, 3> position(std::uint64_t vertex) const override;
   // The vertex's value as the world file holds it, 64-bit.
   Vertex valueOf(std::uint64_t vertex) const;
   std::array<float, 3> normal(std::uint64_t vertex) const override;
   std::array<float, 2> texture(std::uint64_t point) const override;
+  std::uint64_t normalsBeyondVertices() const override;
 
  private:
   struct Place {
@@ -64,6 +70,8 @@ class SphereLookup final : public formats::VertexLookup {
   MeridianAngles m_angles;
   std::uint64_t m_surface;
   std::optional<ClosingCopies> m_copies;
+  bool m_normalsApart = false;
+  std::uint64_t m_passLines;
   struct KeptShape {
     double ring = std::numeric_limits<double>::quiet_NaN();  // none yet
     RingShape shape{};
@@ -92,14 +100,14 @@ formats::MeshVertex meshVertexOf(const Vertex& vertex, std::uint64_t index,
 formats::MeshSummary sphereSummary(const SphereSettings& settings, bool bounds,
                                    Texturing texturing = Texturing::none,
                                    const std::function<void()>& eachVertex = {},
-                                   bool closingCopies = false);
+                                   ClosingNormals closing = ClosingNormals::shared);
 
 // The passes' lines into a mesh writer: each vertex with the world file's digits, each
 // polygon turned counter-clockwise seen from outside, as convert() hands them on.
 class MeshWriterLines {
  public:
   MeshWriterLines(formats::MeshWriter& writer, const SphereSettings& settings, Texturing texturing,
-                  bool closingCopies = false);
+                  ClosingNormals closing = ClosingNormals::shared);
 
   void writeCountLine(const WholeCount&) {}
   void writeVertexLine(const Vertex& vertex);
@@ -117,6 +125,7 @@ class MeshWriterLines {
   Texturing m_texturing;
   std::uint64_t m_surface;
   std::optional<ClosingCopies> m_copies;
+  bool m_normalsApart = false;
   std::uint64_t m_passLines = 0;        // the pass's vertex lines
   std::uint64_t m_surfacePolygons = 0;  // before the closing faces
   std::uint64_t m_vertices = 0;         // of the file

@@ -94,10 +94,9 @@ TEST(ShapeProgram, EveryFormatIsTheConvertedWorldFileAndOpens) {
         EXPECT_EQ(check.status, 0) << check.output;
       }
       for (const std::string format : {"obj", "ply", "stl", "glb"}) {
-        // OBJ's closing faces would need normals of their own.
         if ((format == "glb" && more.find("--up") != std::string::npos) ||
             (format != "ply" && more.find("--binary") != std::string::npos) ||
-            (format == "stl" && (normals || uv)) || (format == "obj" && normals && c.closed)) {
+            (format == "stl" && (normals || uv))) {
           continue;
         }
         const std::string name = "d" + std::to_string(index++) + "." + format;

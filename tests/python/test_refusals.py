@@ -29,7 +29,6 @@ REFUSED = [
     ((127, 30, 15, 1), {"scale": (1, 0, 1)}, "s.obj", True),
     ((127, 30, 15, 1), {"centre": (1, float("inf"), 1)}, "s.obj", True),
     ((127, 30, 15, 1), {"closed": True, "uv": True}, "s.obj", True),
-    ((127, 30, 15, 1), {"closed": True, "normals": True}, "s.obj", False),
 ]
 
 

@@ -21,9 +21,11 @@ namespace {
 // Keeps what a writer is handed.
 class KeptMesh final : public formats::MeshWriter {
  public:
+  explicit KeptMesh(bool normalsApart) : m_normalsApart(normalsApart) {}
   formats::WriterNeeds needs() const override {
     formats::WriterNeeds needs;
     needs.vertexParts = formats::WriterNeeds::VertexParts::values;
+    needs.normalsApart = m_normalsApart;
     return needs;
   }
   void begin(const formats::MeshSummary&, const formats::VertexLookup&) override {}
@@ -33,11 +35,22 @@ class KeptMesh final : public formats::MeshWriter {
   }
   void polygon(std::span<const std::uint64_t> corners) override {
     polygons.emplace_back(corners.begin(), corners.end());
+    normals.emplace_back(corners.begin(), corners.end());
+  }
+  void polygonWithNormals(std::span<const std::uint64_t> corners,
+                          std::span<const std::uint64_t> normalCorners) override {
+    EXPECT_TRUE(m_normalsApart);
+    polygons.emplace_back(corners.begin(), corners.end());
+    normals.emplace_back(normalCorners.begin(), normalCorners.end());
   }
   void finish(const formats::MeshSummary&) override {}
 
   std::vector<Vertex> values;
   std::vector<std::vector<std::uint64_t>> polygons;
+  std::vector<std::vector<std::uint64_t>> normals;  // each corner's normal
+
+ private:
+  bool m_normalsApart;
 };
 
 struct Vec {
@@ -72,6 +85,9 @@ ShapeSettings shapeOf(double south, double north, double west, double east) {
   return shape;
 }
 
+// PLY and glTF hold a normal a vertex: the closing faces are on copies of their vertices. OBJ
+// holds normals apart: its closing faces keep the shared positions and name normals of their
+// own, written after the vertices'.
 TEST(ClosingNormals, FlatOnTheClosingFacesAlongTheGradientElsewhere) {
   ShapeSettings ellipsoid = shapeOf(-40, 70, -30, 60);
   ellipsoid.scale = {2.0, 1.0, 0.5};
@@ -86,98 +102,115 @@ TEST(ClosingNormals, FlatOnTheClosingFacesAlongTheGradientElsewhere) {
       ellipsoid,
   };
   for (const ShapeSettings& shape : shapes) {
-    for (const bool triangles : {false, true}) {
-      SCOPED_TRACE(::testing::Message() << shape.south << "," << shape.north << " " << shape.west
-                                        << "," << shape.east << " triangles " << triangles);
-      SphereSettings settings = sphereSettings(20.0f, 7.0f, 5.0f, 2.0f);
-      settings.triangles = triangles;
-      settings.shape = shape;
-      formats::WriterOptions options;
-      options.normals = true;
-      ASSERT_TRUE(closingCopiesOf(settings, options));
-      KeptMesh kept;
-      const SphereLookup lookup(settings, Texturing::none, true);
-      MeshWriterLines lines(kept, settings, Texturing::none, true);
-      struct Points {
-        MeshWriterLines& lines;
-        void acceptPoint(const Vertex& vertex, SignedIndex, PointRole role) {
-          if (role == PointRole::written) {
-            lines.writeVertexLine(vertex);
+    for (const bool apart : {false, true}) {
+      for (const bool triangles : {false, true}) {
+        SCOPED_TRACE(::testing::Message()
+                     << shape.south << "," << shape.north << " " << shape.west << "," << shape.east
+                     << " triangles " << triangles << " apart " << apart);
+        const ClosingNormals mode = apart ? ClosingNormals::apart : ClosingNormals::copies;
+        SphereSettings settings = sphereSettings(20.0f, 7.0f, 5.0f, 2.0f);
+        settings.triangles = triangles;
+        settings.shape = shape;
+        formats::WriterOptions options;
+        options.normals = true;
+        KeptMesh kept(apart);
+        ASSERT_EQ(closingNormalsOf(settings, options, kept.needs()), mode);
+        const SphereLookup lookup(settings, Texturing::none, mode);
+        MeshWriterLines lines(kept, settings, Texturing::none, mode);
+        struct Points {
+          MeshWriterLines& lines;
+          void acceptPoint(const Vertex& vertex, SignedIndex, PointRole role) {
+            if (role == PointRole::written) {
+              lines.writeVertexLine(vertex);
+            }
           }
-        }
-      } points{lines};
-      generateVertices(settings, points);
-      generatePolygons(settings, lines);
-      const formats::MeshSummary summary =
-          sphereSummary(settings, false, Texturing::none, {}, true);
-      ASSERT_EQ(kept.values.size(), summary.vertices);
-      ASSERT_EQ(kept.polygons.size(), summary.polygons);
+        } points{lines};
+        generateVertices(settings, points);
+        generatePolygons(settings, lines);
+        const formats::MeshSummary summary =
+            sphereSummary(settings, false, Texturing::none, {}, mode);
+        ASSERT_EQ(kept.values.size(), summary.vertices);
+        ASSERT_EQ(kept.polygons.size(), summary.polygons);
 
-      SphereSettings open = settings;
-      open.shape.closed = false;
-      const std::uint64_t surfacePolygons = polygonLineCount(open);
-      const auto surface = static_cast<std::uint64_t>(ShapeLayout(settings).surfaceVertices());
-      for (std::uint64_t v = 0; v < kept.values.size(); ++v) {
-        EXPECT_EQ(vec(lookup.position(v)).x, static_cast<float>(kept.values[v].x));
-        const Vec normal = vec(lookup.normal(v));
-        EXPECT_NEAR(length(normal), 1.0, 1e-6) << "vertex " << v;
-        if (v < surface) {
-          // Along (x / a^2, y / b^2, z / c^2) from the centre.
-          const Vec from =
-              minus(vec(kept.values[v]), {shape.centre[0], shape.centre[1], shape.centre[2]});
-          const Vec gradient{from.x / (shape.scale[0] * shape.scale[0]),
-                             from.y / (shape.scale[1] * shape.scale[1]),
-                             from.z / (shape.scale[2] * shape.scale[2])};
-          EXPECT_NEAR(length(cross(normal, gradient)) / length(gradient), 0.0, 1e-5)
-              << "vertex " << v;
-          EXPECT_GT(dot(normal, gradient), 0.0) << "vertex " << v;
-        }
-      }
-      std::vector<std::pair<Vec, Vec>> edges;
-      for (std::uint64_t p = 0; p < kept.polygons.size(); ++p) {
-        const auto& corners = kept.polygons[p];
-        for (std::size_t k = 0; k < corners.size(); ++k) {
-          ASSERT_LT(corners[k], kept.values.size());
-          edges.emplace_back(vec(kept.values[corners[k]]),
-                             vec(kept.values[corners[(k + 1) % corners.size()]]));
-        }
-        if (p < surfacePolygons) {
-          for (const std::uint64_t corner : corners) {
-            EXPECT_LT(corner, surface) << "polygon " << p;
+        SphereSettings open = settings;
+        open.shape.closed = false;
+        const std::uint64_t surfacePolygons = polygonLineCount(open);
+        const auto surface = static_cast<std::uint64_t>(ShapeLayout(settings).surfaceVertices());
+        // Normals beyond the vertices': one a closing face, where they are apart.
+        const std::uint64_t beyond = lookup.normalsBeyondVertices();
+        EXPECT_EQ(beyond == 0, !apart);
+        for (std::uint64_t v = 0; v < kept.values.size() + beyond; ++v) {
+          if (v >= kept.values.size()) {
+            EXPECT_NEAR(length(vec(lookup.normal(v))), 1.0, 1e-6) << "normal " << v;
+            continue;
           }
-          continue;
+          EXPECT_EQ(vec(lookup.position(v)).x, static_cast<float>(kept.values[v].x));
+          const Vec normal = vec(lookup.normal(v));
+          EXPECT_NEAR(length(normal), 1.0, 1e-6) << "vertex " << v;
+          if (v < surface) {
+            // Along (x / a^2, y / b^2, z / c^2) from the centre.
+            const Vec from =
+                minus(vec(kept.values[v]), {shape.centre[0], shape.centre[1], shape.centre[2]});
+            const Vec gradient{from.x / (shape.scale[0] * shape.scale[0]),
+                               from.y / (shape.scale[1] * shape.scale[1]),
+                               from.z / (shape.scale[2] * shape.scale[2])};
+            EXPECT_NEAR(length(cross(normal, gradient)) / length(gradient), 0.0, 1e-5)
+                << "vertex " << v;
+            EXPECT_GT(dot(normal, gradient), 0.0) << "vertex " << v;
+          }
         }
-        // A closing face: its own copies, one normal for all, out of the face (counter-clockwise
-        // seen from outside).
-        const Vec face = cross(minus(vec(kept.values[corners[1]]), vec(kept.values[corners[0]])),
-                               minus(vec(kept.values[corners[2]]), vec(kept.values[corners[0]])));
-        const Vec normal = vec(lookup.normal(corners[0]));
-        for (const std::uint64_t corner : corners) {
-          EXPECT_GE(corner, surface) << "polygon " << p;
-          const Vec other = vec(lookup.normal(corner));
-          EXPECT_EQ(other.x, normal.x);
-          EXPECT_EQ(other.y, normal.y);
-          EXPECT_EQ(other.z, normal.z);
+        std::vector<std::pair<Vec, Vec>> edges;
+        for (std::uint64_t p = 0; p < kept.polygons.size(); ++p) {
+          const auto& corners = kept.polygons[p];
+          for (std::size_t k = 0; k < corners.size(); ++k) {
+            ASSERT_LT(corners[k], kept.values.size());
+            edges.emplace_back(vec(kept.values[corners[k]]),
+                               vec(kept.values[corners[(k + 1) % corners.size()]]));
+          }
+          if (p < surfacePolygons) {
+            for (const std::uint64_t corner : corners) {
+              EXPECT_LT(corner, surface) << "polygon " << p;
+            }
+            EXPECT_EQ(kept.normals[p], corners);
+            continue;
+          }
+          // A closing face: its own copies, one normal for all, out of the face (counter-clockwise
+          // seen from outside).
+          const Vec face = cross(minus(vec(kept.values[corners[1]]), vec(kept.values[corners[0]])),
+                                 minus(vec(kept.values[corners[2]]), vec(kept.values[corners[0]])));
+          const std::vector<std::uint64_t>& normalCorners = kept.normals[p];
+          const Vec normal = vec(lookup.normal(normalCorners[0]));
+          for (std::size_t k = 0; k < corners.size(); ++k) {
+            // Copies of their own, or the shared positions with a normal beyond the vertices'.
+            if (!apart) {
+              EXPECT_GE(corners[k], surface) << "polygon " << p;
+            }
+            EXPECT_EQ(normalCorners[k] >= kept.values.size(), apart) << "polygon " << p;
+            const Vec other = vec(lookup.normal(normalCorners[k]));
+            EXPECT_EQ(other.x, normal.x);
+            EXPECT_EQ(other.y, normal.y);
+            EXPECT_EQ(other.z, normal.z);
+          }
+          EXPECT_NEAR(dot(face, normal) / length(face), 1.0, 1e-5) << "polygon " << p;
         }
-        EXPECT_NEAR(dot(face, normal) / length(face), 1.0, 1e-5) << "polygon " << p;
-      }
-      // Closed by position: each edge once each way.
-      const auto less = [](const std::pair<Vec, Vec>& a, const std::pair<Vec, Vec>& b) {
-        const auto key = [](const std::pair<Vec, Vec>& e) {
-          return std::array<double, 6>{e.first.x,  e.first.y,  e.first.z,
-                                       e.second.x, e.second.y, e.second.z};
+        // Closed by position: each edge once each way.
+        const auto less = [](const std::pair<Vec, Vec>& a, const std::pair<Vec, Vec>& b) {
+          const auto key = [](const std::pair<Vec, Vec>& e) {
+            return std::array<double, 6>{e.first.x,  e.first.y,  e.first.z,
+                                         e.second.x, e.second.y, e.second.z};
+          };
+          return key(a) < key(b);
         };
-        return key(a) < key(b);
-      };
-      std::vector<std::pair<Vec, Vec>> sorted = edges;
-      std::sort(sorted.begin(), sorted.end(), less);
-      for (const auto& [from, to] : edges) {
-        const std::pair<Vec, Vec> back{to, from};
-        const auto [low, high] = std::equal_range(sorted.begin(), sorted.end(), back, less);
-        EXPECT_EQ(high - low, 1) << "an edge without its one opposite";
-      }
-      if (HasFailure()) {
-        return;
+        std::vector<std::pair<Vec, Vec>> sorted = edges;
+        std::sort(sorted.begin(), sorted.end(), less);
+        for (const auto& [from, to] : edges) {
+          const std::pair<Vec, Vec> back{to, from};
+          const auto [low, high] = std::equal_range(sorted.begin(), sorted.end(), back, less);
+          EXPECT_EQ(high - low, 1) << "an edge without its one opposite";
+        }
+        if (HasFailure()) {
+          return;
+        }
       }
     }
   }

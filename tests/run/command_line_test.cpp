@@ -202,8 +202,6 @@ TEST(CommandLine, SaysWhatItCannotRead) {
        "--uv does not go with a sector across the +-180 meridian: the map's u would leave 0 to "
        "1"},
       {{"--s=1"}, "option '--s' is ambiguous; possibilities: '--sector' '--scale'"},
-      {{"--normals", "--closed", "--output=b.obj"},
-       "--normals with --closed is for .ply and .glb output"},
       // Read in order: the fault comes before the help.
       {{"extra", "--help"}, "unexpected argument 'extra'"},
   };
