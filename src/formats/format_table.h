@@ -71,6 +71,8 @@ struct FormatRow {
   // its first corner; at the world file's values, or rounded to 32-bit floats.
   bool facesAsTriangles = false;
   bool floatPositions = false;
+  // Each face's corners are vertices of its own (STL): the file holds three vertices a face.
+  bool cornersApart = false;
 };
 
 std::span<const FormatRow> formatTable();

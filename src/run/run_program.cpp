@@ -56,8 +56,10 @@ class ProgressErasure {
 class RunObserver final : public PassObserver {
  public:
   RunObserver(PreviewScreen& preview, const Screen& screen, const RunFrontEnd& frontEnd,
-              const SphereSettings& settings, std::string_view fileName)
-      : m_preview(preview),
+              const SphereSettings& settings, std::string_view fileName,
+              std::optional<FileCounts> fileCounts)
+      : m_fileCounts(fileCounts),
+        m_preview(preview),
         m_screen(screen),
         m_frontEnd(frontEnd),
         m_settings(settings),
@@ -86,6 +88,11 @@ class RunObserver final : public PassObserver {
     if (m_frontEnd.progress != nullptr) {
       m_frontEnd.progress->erase();
     }
+    // The final totals are the file's, as its format counts them.
+    if (m_fileCounts) {
+      m_preview.showTotals(static_cast<SignedIndex>(m_fileCounts->vertices),
+                           WholeCount(Index{m_fileCounts->faces}));
+    }
     m_preview.finishPass();
     if (m_frontEnd.presenter != nullptr) {
       m_frontEnd.presenter->savingBegins();
@@ -109,6 +116,7 @@ class RunObserver final : public PassObserver {
   }
 
  private:
+  std::optional<FileCounts> m_fileCounts;
   PreviewScreen& m_preview;
   const Screen& m_screen;
   const RunFrontEnd& m_frontEnd;
@@ -117,6 +125,15 @@ class RunObserver final : public PassObserver {
   WholeCount m_vertexTotal;
   WholeCount m_polygonTotal;
 };
+
+// The counts of a file other than the world file, as its format counts them; none for the
+// world file, whose counts are the run's.
+std::optional<FileCounts> fileCountsFor(const SphereSettings& settings, const RunRequest& request) {
+  if (!request.meshFormat || formats::isWorldFile(*request.meshFormat)) {
+    return std::nullopt;
+  }
+  return fileCountsOf(settings, formats::rowOf(*request.meshFormat), request.meshOptions);
+}
 
 // The file in the request's format, on the run's screen; returns the final running vertex
 // count. The progress line's row is empty once it returns, however it ends.
@@ -130,7 +147,8 @@ SignedIndex writeFile(const SphereSettings& settings, const WorldFileOpener& ope
   file.chunkShape = request.chunkShape;
   file.fileName = request.fileName;
   const ProgressErasure erasure(frontEnd.progress);
-  RunObserver observer(preview, screen, frontEnd, settings, request.fileName);
+  RunObserver observer(preview, screen, frontEnd, settings, request.fileName,
+                       fileCountsFor(settings, request));
   return writeSphereFileWith(settings, file, open, &observer);
 }
 
@@ -201,8 +219,10 @@ RunOutcome runProgram(Screen& screen, Keyboard& keyboard, const WorldFileOpener&
           writeFile(*settings, openWorldFile, preview, screen, frontEnd, request);
       // Saved before the end screen says so: a file that fails at its last step must not be
       // reported as saved. Once it has its name, an interrupt is too late to undo that.
-      showEndScreen(screen, WholeCount(static_cast<Index>(vertexTotal)), polygonTotal(*settings),
-                    savedName(request));
+      const std::optional<FileCounts> counts = fileCountsFor(*settings, request);
+      showEndScreen(
+          screen, WholeCount(counts ? Index{counts->vertices} : static_cast<Index>(vertexTotal)),
+          counts ? WholeCount(Index{counts->faces}) : polygonTotal(*settings), savedName(request));
       noteFacesWithoutArea(flatFaces, frontEnd);
     } catch (const FileError& error) {
       showFileError(screen, error);

@@ -348,4 +348,18 @@ void MeshWriterLines::writePolygonLine(PolygonKind, std::span<const Index> corne
   }
 }
 
+FileCounts fileCountsOf(const SphereSettings& settings, const formats::FormatRow& row,
+                        const formats::WriterOptions& options) {
+  const Texturing texturing =
+      row.needsOf != nullptr ? texturingOf(options, row.needsOf(options)) : Texturing::none;
+  const ClosingNormals closing = row.needsOf != nullptr
+                                     ? closingNormalsOf(settings, options, row.needsOf(options))
+                                     : ClosingNormals::shared;
+  const formats::MeshSummary summary = sphereSummary(settings, false, texturing, {}, closing);
+  FileCounts counts;
+  counts.faces = row.facesAsTriangles ? summary.triangles : summary.polygons;
+  counts.vertices = row.cornersApart ? 3 * summary.triangles : summary.vertices;
+  return counts;
+}
+
 }  // namespace orbiform

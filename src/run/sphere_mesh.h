@@ -94,6 +94,16 @@ struct CoordinateTexts {
 formats::MeshVertex meshVertexOf(const Vertex& vertex, std::uint64_t index,
                                  formats::WriterNeeds::VertexParts parts, CoordinateTexts& texts);
 
+// What a file of the sphere holds as its format counts it: the vertices as written (repeats
+// included, three a face where the corners are apart) and the faces as written (the triangles,
+// where the format holds triangles alone).
+struct FileCounts {
+  std::uint64_t vertices = 0;
+  std::uint64_t faces = 0;
+};
+FileCounts fileCountsOf(const SphereSettings& settings, const formats::FormatRow& row,
+                        const formats::WriterOptions& options);
+
 // What the world file of these settings holds, as wld's first read of it finds it: the counts
 // by arithmetic, the bounds (where the writer needs them) from a pass of the vertices alone,
 // which calls `eachVertex` (when given) after each vertex, so a caller may end it.

@@ -1122,6 +1122,78 @@ TEST(DirectMesh, AnImageThatCannotServeIsRefusedFirst) {
   }
 }
 
+// The counts a file holds, as its format counts them: vertices as written (three a facet in
+// STL), faces as written (glTF's triangles).
+std::pair<std::uint64_t, std::uint64_t> countsInFile(const std::string& name,
+                                                     const std::string& bytes) {
+  const auto number = [&](const std::string& after) {
+    const std::size_t at = bytes.find(after);
+    return at == std::string::npos ? 0 : std::stoull(bytes.substr(at + after.size()));
+  };
+  if (name.ends_with(".ply")) {
+    return {number("element vertex "), number("element face ")};
+  }
+  if (name.ends_with(".stl")) {
+    std::uint32_t facets = 0;
+    std::memcpy(&facets, bytes.data() + 80, 4);
+    return {3u * facets, facets};
+  }
+  if (name.ends_with(".obj")) {
+    std::uint64_t vertices = 0;
+    std::uint64_t faces = 0;
+    std::istringstream lines(bytes);
+    for (std::string line; std::getline(lines, line);) {
+      vertices += line.starts_with("v ") ? 1u : 0u;
+      faces += line.starts_with("f ") ? 1u : 0u;
+    }
+    return {vertices, faces};
+  }
+  // glTF: the positions' count and the indices' count over three.
+  const std::size_t accessors = bytes.find(R"("accessors":)");
+  const std::uint64_t vertices =
+      std::stoull(bytes.substr(bytes.find(R"("count":)", accessors) + 8));
+  const std::size_t scalar = bytes.find(R"("type":"SCALAR")");
+  const std::size_t count = bytes.rfind(R"("count":)", scalar);
+  return {vertices, scalar == std::string::npos ? 0 : std::stoull(bytes.substr(count + 8)) / 3};
+}
+
+// The final totals line and the end screen show the counts of the file written, in every
+// format, with the options that change them.
+TEST(DirectMesh, TheTotalsAreTheFilesCounts) {
+  ScratchFolder dir;
+  int index = 0;
+  for (const std::string options : {"", "--uv ", "--uv --triangles ", "--normals --binary ",
+                                    "--zone=north --closed --normals ", "--zone=north --closed "}) {
+    for (const std::string format : {"obj", "ply", "stl", "glb", "gltf"}) {
+      if ((format == "stl" && options.find("--uv") != std::string::npos) ||
+          (format == "stl" && options.find("--normals") != std::string::npos) ||
+          (format != "ply" && options.find("--binary") != std::string::npos)) {
+        continue;
+      }
+      const std::string name = "c" + std::to_string(index++) + "." + format;
+      SCOPED_TRACE(options + name);
+      const WldRun ran =
+          run(dir, "'" ORBIFORM_BINARY "' --text " + options + "--output=" + name, "1\n13\n7\n2\n");
+      ASSERT_EQ(ran.status, 0) << ran.errors;
+      const auto [vertices, faces] = countsInFile(name, readFile(dir.path() / name));
+      const std::string expected =
+          "Total vertices saved:" + std::string(11 - std::to_string(vertices).size(), ' ') +
+          std::to_string(vertices) +
+          "        Total polygons saved:" + std::string(11 - std::to_string(faces).size(), ' ') +
+          std::to_string(faces);
+      int shown = 0;
+      std::istringstream lines(ran.output);
+      for (std::string line; std::getline(lines, line);) {
+        if (line.find("Total vertices saved:") != std::string::npos) {
+          EXPECT_NE(line.find(expected), std::string::npos) << line << "\n" << expected;
+          ++shown;
+        }
+      }
+      EXPECT_EQ(shown, 2);  // the pass's last totals line, and the end screen's
+    }
+  }
+}
+
 // A mesh its format cannot hold is refused before the passes, with its size; an earlier file
 // stays as it was.
 TEST(DirectMesh, AFormatsLimitsAreJudgedBeforeThePasses) {
