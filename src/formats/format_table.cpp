@@ -57,6 +57,8 @@ constexpr std::array<FormatRow, 6> rows{{
      .needsOf = &stlNeeds,
      .requireFits = &requireStlFits,
      .leastSize = &leastStlSize,
+     .linesFor = &stlLinesFor,
+     .makeLines = &makeStlLines,
      .facesAsTriangles = true,
      .floatPositions = true,
      .cornersApart = true},

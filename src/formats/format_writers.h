@@ -28,6 +28,8 @@ std::unique_ptr<MeshLines> makePlyLines(const WriterOptions& options, const Vert
 std::string plyHeader(const MeshSummary& summary, const WriterOptions& options);
 
 std::unique_ptr<MeshWriter> makeStlWriter(ByteSink& out, const WriterOptions& options);
+bool stlLinesFor(const WriterOptions& options);
+std::unique_ptr<MeshLines> makeStlLines(const WriterOptions& options, const VertexLookup& lookup);
 WriterNeeds stlNeeds(const WriterOptions& options);
 void requireStlFits(const MeshSummary& summary, const WriterOptions& options);
 std::uint64_t leastStlSize(const MeshSummary& summary, const WriterOptions& options);

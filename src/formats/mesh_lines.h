@@ -21,6 +21,7 @@ class MeshLines {
     std::size_t cornerNumbers;   // the numbers a corner of a polygon line writes
     bool texturesInVertexLines;  // each vertex line ends with its texture point; else the
                                  // texture points are lines of their own before the polygons
+    bool vertexLines = true;     // false: the vertex pass writes nothing, the header alone
   };
 
   virtual ~MeshLines() = default;

@@ -2,6 +2,7 @@
 // with its facet normal; the triangle count after the header, written over at the end where
 // the output allows it.
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -24,6 +25,36 @@ void requireTriangleCount(std::uint64_t triangles) {
     throw ConvertError(std::to_string(triangles) +
                        " triangles are more than STL can count (2^32 - 1)");
   }
+}
+
+// One triangle's 50 bytes at `at`: its unit normal, its corners, no attribute bytes.
+char* appendFacet(char* at, const std::array<float, 3>& a, const std::array<float, 3>& b,
+                  const std::array<float, 3>& c) {
+  std::array<float, 12> facet{};
+  const std::array<float, 3> normal = unitTriangleNormal(widened(a), widened(b), widened(c));
+  std::memcpy(&facet[0], normal.data(), 12);
+  std::memcpy(&facet[3], a.data(), 12);
+  std::memcpy(&facet[6], b.data(), 12);
+  std::memcpy(&facet[9], c.data(), 12);
+  std::memcpy(at, facet.data(), 48);
+  at[48] = 0;
+  at[49] = 0;
+  return at + 50;
+}
+
+std::array<float, 3> turned(const VertexLookup& lookup, std::uint64_t corner, UpAxis up) {
+  std::array<float, 3> point = lookup.position(corner);
+  orient(point.data(), up);
+  return point;
+}
+
+std::string headerOf(const MeshSummary& summary) {
+  std::string header(stlHeader, sizeof stlHeader);
+  const auto count = static_cast<std::uint32_t>(summary.triangles);
+  char bytes[4];
+  std::memcpy(bytes, &count, 4);
+  header.append(bytes, 4);
+  return header;
 }
 
 class StlWriter final : public MeshWriter {
@@ -52,17 +83,7 @@ class StlWriter final : public MeshWriter {
     forEachFanTriangle(corners.size(), [&](std::size_t, std::size_t, std::size_t next) {
       const std::array<float, 3> b = c;
       c = turned(corners[next]);
-      std::array<float, 12> facet{};
-      const std::array<float, 3> normal = unitTriangleNormal(widened(a), widened(b), widened(c));
-      std::memcpy(&facet[0], normal.data(), 12);
-      std::memcpy(&facet[3], a.data(), 12);
-      std::memcpy(&facet[6], b.data(), 12);
-      std::memcpy(&facet[9], c.data(), 12);
-      char* at = m_buffer.reserve(50);
-      std::memcpy(at, facet.data(), 48);
-      at[48] = 0;
-      at[49] = 0;
-      m_buffer.commit(at + 50);
+      m_buffer.commit(appendFacet(m_buffer.reserve(50), a, b, c));
     });
     m_triangles += corners.size() - 2;
     requireTriangleCount(m_triangles);
@@ -80,9 +101,7 @@ class StlWriter final : public MeshWriter {
 
  private:
   std::array<float, 3> turned(std::uint64_t corner) const {
-    std::array<float, 3> point = m_lookup->position(corner);
-    orient(point.data(), m_options.up);
-    return point;
+    return formats::turned(*m_lookup, corner, m_options.up);
   }
 
   OutputBuffer m_buffer;
@@ -90,6 +109,47 @@ class StlWriter final : public MeshWriter {
   const VertexLookup* m_lookup = nullptr;
   bool m_countLater = false;
   std::uint64_t m_triangles = 0;
+};
+
+// The writer's triangles for a driver that makes them ahead: no vertex lines, a polygon's fan
+// of facets for its line.
+class StlLineMaker final : public MeshLines {
+ public:
+  // A polygon line's corners: four at most, so two facets.
+  static constexpr std::size_t mostCorners = 4;
+
+  StlLineMaker(const WriterOptions& options, const VertexLookup& lookup)
+      : m_up(options.up), m_lookup(lookup) {}
+
+  Shape shape() const override {
+    return {.vertexExtra = 0,
+            .longestPolygon = 50 * (mostCorners - 2),
+            .cornerNumbers = 1,
+            .texturesInVertexLines = false,
+            .vertexLines = false};
+  }
+  std::string header(const MeshSummary& summary) const override { return headerOf(summary); }
+  char* vertexLine(char* out, const MeshVertex&) override { return out; }
+  char* texturePointLine(char* out, std::uint64_t) const override { return out; }
+  char* polygonLine(char* out, std::span<const std::uint64_t> corners,
+                    std::span<const std::uint64_t>) const override {
+    assert(corners.size() <= mostCorners);
+    if (corners.size() < 3) {
+      return out;
+    }
+    const std::array<float, 3> a = turned(m_lookup, corners[0], m_up);
+    std::array<float, 3> c = turned(m_lookup, corners[1], m_up);
+    forEachFanTriangle(corners.size(), [&](std::size_t, std::size_t, std::size_t next) {
+      const std::array<float, 3> b = c;
+      c = turned(m_lookup, corners[next], m_up);
+      out = appendFacet(out, a, b, c);
+    });
+    return out;
+  }
+
+ private:
+  UpAxis m_up;
+  const VertexLookup& m_lookup;
 };
 
 }  // namespace
@@ -109,6 +169,14 @@ WriterNeeds stlNeeds(const WriterOptions&) {
 
 void requireStlFits(const MeshSummary& summary, const WriterOptions&) {
   requireTriangleCount(summary.triangles);
+}
+
+bool stlLinesFor(const WriterOptions&) {
+  return true;
+}
+
+std::unique_ptr<MeshLines> makeStlLines(const WriterOptions& options, const VertexLookup& lookup) {
+  return std::make_unique<StlLineMaker>(options, lookup);
 }
 
 std::uint64_t leastStlSize(const MeshSummary& summary, const WriterOptions&) {

@@ -46,6 +46,10 @@ class MeshLineMaker final : public ChunkLineMaker {
     m_out = out;
     m_limit = limit;
     std::uint64_t made = 0;
+    if (pass == ChunkPass::vertices && !m_shape.lines.vertexLines) {
+      // Nothing to make of the vertices: the lines are all made, of no bytes.
+      return {end - first, out};
+    }
     if (pass == ChunkPass::vertices) {
       m_vertex = first;
       m_longest = m_shape.longestVertexLine;
@@ -160,6 +164,12 @@ LinesPerChunk MeshFileChunks::linesPerChunk(std::size_t chunkBytes, std::uint64_
     polygonBound = std::max(polygonBound, 3 + 2 * (usualFloatText + 1) + 1);
   }
   const std::size_t bytes = chunkBytes - m_shape.header.size();
+  if (!m_shape.lines.vertexLines) {
+    // The vertex pass in one chunk of the header alone; polygon lines of fixed records.
+    return {lines != 0 ? lines : std::max<std::uint64_t>(1, m_vertexLines),
+            LineChunks::chunkLines(chunkBytes, m_shape.longestPolygonLine,
+                                   m_shape.longestPolygonLine, lines)};
+  }
   return {LineChunks::chunkLines(bytes, m_shape.longestVertexLine, vertexBound, lines),
           LineChunks::chunkLines(chunkBytes, m_shape.longestPolygonLine, polygonBound, lines)};
 }

@@ -55,6 +55,14 @@ std::unique_ptr<Run> run(const std::vector<std::string>& answers, formats::Forma
   return result;
 }
 
+// Whether the format takes the options: STL takes neither normals nor texture points.
+bool takes(formats::Format format, const formats::WriterOptions& options) {
+  const formats::FormatRow& row = formats::rowOf(format);
+  return formats::linesMadeAhead(row, options) &&
+         (!options.normals || row.normals.takes != formats::Takes::no) &&
+         (!options.uv || row.uv.takes != formats::Takes::no);
+}
+
 formats::WriterOptions writerOptions(bool normals, bool uv, formats::UpAxis up) {
   formats::WriterOptions options;
   options.normals = normals;
@@ -63,7 +71,7 @@ formats::WriterOptions writerOptions(bool normals, bool uv, formats::UpAxis up) 
   return options;
 }
 
-// OBJ and ASCII PLY made ahead on worker threads are the file the writer makes on the run's
+// OBJ, ASCII PLY and STL made ahead on worker threads are the file the writer makes on the run's
 // thread alone, for every option set and every setting that moves where a chunk ends: inside
 // a ring, at a pass's end, on a corner's text growing from 999 to 1000 (chunks of one line
 // put every line at a chunk's edge), with chunks longer than their buffers.
@@ -93,13 +101,14 @@ TEST(MeshChunks, TextFormatsMadeAheadAreTheSingleThreadOnes) {
       {"one line of latitude: no polygons", {"", "50", "1", "2"}, {4096, 0}},
       {"radius near the float limit", {"3.4e38", "45", "6", "1"}, {4096, 0}},
   };
-  for (const formats::Format format : {formats::Format::obj, formats::Format::ply}) {
+  for (const formats::Format format :
+       {formats::Format::obj, formats::Format::ply, formats::Format::stl}) {
     for (const Options& options : optionSets) {
-      if (!formats::linesMadeAhead(formats::rowOf(format), options.writer)) {
+      if (!takes(format, options.writer)) {
         continue;
       }
       for (const Sphere& sphere : spheres) {
-        SCOPED_TRACE((format == formats::Format::obj ? "OBJ, " : "PLY, ") + options.what + ", " +
+        SCOPED_TRACE(std::string(formats::rowOf(format).shown) + ", " + options.what + ", " +
                      sphere.what);
         const auto alone = run(sphere.answers, format, options, 0, sphere.shape);
         ASSERT_EQ(alone->outcome, RunOutcome::saved);
@@ -143,14 +152,15 @@ TEST(MeshChunks, EveryShapeMadeAheadIsTheSingleThreadOne) {
        shapeOf(-90, -30, -180, 180, false)},
       {"ellipsoid, normals", writerOptions(true, false, UpAxis::z), false, ellipsoid},
   };
-  for (const formats::Format format : {formats::Format::obj, formats::Format::ply}) {
+  for (const formats::Format format :
+       {formats::Format::obj, formats::Format::ply, formats::Format::stl}) {
     for (const Options& options : optionSets) {
-      if (!formats::linesMadeAhead(formats::rowOf(format), options.writer)) {
+      if (!takes(format, options.writer)) {
         continue;
       }
       for (const auto& answers : {std::vector<std::string>{"", "40", "7", "1"},
                                   std::vector<std::string>{"", "33", "1", "2"}}) {
-        SCOPED_TRACE((format == formats::Format::obj ? "OBJ, " : "PLY, ") + options.what + ", " +
+        SCOPED_TRACE(std::string(formats::rowOf(format).shown) + ", " + options.what + ", " +
                      answers[2] + " lines of latitude");
         const auto alone = run(answers, format, options, 0, {4096, 3});
         ASSERT_EQ(alone->outcome, RunOutcome::saved);
@@ -164,8 +174,9 @@ TEST(MeshChunks, EveryShapeMadeAheadIsTheSingleThreadOne) {
 }
 
 // PLY with texture points repeats each pole once a cell, a line too long to bound: it stays
-// with the writer on the run's thread, as the binary formats do.
-TEST(MeshChunks, OnlyTheTextFormatsWithALineAPointAreMadeAhead) {
+// with the writer on the run's thread, as binary PLY and glTF do. STL's triangles are made
+// ahead.
+TEST(MeshChunks, OnlyTheFormatsWithALineAPointAreMadeAhead) {
   formats::WriterOptions binary;
   binary.binary = true;
   EXPECT_TRUE(formats::linesMadeAhead(formats::rowOf(formats::Format::obj),
@@ -175,7 +186,7 @@ TEST(MeshChunks, OnlyTheTextFormatsWithALineAPointAreMadeAhead) {
   EXPECT_FALSE(formats::linesMadeAhead(formats::rowOf(formats::Format::ply),
                                        writerOptions(false, true, formats::UpAxis::z)));
   EXPECT_FALSE(formats::linesMadeAhead(formats::rowOf(formats::Format::ply), binary));
-  EXPECT_FALSE(formats::linesMadeAhead(formats::rowOf(formats::Format::stl), {}));
+  EXPECT_TRUE(formats::linesMadeAhead(formats::rowOf(formats::Format::stl), {}));
   EXPECT_FALSE(formats::linesMadeAhead(formats::rowOf(formats::Format::glb), {}));
 }
 
