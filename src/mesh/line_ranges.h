@@ -137,10 +137,24 @@ std::uint64_t generatePolygonLines(const SphereSettings& settings, std::uint64_t
     return 0;
   }
   const ShapeLayout layout(settings);
+  const Index n = layout.meridians();
+  const bool quadrilaterals = !settings.triangles;
   ShapeLayout::PolygonPlace place = layout.polygonAt(first);
   std::array<Index, 4> corners{};
+  // Within a band, a quadrilateral is the one before it counted up, corner by corner, but for
+  // the band's first and the last, which wraps on the whole turn.
+  bool countsUp = false;
   for (std::uint64_t polygon = first; polygon < end; ++polygon) {
-    const std::size_t size = layout.corners(place.section, place.ring, place.step, corners);
+    std::size_t size = 4;
+    const bool band = place.section == LayoutSection::band && quadrilaterals;
+    if (band && countsUp && place.step != 0 && place.step + 1 != n) {
+      for (Index& corner : corners) {
+        ++corner;
+      }
+    } else {
+      size = layout.corners(place.section, place.ring, place.step, corners);
+    }
+    countsUp = band;
     if (!sink.takePolygonLine(ShapeLayout::kindOf(size, corners[0]),
                               std::span<const Index>(corners.data(), size))) {
       return polygon + 1 - first;
