@@ -57,6 +57,7 @@ constexpr std::array<FormatRow, 6> rows{{
      .needsOf = &stlNeeds,
      .requireFits = &requireStlFits,
      .leastSize = &leastStlSize,
+     .sizeExact = true,
      .linesFor = &stlLinesFor,
      .makeLines = &makeStlLines,
      .facesAsTriangles = true,
@@ -169,6 +170,15 @@ std::optional<std::string> unwrittenMeshRefusal(std::string_view name) {
 
 Format formatOfUnnamed() {
   return Format::world;
+}
+
+Format formatTakingEveryOption() {
+  const auto takesAll = [](const FormatRow& row) {
+    return row.makeWriter != nullptr && row.normals.takes == Takes::yes &&
+           row.binary.takes == Takes::yes && row.up.takes == Takes::yes &&
+           row.uv.takes == Takes::yes;
+  };
+  return std::find_if(rows.begin(), rows.end(), takesAll)->format;
 }
 
 bool isWorldFile(Format format) {

@@ -63,12 +63,15 @@ struct FormatRow {
   NeedsOf needsOf = nullptr;
   FitsCheck requireFits = nullptr;  // null: it holds any mesh
   LeastSize leastSize = nullptr;
+  // The least size is the file's size itself: its counts fix every byte.
+  bool sizeExact = false;
   // The text lines a driver may make ahead, on any thread, the very bytes the writer makes:
   // for the options linesFor takes; both null where there are none.
   LinesTaken linesFor = nullptr;
   LinesMaker makeLines = nullptr;
-  // The faces a reader finds: each polygon whole, or (STL, glTF) the fan of triangles around
-  // its first corner; at the world file's values, or rounded to 32-bit floats.
+  // The faces the file holds and a reader finds: each polygon whole, or (STL, glTF) only
+  // triangles, the fan around each polygon's first corner; at the world file's values, or
+  // rounded to 32-bit floats.
   bool facesAsTriangles = false;
   bool floatPositions = false;
   // Each face's corners are vertices of its own (STL): the file holds three vertices a face.
@@ -86,6 +89,8 @@ std::optional<Format> formatOfName(std::string_view name);
 std::optional<std::string> unwrittenMeshRefusal(std::string_view name);
 // The format of a file that neither its name nor an option names: a world file.
 Format formatOfUnnamed();
+// The format whose writer takes every option: what a mesh handed over in no file is judged as.
+Format formatTakingEveryOption();
 // Whether files of the format are world files: what every conversion starts from or ends in.
 bool isWorldFile(Format format);
 // The format a --to or --from value names (a row's name, the world file's "wld" too); none

@@ -26,16 +26,6 @@
 namespace orbiform {
 namespace {
 
-// The settings of a stream: checked as for a PLY file, the format that takes every option a
-// stream can use.
-library::Request streamRequestOf(const Settings& settings) {
-  Settings asFile = settings;
-  if (!asFile.format) {
-    asFile.format = Format::ply;
-  }
-  return library::requestOf(asFile, {});
-}
-
 // More lines than 64-bit numbers can count are beyond any file.
 void expectCountable(const SphereSettings& sphere) {
   if (!linesCanBeRanged(sphere)) {
@@ -82,18 +72,15 @@ Counts counts(const Settings& settings, const std::string& path) {
   const formats::MeshSummary summary = sphereSummary(sphere, false, texturing, {}, closing);
   counts.vertices = summary.vertices;
   counts.triangles = summary.triangles;
-  const bool trianglesOnly = row.format == formats::Format::stl ||
-                             row.format == formats::Format::glb ||
-                             row.format == formats::Format::gltf;
-  counts.polygons = trianglesOnly ? summary.triangles : summary.polygons;
-  if (row.format == formats::Format::stl) {
+  counts.polygons = row.facesAsTriangles ? summary.triangles : summary.polygons;
+  if (row.sizeExact) {
     counts.bytes = row.leastSize(summary, request.options);
   }
   return counts;
 }
 
 void stream(const Settings& settings, MeshSink& sink, const StopCallback& stop) {
-  const library::Request request = streamRequestOf(settings);
+  const library::Request request = library::streamRequestOf(settings);
   expectCountable(request.sphere);
   library::StopPoll poll(stop);
   poll.ask();

@@ -35,25 +35,24 @@ std::string numberText(double value) {
   return text;
 }
 
-std::string_view formatWord(Format format) {
-  switch (format) {
-    case Format::world:
-      return "wld";
-    case Format::obj:
-      return "obj";
-    case Format::ply:
-      return "ply";
-    case Format::stl:
-      return "stl";
-    case Format::glb:
-      return "glb";
-    case Format::gltf:
-      return "gltf";
+// Each public format by the name of its row in the format table (a test holds every row
+// here), so that the words are the program's own --to.
+constexpr std::pair<Format, std::string_view> formatNames[] = {
+    {Format::world, "wld"}, {Format::obj, "obj"}, {Format::ply, "ply"},
+    {Format::stl, "stl"},   {Format::glb, "glb"}, {Format::gltf, "gltf"}};
+
+std::optional<std::string_view> nameOf(Format format) {
+  for (const auto& [named, name] : formatNames) {
+    if (named == format) {
+      return name;
+    }
   }
-  return "wld";
+  return std::nullopt;
 }
 
-std::vector<std::string> wordsOf(const Settings& settings, const std::string& path) {
+// The words of the settings, the file's format named by `to` (a row's name) when given.
+std::vector<std::string> wordsOf(const Settings& settings, const std::string& path,
+                                 std::optional<std::string_view> to) {
   std::vector<std::string> words{"--precision=" + numberText(settings.radius),
                                  "--longitude=" + numberText(settings.longitude),
                                  "--type=" + numberText(settings.type)};
@@ -62,12 +61,12 @@ std::vector<std::string> wordsOf(const Settings& settings, const std::string& pa
   }
   if (!path.empty()) {
     words.push_back("--output=" + path);
-  } else if (settings.format) {
+  } else if (to) {
     // No name: the format is the settings' alone, as for standard output.
     words.emplace_back("--output=-");
   }
-  if (settings.format) {
-    words.push_back("--to=" + std::string(formatWord(*settings.format)));
+  if (to) {
+    words.push_back("--to=" + std::string(*to));
   }
   const auto list = [](std::span<const double> values) {
     std::string text;
@@ -98,10 +97,7 @@ std::vector<std::string> wordsOf(const Settings& settings, const std::string& pa
   return words;
 }
 
-}  // namespace
-
-Checked checkSettings(const Settings& settings, const std::string& path) {
-  const std::vector<std::string> words = wordsOf(settings, path);
+Checked checkWords(const std::vector<std::string>& words) {
   const CommandLine line = parseCommandLine(words);
   if (line.action == CommandLine::Action::usageError) {
     return {std::nullopt, line.error};
@@ -116,12 +112,37 @@ Checked checkSettings(const Settings& settings, const std::string& path) {
   return {Request{*sphere, line.meshFormat, line.meshOptions}, {}};
 }
 
-Request requestOf(const Settings& settings, const std::string& path) {
-  Checked checked = checkSettings(settings, path);
+// The request, or SettingsError with the refusal's reason.
+Request requested(Checked checked) {
   if (!checked.request) {
     throw SettingsError(checked.refusal);
   }
   return *checked.request;
+}
+
+}  // namespace
+
+Checked checkSettings(const Settings& settings, const std::string& path) {
+  std::optional<std::string_view> to;
+  if (settings.format) {
+    to = nameOf(*settings.format);
+    if (!to) {
+      return {std::nullopt, "the settings name a format not written here"};
+    }
+  }
+  return checkWords(wordsOf(settings, path, to));
+}
+
+Request streamRequestOf(const Settings& settings) {
+  if (settings.format) {
+    return requestOf(settings, {});
+  }
+  const std::string_view widest = formats::rowOf(formats::formatTakingEveryOption()).name;
+  return requested(checkWords(wordsOf(settings, {}, widest)));
+}
+
+Request requestOf(const Settings& settings, const std::string& path) {
+  return requested(checkSettings(settings, path));
 }
 
 }  // namespace orbiform::library

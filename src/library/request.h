@@ -27,5 +27,8 @@ Checked checkSettings(const Settings& settings, const std::string& path);
 
 // The request, or SettingsError with the refusal's reason.
 Request requestOf(const Settings& settings, const std::string& path);
+// The request of a mesh handed over in no file: with no format given, checked as for the
+// format that takes every option a stream can use.
+Request streamRequestOf(const Settings& settings);
 
 }  // namespace orbiform::library

@@ -144,15 +144,19 @@ TEST(LibraryAgainstProgram, WritesTheProgramsBytesByNameAndIntoADescriptor) {
     ::close(fd);
     EXPECT_TRUE(readFile(fdPath) == expected);
 
-    // The counts of the file the program wrote, as wld check finds them by its name.
+    // The counts of the file the program wrote, as wld check finds them by its name (the
+    // polygons as the format holds them: triangles in STL and glTF).
     if (c.settings.format) {
       continue;
     }
     const orbiform::Counts counts = orbiform::counts(c.settings, path);
     const std::string report = orbiform::check(path);
-    EXPECT_NE(report.find("\"vertices\": " + std::to_string(counts.vertices) + ","),
-              std::string::npos)
-        << report;
+    for (const auto& [key, count] :
+         {std::pair{"vertices", counts.vertices}, std::pair{"polygons", counts.polygons}}) {
+      EXPECT_NE(report.find("\"" + std::string(key) + "\": " + std::to_string(count) + ","),
+                std::string::npos)
+          << report;
+    }
     if (counts.bytes) {
       EXPECT_EQ(*counts.bytes, expected.size());
     }

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "formats/format_table.h"
 #include "orbiform/orbiform.h"
 #include "support/files.h"
 #include "support/scratch_folder.h"
@@ -86,6 +87,24 @@ TEST(Library, ValidateSaysNothingOfSettingsTheProgramTakes) {
   EXPECT_EQ(orbiform::validate(orbiform::Settings{}), std::nullopt);
   EXPECT_EQ(orbiform::validate(settingsOf(3, 1, 4), "x.glb"), std::nullopt);
   EXPECT_EQ(orbiform::validate(settingsOf(3, 1, 4), "x.wld"), std::nullopt);
+}
+
+// Every row of the format table is one public format: a row added without its public value
+// (and the library's name for it) fails here. The name's extension and the format agree.
+TEST(Library, EveryFormatOfTheTableIsOnePublicFormat) {
+  using orbiform::Format;
+  constexpr Format everyFormat[] = {Format::world, Format::obj, Format::ply,
+                                    Format::stl,   Format::glb, Format::gltf};
+  for (const orbiform::formats::FormatRow& row : orbiform::formats::formatTable()) {
+    SCOPED_TRACE(row.name);
+    int agreeing = 0;
+    for (const Format format : everyFormat) {
+      orbiform::Settings settings;
+      settings.format = format;
+      agreeing += orbiform::validate(settings, "mesh." + std::string(row.name)) ? 0 : 1;
+    }
+    EXPECT_EQ(agreeing, 1);
+  }
 }
 
 }  // namespace
