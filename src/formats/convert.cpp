@@ -1,6 +1,7 @@
 #include "formats/convert.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "formats/progress_source.h"
 #include "formats/record_loop.h"
 #include "mesh/polygon_geometry.h"
+#include "system/spill_file.h"
 #include "worldfile/world_file_reader.h"
 
 namespace orbiform::formats {
@@ -350,6 +352,64 @@ void writeWorldMesh(RereadableSource& input, MeshWriter& writer, bool rewritable
   writer.finish(summary);
 }
 
+namespace {
+
+// Bytes into a temporary file, which nothing commits.
+class SpillSink final : public ByteSink {
+ public:
+  explicit SpillSink(SpillFile& file) : m_file(file) {}
+  void write(std::span<const char> bytes) override { m_file.append(bytes); }
+  void commit() override {}
+
+ private:
+  SpillFile& m_file;
+};
+
+// A temporary file read from its start, as often as asked.
+class SpillSource final : public RereadableSource {
+ public:
+  explicit SpillSource(const SpillFile& file) : m_file(file) {}
+  std::size_t read(std::span<char> bytes) override {
+    const auto size =
+        static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), m_file.size() - m_at));
+    m_file.readAt(m_at, bytes.first(size));
+    m_at += size;
+    return size;
+  }
+  void rewind() override { m_at = 0; }
+  bool canRewind() const override { return true; }
+  std::optional<std::uint64_t> knownSize() const override { return m_file.size(); }
+
+ private:
+  const SpillFile& m_file;
+  std::uint64_t m_at = 0;
+};
+
+}  // namespace
+
+void convertThroughWorldFile(RereadableSource& input, Format from, Format to, ByteSink& out,
+                             const ConvertOptions& options) {
+  const char* folder = std::getenv("TMPDIR");
+  SpillFile world =
+      SpillFile::create({folder != nullptr && *folder != '\0' ? folder : std::string("/tmp")});
+  SpillSink sink(world);
+  const std::unique_ptr<MeshWriter> writer = makeWorldWriter(sink);
+  // The input as it stands: --up, --normals and --triangles are the output's.
+  ConvertOptions reading;
+  reading.progress = options.progress;
+  bool attributes = false;
+  readIntoWorld(input, from, *writer, reading,
+                [&](const MeshInput& mesh) { attributes = mesh.carriesVertexAttributes(); });
+  if (attributes && options.warn) {
+    options.warn("its texture coordinates and normals are not carried into " +
+                 std::string(rowOf(to).shown) +
+                 ": a conversion between two formats other than the world file carries the "
+                 "positions and faces alone (and no material or image)");
+  }
+  SpillSource source(world);
+  convert(source, Format::world, to, out, options);
+}
+
 void convert(RereadableSource& input, Format from, Format to, ByteSink& out,
              const ConvertOptions& options) {
   if (from == Format::world) {
@@ -360,9 +420,12 @@ void convert(RereadableSource& input, Format from, Format to, ByteSink& out,
     } else {
       writeWorldMesh(input, *writer, out.canRewrite(), options);
     }
-  } else {
+  } else if (isWorldFile(to)) {
     const std::unique_ptr<MeshWriter> writer = makeWorldWriter(out);
     readIntoWorld(input, from, *writer, options);
+  } else {
+    convertThroughWorldFile(input, from, to, out, options);
+    return;
   }
   out.commit();
 }

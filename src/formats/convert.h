@@ -65,6 +65,12 @@ int passesOf(Format from, Format to, const WriterOptions& options, bool rewritab
 void convert(RereadableSource& input, Format from, Format to, ByteSink& out,
              const ConvertOptions& options);
 
+// A mesh of `from` into `to`, neither the world file, in one step: read into a world file set
+// aside in a private temporary file (TMPDIR, else /tmp), which is then converted; what the
+// input holds beyond positions and faces is not carried, and `warn` says so. Commits `out`.
+void convertThroughWorldFile(RereadableSource& input, Format from, Format to, ByteSink& out,
+                             const ConvertOptions& options);
+
 // Reads a file of `from` (not the world file) into `writer` as convert() reads it into a world
 // file's writer; `counted` is told of the mesh once it is counted, before the writer begins.
 // Commits nothing.

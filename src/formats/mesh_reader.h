@@ -80,9 +80,9 @@ class MeshInput {
   // The counts, in as few reads as the format allows; the numbers may be judged only by the
   // reads that follow.
   virtual MeshCounts count();
-  // Whether its vertices carry texture coordinates or normals of their own, once counted:
-  // then one point is often several vertices at bit-identical positions, one for each texture
-  // point or normal it has.
+  // Whether it holds texture coordinates or normals, once counted: in PLY and glTF one point is
+  // then often several vertices at bit-identical positions, one for each texture point or
+  // normal it has; OBJ holds them apart from its vertices.
   virtual bool carriesVertexAttributes() const { return false; }
 
   // The world file's polygons that a polygon of `corners` corners becomes.

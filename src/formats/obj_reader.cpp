@@ -50,6 +50,8 @@ class ObjInput final : public MeshInput {
       }
       if (word == "v") {
         ++counts.vertices;
+      } else if (word == "vt" || word == "vn") {
+        m_attributes = true;
       } else if (word == "f") {
         std::size_t corners = 0;
         while (input.nextWord(word)) {
@@ -61,6 +63,8 @@ class ObjInput final : public MeshInput {
     m_vertices = counts.vertices;
     return counts;
   }
+  // Texture points and normals, which OBJ holds apart from the vertices.
+  bool carriesVertexAttributes() const override { return m_attributes; }
 
   void readPolygons(const PolygonTaker& take) override {
     m_source.rewind();
@@ -118,6 +122,7 @@ class ObjInput final : public MeshInput {
 
   RereadableSource& m_source;
   std::uint64_t m_vertices = 0;
+  bool m_attributes = false;
 };
 
 }  // namespace

@@ -201,10 +201,6 @@ std::optional<std::string> readOutputFormat(Request& request, const ConvertWords
     return "a world file is made from a " + formats::formatNames(Listed::read, ".") +
            " file (--from names a FILE's format)";
   }
-  if (!toWorld && !formats::isWorldFile(input)) {
-    return "convert turns a world file into " + request.output + "'s format, or a " +
-           formats::formatNames(Listed::read, ".") + " into a .wld";
-  }
   request.to = *output;
   return std::nullopt;
 }

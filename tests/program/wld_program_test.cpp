@@ -254,9 +254,6 @@ TEST(WldProgram, UsageErrorsExitWith64) {
       {"wld convert --from=wld - out.wld",
        "wld: a world file is made from a .obj, .ply, .stl, .glb or .gltf file (--from names a "
        "FILE's format)\n"},
-      {"wld convert --from=obj - out.ply",
-       "wld: convert turns a world file into out.ply's format, or a .obj, .ply, .stl, .glb or "
-       ".gltf into a .wld\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.commandLine);
@@ -1191,6 +1188,55 @@ TEST(DirectMesh, TheTotalsAreTheFilesCounts) {
       }
       EXPECT_EQ(shown, 2);  // the pass's last totals line, and the end screen's
     }
+  }
+}
+
+// Any format converts to any in one step, as through the world file of the input: from OBJ and
+// PLY (the world file's digits) the very file a world file converts to; from the float formats
+// the file their world file converts to. What the input holds beyond positions and faces is
+// named in a warning, and the output is written all the same.
+TEST(WldProgram, AnyFormatConvertsToAnyOther) {
+  ScratchFolder dir;
+  ASSERT_EQ(runOrbiform(dir, "--output=w.wld", "100\n13\n7\n2\n"), 0);
+  const std::string formats[] = {"obj", "ply", "stl", "glb", "gltf"};
+  for (const std::string& from : formats) {
+    ASSERT_EQ(run(dir, "wld convert w.wld in." + from).status, 0);
+    ASSERT_EQ(run(dir, "wld convert in." + from + " in-" + from + ".wld").status, 0);
+    for (const std::string& to : formats) {
+      if (to == from) {
+        continue;
+      }
+      SCOPED_TRACE(from + " to " + to);
+      const std::string options = to == "stl" ? "--triangles " : "--normals --triangles ";
+      const WldRun once = run(dir, "wld convert " + options + "in." + from + " out." + to);
+      EXPECT_EQ(once.status, 0) << once.errors;
+      EXPECT_EQ(once.errors, "");
+      const std::string world = from == "obj" || from == "ply" ? "w.wld" : "in-" + from + ".wld";
+      ASSERT_EQ(run(dir, "wld convert " + options + world + " ref." + to).status, 0);
+      EXPECT_TRUE(readFile(dir.path() / ("out." + to)) == readFile(dir.path() / ("ref." + to)));
+    }
+  }
+  // Texture points and normals are named as left out, for every input that holds them.
+  const struct {
+    const char* made;  // orbiform's options
+    const char* to;
+  } carried[] = {{"--uv --output=t.ply", "t.obj"},
+                 {"--normals --output=t.glb", "t.ply"},
+                 {"--uv --output=t.obj", "t.gltf"}};
+  for (const auto& c : carried) {
+    SCOPED_TRACE(c.made);
+    ASSERT_EQ(runOrbiform(dir, c.made, "\n\n\n\n"), 0);
+    const std::string input = std::string(c.made).substr(std::string(c.made).find('=') + 1);
+    const WldRun converted = run(dir, "wld convert " + input + " " + c.to);
+    EXPECT_EQ(converted.status, 0);
+    const std::string shown = std::string(c.to).ends_with("obj")   ? "OBJ"
+                              : std::string(c.to).ends_with("ply") ? "PLY"
+                                                                   : "glTF";
+    EXPECT_EQ(converted.errors,
+              "wld: " + input + ": its texture coordinates and normals are not carried into " +
+                  shown +
+                  ": a conversion between two formats other than the world file carries the "
+                  "positions and faces alone (and no material or image)\n");
   }
 }
 

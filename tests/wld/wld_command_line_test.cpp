@@ -208,10 +208,6 @@ TEST(WldCommandLine, SaysWhatItRefusesAndWithWhichStatus) {
       {{"convert", "a.wld", "b.wld"},
        "a world file is made from a .obj, .ply, .stl, .glb or .gltf file (--from names a FILE's "
        "format)"},
-      {{"convert", "a.obj", "b.ply"},
-       "convert turns a world file into b.ply's format, or a .obj, .ply, .stl, .glb or .gltf into "
-       "a "
-       ".wld"},
       {{"convert", "--from=obj", "a.wld", "b.obj"}, "--from names another format than 'a.wld'"},
       // Each option only where the output's format takes it.
       {{"convert", "--up=y", "a.wld", "b.glb"},

@@ -65,7 +65,8 @@ CheckReport checkMesh(RereadableSource& input, formats::Format format,
     };
   }
   formats::readIntoWorld(input, format, join, reading, [&](const formats::MeshInput& mesh) {
-    byPosition = mesh.carriesVertexAttributes();
+    // OBJ holds its texture points and normals apart: its vertices are its points already.
+    byPosition = format != formats::Format::obj && mesh.carriesVertexAttributes();
     if (!byPosition) {
       join.passThrough();
     }
