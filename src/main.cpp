@@ -89,7 +89,12 @@ orbiform::WorldFileOpener openerOf(const orbiform::RunRequest& request, unsigned
           }
         });
     if (!companion.empty()) {
-      return std::make_unique<orbiform::PairedOutput>(std::move(file), companion, companionText);
+      // Where no earlier file may be replaced, no earlier .mtl is either, up to the commit.
+      return std::make_unique<orbiform::PairedOutput>(
+          std::move(file), companion, companionText,
+          existing == orbiform::OutputFile::Existing::replace
+              ? orbiform::OutputFile::Existing::replace
+              : orbiform::OutputFile::Existing::keep);
     }
     if (file->writesInPlace() || lineWorkers > 0 || orbiform::usableCpuCount() <= 1) {
       return file;

@@ -13,15 +13,17 @@
 namespace orbiform {
 
 PairedOutput::PairedOutput(std::unique_ptr<ByteSink> file, std::string companionName,
-                           std::string companionBytes)
+                           std::string companionBytes, OutputFile::Existing existing)
     : m_file(std::move(file)),
       m_companionName(std::move(companionName)),
-      m_companionBytes(std::move(companionBytes)) {
+      m_companionBytes(std::move(companionBytes)),
+      m_existing(existing) {
   struct stat held {};
-  if (::lstat(m_companionName.c_str(), &held) == 0 && !S_ISREG(held.st_mode)) {
+  if (m_existing == OutputFile::Existing::replace && ::lstat(m_companionName.c_str(), &held) == 0 &&
+      !S_ISREG(held.st_mode)) {
     throw FileError("Cannot create " + m_companionName + ": it is not a regular file");
   }
-  OutputFile::check(m_companionName);
+  OutputFile::check(m_companionName, m_existing);
 }
 
 // A companion that could not be put back stays under its kept name rather than be lost.
@@ -29,8 +31,10 @@ PairedOutput::~PairedOutput() = default;
 
 void PairedOutput::commit() {
   // The earlier companion linked aside under a name of its own, to be put back.
+  // Kept, a companion is made only where none is: there is nothing to put back.
   struct stat held {};
-  m_hadCompanion = ::lstat(m_companionName.c_str(), &held) == 0;
+  m_hadCompanion =
+      m_existing == OutputFile::Existing::replace && ::lstat(m_companionName.c_str(), &held) == 0;
   if (m_hadCompanion) {
     std::random_device random;
     for (int tries = 0; m_keptName.empty(); ++tries) {
@@ -44,9 +48,11 @@ void PairedOutput::commit() {
   }
   try {
     // A companion that fails after its rename (its folder's sync) is put back too.
-    const std::unique_ptr<OutputFile> companion = OutputFile::create(m_companionName);
+    const std::unique_ptr<OutputFile> companion = OutputFile::create(
+        m_companionName, OutputFile::TemporaryKind::unnamedWhereSupported, m_existing);
     companion->write(m_companionBytes);
     companion->commit();
+    m_companionSaved = true;
     m_file->commit();
   } catch (...) {
     putCompanionBack();
@@ -66,7 +72,8 @@ void PairedOutput::putCompanionBack() noexcept {
       ::unlink(m_keptName.c_str());
       m_keptName.clear();
     }
-  } else {
+  } else if (m_companionSaved || m_existing == OutputFile::Existing::replace) {
+    // Kept, only ours goes: a name that another program took first is theirs.
     ::unlink(m_companionName.c_str());
   }
 }

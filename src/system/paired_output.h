@@ -4,6 +4,7 @@
 #include <string>
 
 #include "system/byte_sink.h"
+#include "system/output_file.h"
 
 namespace orbiform {
 
@@ -13,10 +14,12 @@ namespace orbiform {
 // that was there, or removes the new one where none was.
 class PairedOutput final : public ByteSink {
  public:
-  // The companion's name must hold a regular file or nothing. Throws FileError ("Cannot
-  // create NAME: reason").
+  // The companion's name must hold a regular file or nothing; kept (Existing::keep), nothing,
+  // and the companion takes it only where it is still free at the commit. Throws FileError
+  // ("Cannot create NAME: reason").
   PairedOutput(std::unique_ptr<ByteSink> file, std::string companionName,
-               std::string companionBytes);
+               std::string companionBytes,
+               OutputFile::Existing existing = OutputFile::Existing::replace);
   ~PairedOutput() override;
 
   void expectAtLeast(std::uint64_t bytes) override { m_file->expectAtLeast(bytes); }
@@ -36,8 +39,10 @@ class PairedOutput final : public ByteSink {
   std::unique_ptr<ByteSink> m_file;
   std::string m_companionName;
   std::string m_companionBytes;
+  OutputFile::Existing m_existing;
   std::string m_keptName;  // the earlier companion, linked aside while the file commits
   bool m_hadCompanion = false;
+  bool m_companionSaved = false;  // ours under the companion's name
 };
 
 }  // namespace orbiform

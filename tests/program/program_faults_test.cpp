@@ -143,40 +143,55 @@ TEST(ProgramFaults, DirectoryRemovedDuringTheRunIsAFileError) {
 
 // A name to keep that another writer takes while the program writes (held at its first write
 // of the new file, and stopped, so the writer is surely first) is the writer's: the save is
-// refused at its end, and nothing of the program's is left.
+// refused at its end, and nothing of the program's is left. A textured OBJ's .mtl is kept the
+// same way.
 TEST(ProgramFaults, AKeptNameTakenDuringTheRunIsKept) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer's runtime must be the first library loaded, so no "
                   "preload shim can run before it; the default build runs this test";
 #endif
-  ScratchFolder directory;
-  ScratchFolder stall;
-  const fs::path folder = fs::canonical(directory.path());
-  ProgramOptions options;
-  options.arguments = {"--keep", "--output=ball.obj"};
-  options.input = "\n200\n200\n2\n";
-  options.environment = {{"LD_PRELOAD", STALL_SHIM},
-                         {"WLD_STALL_AT", "save"},
-                         {"WLD_STALL_SAVE", folder.string()},
-                         {"WLD_STALL_DIR", stall.path().string()}};
-  const std::string theirs = "another writer's\n";
-  bool takenInThePass = false;
-  options.whileRunning = [&](pid_t child) {
-    takenInThePass =
-        eventually([&] { return fs::exists(stall.path() / "held") || hasEnded(child); }) &&
-        fs::exists(stall.path() / "held") && stopAndWait(child);
-    writeFile(folder / "ball.obj", theirs);
-    writeFile(stall.path() / "go", "");
-    ::kill(child, SIGCONT);
+  const struct {
+    const char* taken;  // what the other writer makes
+    std::vector<std::string> arguments;
+    const char* message;
+  } cases[] = {
+      {"ball.obj", {"--keep", "--output=ball.obj"}, "Cannot save ball.obj: File exists"},
+      {"ball.mtl",
+       {"--keep", "--image=map.png", "--output=ball.obj"},
+       "Cannot create ball.mtl: File exists"},
   };
-  const auto run = runProgramIn(folder, options);
-  ASSERT_TRUE(takenInThePass);
-  EXPECT_EQ(run.exitStatus, 2);
-  EXPECT_NE(run.output.find("\nCannot save ball.obj: File exists\n"), std::string::npos)
-      << run.output.substr(run.output.size() > 300 ? run.output.size() - 300 : 0);
-  EXPECT_EQ(run.output.find("File saved"), std::string::npos);
-  EXPECT_EQ(readFile(folder / "ball.obj"), theirs);
-  EXPECT_EQ(directory.listing(), "ball.obj\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.taken);
+    ScratchFolder directory;
+    ScratchFolder stall;
+    const fs::path folder = fs::canonical(directory.path());
+    writeFile(folder / "map.png", "\x89PNG\r\n\x1a\n");
+    ProgramOptions options;
+    options.arguments = c.arguments;
+    options.input = "\n200\n200\n2\n";
+    options.environment = {{"LD_PRELOAD", STALL_SHIM},
+                           {"WLD_STALL_AT", "save"},
+                           {"WLD_STALL_SAVE", folder.string()},
+                           {"WLD_STALL_DIR", stall.path().string()}};
+    const std::string theirs = "another writer's\n";
+    bool takenInThePass = false;
+    options.whileRunning = [&](pid_t child) {
+      takenInThePass =
+          eventually([&] { return fs::exists(stall.path() / "held") || hasEnded(child); }) &&
+          fs::exists(stall.path() / "held") && stopAndWait(child);
+      writeFile(folder / c.taken, theirs);
+      writeFile(stall.path() / "go", "");
+      ::kill(child, SIGCONT);
+    };
+    const auto run = runProgramIn(folder, options);
+    ASSERT_TRUE(takenInThePass);
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_NE(run.output.find("\n" + std::string(c.message) + "\n"), std::string::npos)
+        << run.output.substr(run.output.size() > 300 ? run.output.size() - 300 : 0);
+    EXPECT_EQ(run.output.find("File saved"), std::string::npos);
+    EXPECT_EQ(readFile(folder / c.taken), theirs);
+    EXPECT_EQ(directory.listing(), std::string(c.taken) + "\nmap.png\n");
+  }
 }
 
 }  // namespace
