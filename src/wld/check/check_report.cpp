@@ -91,6 +91,34 @@ std::string undeterminedReason(const CheckReport& r) {
   return r.windingConflicts.count > 0 ? "winding conflicts" : "it encloses no volume";
 }
 
+// Where the mesh stands: its bounds, centre and radius.
+void placeRows(std::string& out, const CheckReport& r) {
+  row(out, "bounds",
+      "x " + formats::shortestText(r.boundsMin.x) + " to " + formats::shortestText(r.boundsMax.x) +
+          ", y " + formats::shortestText(r.boundsMin.y) + " to " +
+          formats::shortestText(r.boundsMax.y) + ", z " + formats::shortestText(r.boundsMin.z) +
+          " to " + formats::shortestText(r.boundsMax.z));
+  row(out, "centre",
+      formats::shortestText(r.centre.x) + ", " + formats::shortestText(r.centre.y) + ", " +
+          formats::shortestText(r.centre.z));
+  row(out, "radius",
+      radiusText(r.radiusMin) + " to " + radiusText(r.radiusMax) + " from the centre");
+}
+
+std::string facingText(const CheckReport& r) {
+  switch (r.facing) {
+    case Facing::outwards:
+      return "outwards (" + turnOf(r, true) + ")";
+    case Facing::inwards:
+      return "inwards (" + turnOf(r, false) + ")";
+    case Facing::undetermined:
+      return "undetermined (" + undeterminedReason(r) + ")";
+    case Facing::noPolygons:
+      break;
+  }
+  return "no polygons";
+}
+
 }  // namespace
 
 std::string formatCheckTable(std::string_view file, const CheckReport& r) {
@@ -109,16 +137,7 @@ std::string formatCheckTable(std::string_view file, const CheckReport& r) {
   }
   row(out, "polygons", polygons);
   if (r.vertices > 0) {
-    row(out, "bounds",
-        "x " + formats::shortestText(r.boundsMin.x) + " to " +
-            formats::shortestText(r.boundsMax.x) + ", y " + formats::shortestText(r.boundsMin.y) +
-            " to " + formats::shortestText(r.boundsMax.y) + ", z " +
-            formats::shortestText(r.boundsMin.z) + " to " + formats::shortestText(r.boundsMax.z));
-    row(out, "centre",
-        formats::shortestText(r.centre.x) + ", " + formats::shortestText(r.centre.y) + ", " +
-            formats::shortestText(r.centre.z));
-    row(out, "radius",
-        radiusText(r.radiusMin) + " to " + radiusText(r.radiusMax) + " from the centre");
+    placeRows(out, r);
   }
   if (r.joinedByPosition) {
     row(out, "joined",
@@ -137,20 +156,7 @@ std::string formatCheckTable(std::string_view file, const CheckReport& r) {
   }
   row(out, "overused edges", tallyText(r.overusedEdges, r.faultsByPolygon));
   row(out, "winding conflicts", tallyText(r.windingConflicts, r.faultsByPolygon));
-  switch (r.facing) {
-    case Facing::outwards:
-      row(out, "facing", "outwards (" + turnOf(r, true) + ")");
-      break;
-    case Facing::inwards:
-      row(out, "facing", "inwards (" + turnOf(r, false) + ")");
-      break;
-    case Facing::undetermined:
-      row(out, "facing", "undetermined (" + undeterminedReason(r) + ")");
-      break;
-    case Facing::noPolygons:
-      row(out, "facing", "no polygons");
-      break;
-  }
+  row(out, "facing", facingText(r));
   row(out, "passes", std::to_string(r.passes));
   for (const std::string& warning : r.warnings) {
     out += "warning: " + warning + "\n";

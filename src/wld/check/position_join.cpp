@@ -106,6 +106,12 @@ void PositionJoin::join() {
   // Each join (a vertex, the first at its position) in the part of its vertex's range.
   SpillStreams joins(SpillFile::create(m_folders), static_cast<std::size_t>(ranges),
                      blockFor(m_budget, ranges));
+  findJoins(joins);
+  joins.finish();
+  makeMap(joins, ranges);
+}
+
+void PositionJoin::findJoins(SpillStreams& joins) {
   std::vector<Record> held;
   std::vector<std::uint64_t> slots;
   for (std::size_t part = 0; part < m_positions->streams(); ++part) {
@@ -135,10 +141,10 @@ void PositionJoin::join() {
       }
     }
   }
-  std::vector<Record>().swap(held);
-  std::vector<std::uint64_t>().swap(slots);
   m_positions.reset();
-  joins.finish();
+}
+
+void PositionJoin::makeMap(SpillStreams& joins, std::uint64_t ranges) {
   // The map, a range at a time: each vertex itself, but for those joined to an earlier one.
   for (std::uint64_t range = 0; range < ranges; ++range) {
     throwIfInterrupted();

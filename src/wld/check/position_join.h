@@ -42,6 +42,11 @@ class PositionJoin final : public formats::MeshWriter {
 
  private:
   void join();
+  // Each vertex at the position of an earlier one, into `joins` by its range; the positions
+  // given up after.
+  void findJoins(SpillStreams& joins);
+  // The map from the joins, a range at a time: in memory, or on disk behind a cache.
+  void makeMap(SpillStreams& joins, std::uint64_t ranges);
   std::uint64_t mapped(std::uint64_t vertex);
 
   formats::MeshWriter& m_out;
