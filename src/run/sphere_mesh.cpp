@@ -110,7 +110,14 @@ RingShape SphereLookup::shapeOf(double ring) const {
 }
 
 std::array<float, 3> SphereLookup::position(std::uint64_t vertex) const {
-  return floatsOf(valueOf(vertex));
+  if (m_positions.empty()) {
+    m_positions.resize(keptPositions);
+  }
+  KeptPosition& kept = m_positions[static_cast<std::size_t>(vertex) & (keptPositions - 1)];
+  if (kept.vertex != vertex) {
+    kept = {vertex, floatsOf(valueOf(vertex))};
+  }
+  return kept.position;
 }
 
 Vertex SphereLookup::valueOf(std::uint64_t vertex) const {

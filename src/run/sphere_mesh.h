@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "formats/format_table.h"
 #include "formats/mesh_writer.h"
@@ -78,6 +79,15 @@ class SphereLookup final : public formats::VertexLookup {
   };
   mutable std::array<KeptShape, 2> m_kept{};
   mutable std::size_t m_nextKept = 0;
+  // The positions last worked out, by number: a polygon's corners lie on two rings, and each
+  // is asked for by up to four polygons. Two rings of up to 8,192 points each are held (a few
+  // hundred KiB, made at the first position asked for); beyond that some are worked out again.
+  struct KeptPosition {
+    std::uint64_t vertex = ~std::uint64_t{0};
+    std::array<float, 3> position{};
+  };
+  static constexpr std::size_t keptPositions = std::size_t{1} << 14;
+  mutable std::vector<KeptPosition> m_positions;
 };
 
 // The room of a vertex's three coordinate texts, each in the world file's list form: the one
