@@ -105,26 +105,31 @@ class GltfScan {
         startString();
         break;
       case '{':
-        m_levels.push_back({true, true, 0, {}});
-        break;
       case '[':
-        m_levels.push_back({false, false, 0, {}});
+        // Only the levels down to a buffer's members are followed; deeper ones are counted.
+        if (m_deeper > 0 || m_levels.size() == followedLevels) {
+          ++m_deeper;
+        } else {
+          m_levels.push_back({c == '{', c == '{', 0, {}});
+        }
         break;
       case '}':
       case ']':
-        if (!m_levels.empty()) {
+        if (m_deeper > 0) {
+          --m_deeper;
+        } else if (!m_levels.empty()) {
           m_levels.pop_back();
         }
         break;
       case ',':
-        if (!m_levels.empty()) {
+        if (m_deeper == 0 && !m_levels.empty()) {
           Level& level = m_levels.back();
           level.expectName = level.object;
           level.items += level.object ? 0 : 1;
         }
         break;
       case ':':
-        if (!m_levels.empty()) {
+        if (m_deeper == 0 && !m_levels.empty()) {
           m_levels.back().expectName = false;
         }
         break;
@@ -148,7 +153,8 @@ class GltfScan {
     m_keptAt = json.size();
     m_stringLength = 0;
     m_head.clear();
-    m_isName = !m_levels.empty() && m_levels.back().object && m_levels.back().expectName;
+    m_isName =
+        m_deeper == 0 && !m_levels.empty() && m_levels.back().object && m_levels.back().expectName;
     m_isBuffer = !m_isName && atFirstBufferUri();
     if (m_isBuffer) {
       // A member named again is the last one, as the JSON's reader takes it.
@@ -160,9 +166,9 @@ class GltfScan {
 
   // Whether the value being read is the first buffer's uri: root.buffers[0].uri.
   bool atFirstBufferUri() const {
-    return m_levels.size() == 3 && m_levels[0].object && m_levels[0].name == "buffers" &&
-           !m_levels[1].object && m_levels[1].items == 0 && m_levels[2].object &&
-           m_levels[2].name == "uri";
+    return m_deeper == 0 && m_levels.size() == 3 && m_levels[0].object &&
+           m_levels[0].name == "buffers" && !m_levels[1].object && m_levels[1].items == 0 &&
+           m_levels[2].object && m_levels[2].name == "uri";
   }
 
   void takeInString(char c) {
@@ -261,7 +267,10 @@ class GltfScan {
   }
 
   std::uint64_t m_at = 0;  // in the file
+  // The root, the buffers' array, a buffer: the levels whose members name the buffer's data.
+  static constexpr std::size_t followedLevels = 3;
   std::vector<Level> m_levels;
+  std::uint64_t m_deeper = 0;
   bool m_inString = false;
   bool m_escaped = false;
   bool m_isName = false;

@@ -190,6 +190,13 @@ TEST(GltfText, HostileFilesAreRefusedWhereTheFaultIs) {
       {"data shorter than the buffer", triangle(start + digits, 60, longName),
        R"({"byteLength":60)", "the buffer's 60 bytes are more than the binary chunk's 48"},
   };
+  // Nested far deeper than the JSON's bound: refused by the JSON's reader, the scan of the text
+  // holding no level below a buffer's.
+  const std::string deep = R"({"asset":{"version":"2.0"},"x":)" + std::string(1 << 20, '[') +
+                           std::string(1 << 20, ']') + "}";
+  const std::optional<std::string> tooDeep = refusalOf(deep);
+  ASSERT_TRUE(tooDeep.has_value());
+  EXPECT_NE(tooDeep->find("deep"), std::string::npos) << *tooDeep;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::optional<std::string> refusal = refusalOf(c.gltf);
