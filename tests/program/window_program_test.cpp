@@ -605,8 +605,9 @@ TEST_F(WindowProgramTest, TheDesktopEntrysActionsMakeTheirFilesAtHome) {
 
 TEST(DesktopEntry, IsValid) {
   if (!findTool("desktop-file-validate")) {
-    GTEST_SKIP() << "desktop-file-validate is missing: run scripts/setup with "
-                 << "ORBIFORM_SETUP_EXTRA=desktop-file-utils";
+    ORBIFORM_SKIP_FOR_WANT_OF(
+        std::string("desktop-file-validate is missing: run scripts/setup "
+                    "with ORBIFORM_SETUP_EXTRA=desktop-file-utils"));
   }
   const ToolRun check = testing::runTool({"desktop-file-validate", DESKTOP_ENTRY}, {});
   EXPECT_EQ(check.status, 0) << check.output;
