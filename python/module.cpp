@@ -44,6 +44,10 @@ orbiform::Up upNamed(const std::string& name) {
   return name == "y" ? orbiform::Up::y : orbiform::Up::z;
 }
 
+std::string pathOf(const py::handle& target) {
+  return py::str(py::module_::import("os").attr("fspath")(target));
+}
+
 // A zone as (south, north), or "north" or "south" for a half.
 std::array<double, 2> zoneOf(const py::handle& value) {
   if (py::isinstance<py::str>(value)) {
@@ -88,6 +92,8 @@ orbiform::Settings settingsOf(double radius, double longitude, std::optional<dou
       settings.scale = value.cast<std::array<double, 3>>();
     } else if (name == "centre") {
       settings.centre = value.cast<std::array<double, 3>>();
+    } else if (name == "image") {
+      settings.image = pathOf(value);
     } else if (file && name == "format") {
       settings.format = formatNamed(value.cast<std::string>());
     } else if (file && name == "binary") {
@@ -305,10 +311,6 @@ py::dict sphere(double radius, double longitude, std::optional<double> latitude,
     return makeMesh<std::int32_t>(settings, counts);
   }
   return makeMesh<std::int64_t>(settings, counts);
-}
-
-std::string pathOf(const py::handle& target) {
-  return py::str(py::module_::import("os").attr("fspath")(target));
 }
 
 void writeFile(const py::object& target, double radius, double longitude,

@@ -35,13 +35,13 @@
 #include "run/line_chunks.h"
 #include "run/mesh_chunks.h"
 #include "run/run_program.h"
+#include "run/texture_output.h"
 #include "screen/screen.h"
 #include "system/background_sink.h"
 #include "system/file_error.h"
 #include "system/interrupts.h"
 #include "system/option_reader.h"
 #include "system/output_file.h"
-#include "system/paired_output.h"
 #include "system/process_setup.h"
 #include "system/usable_cpus.h"
 #include "worldfile/world_file_writer.h"
@@ -58,11 +58,6 @@ constexpr int stoppedStatus = 2;
 // program stopped before a run (it said why).
 using Outcome = std::optional<orbiform::RunOutcome>;
 
-// The .mtl of a textured OBJ: the OBJ's name with the extension .mtl, beside it.
-std::string materialLibraryPath(const std::string& objPath) {
-  return std::filesystem::path(objPath).replace_extension(".mtl").string();
-}
-
 // A file's writes go to a second thread, which overlaps them with the passes: the sink's own,
 // or, when workers make the lines ahead, the one that writes their chunks. A device's or a
 // pipe's stay on the run's thread, where an interrupt breaks off a write that waits for a slow
@@ -73,13 +68,8 @@ orbiform::WorldFileOpener openerOf(const orbiform::RunRequest& request, unsigned
   const orbiform::OutputFile::Existing existing = request.existing;
   // The request's own: the end screen reads what the file says at its commit.
   const auto savedAs = std::const_pointer_cast<std::string>(request.savedAs);
-  // A textured OBJ takes its .mtl beside it, saved first.
-  std::string companion;
-  std::string companionText;
-  if (request.meshFormat == orbiform::formats::Format::obj && request.meshOptions.image) {
-    companion = materialLibraryPath(outputPath);
-    companionText = orbiform::formats::materialLibraryText(*request.meshOptions.image);
-  }
+  const std::optional<orbiform::formats::Format> format = request.meshFormat;
+  const orbiform::formats::WriterOptions options = request.meshOptions;
   return [=]() -> std::unique_ptr<orbiform::ByteSink> {
     std::unique_ptr<orbiform::OutputFile> file = orbiform::OutputFile::create(
         outputPath, orbiform::OutputFile::TemporaryKind::unnamedWhereSupported, existing,
@@ -88,13 +78,9 @@ orbiform::WorldFileOpener openerOf(const orbiform::RunRequest& request, unsigned
             *savedAs = name;
           }
         });
-    if (!companion.empty()) {
-      // Where no earlier file may be replaced, no earlier .mtl is either, up to the commit.
-      return std::make_unique<orbiform::PairedOutput>(
-          std::move(file), companion, companionText,
-          existing == orbiform::OutputFile::Existing::replace
-              ? orbiform::OutputFile::Existing::replace
-              : orbiform::OutputFile::Existing::keep);
+    // A textured OBJ takes its .mtl beside it, saved first.
+    if (format == orbiform::formats::Format::obj && options.image) {
+      return orbiform::withCompanion(std::move(file), format, options, outputPath, existing);
     }
     if (file->writesInPlace() || lineWorkers > 0 || orbiform::usableCpuCount() <= 1) {
       return file;
@@ -383,33 +369,6 @@ orbiform::RunRequest requestOf(const orbiform::CommandLine& line) {
   return request;
 }
 
-// The texture's image, read whole, named as a file beside the output names it: from the
-// output's folder.
-std::shared_ptr<const orbiform::formats::TextureImage> imageFor(const std::string& path,
-                                                                const std::string& output) {
-  orbiform::formats::TextureImage image = orbiform::formats::readTextureImage(path);
-  if (output != "-") {
-    namespace fs = std::filesystem;
-    const fs::path folder = fs::absolute(fs::path(output)).parent_path().lexically_normal();
-    const fs::path relative =
-        fs::absolute(fs::path(path)).lexically_normal().lexically_relative(folder);
-    image.name = relative.empty() ? fs::absolute(fs::path(path)).string() : relative.string();
-  }
-  return std::make_shared<const orbiform::formats::TextureImage>(std::move(image));
-}
-
-// A textured OBJ's .mtl goes beside it: into a FIFO or a device (as into standard output,
-// which the command line refuses) it has no place, and the line is not one to run.
-std::optional<std::string> imageOutputRefusal(const orbiform::CommandLine& line) {
-  struct stat held {};
-  if (line.imagePath.empty() || line.meshFormat != orbiform::formats::Format::obj ||
-      ::stat(line.outputPath.c_str(), &held) != 0 || S_ISREG(held.st_mode)) {
-    return std::nullopt;
-  }
-  return "--image with OBJ writes a .mtl file beside the OBJ, which " + line.outputPath +
-         " (not a regular file) has not";
-}
-
 Ending run(const orbiform::CommandLine& line, orbiform::RunRequest request,
            const orbiform::ClosedAtStart& closed) {
   // A descriptor found closed was opened on /dev/null: saving there would save nothing.
@@ -440,21 +399,8 @@ Ending run(const orbiform::CommandLine& line, orbiform::RunRequest request,
   // anything is shown or written.
   if (!line.imagePath.empty()) {
     try {
-      request.meshOptions.image = imageFor(line.imagePath, request.outputPath);
-      if (request.meshFormat == orbiform::formats::Format::obj) {
-        const std::string library = materialLibraryPath(request.outputPath);
-        request.meshOptions.materialLibrary = std::filesystem::path(library).filename().string();
-        struct stat held {};
-        const bool present = ::lstat(library.c_str(), &held) == 0;
-        if (present && !S_ISREG(held.st_mode)) {
-          throw orbiform::FileError("Cannot create " + library + ": it is not a regular file");
-        }
-        // Where no earlier file may be replaced, no earlier .mtl is either.
-        if (present && request.existing != orbiform::OutputFile::Existing::replace) {
-          throw orbiform::FileError("Cannot create " + library + ": File exists");
-        }
-        orbiform::OutputFile::check(library);
-      }
+      orbiform::takeImage(line.imagePath, request.meshFormat, request.outputPath, request.existing,
+                          request.meshOptions);
     } catch (const orbiform::FileError& error) {
       std::fprintf(stderr, "orbiform: %s\n", error.what());
       return {};
@@ -484,7 +430,8 @@ int main(int argc, char** argv) {
     case orbiform::CommandLine::Action::run:
       break;
   }
-  if (const std::optional<std::string> refusal = imageOutputRefusal(line)) {
+  if (const std::optional<std::string> refusal =
+          orbiform::imageOutputRefusal(line.imagePath, line.meshFormat, line.outputPath)) {
     std::fputs(orbiform::usageLines("orbiform", *refusal).c_str(), stderr);
     return orbiform::usageStatus;
   }

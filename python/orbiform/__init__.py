@@ -86,8 +86,9 @@ def write(path, radius=127.0, longitude=30.0, latitude=None, type=1, **options) 
 
     ``path`` is a name (its extension tells the format, as for the program's ``--output``) or
     an open descriptor. Options: ``format`` ("wld", "obj", "ply", "stl", "glb", "gltf", as ``--to``),
-    ``triangles``, ``uv``, ``normals``, ``binary``, ``up`` ("z" or "y"), and the shape's as for
-    ``sphere()``. A file by name is made
+    ``triangles``, ``uv``, ``normals``, ``binary``, ``up`` ("z" or "y"), ``image`` (a PNG or
+    JPEG map: held in a glTF, named by an OBJ's .mtl beside it and PLY's comment; implies
+    ``uv``), and the shape's as for ``sphere()``. A file by name is made
     whole beside it and renamed into place: a write that fails or is interrupted (Ctrl-C)
     leaves an earlier file as it was.
     """

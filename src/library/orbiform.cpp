@@ -9,12 +9,14 @@
 #include "formats/input_changed.h"
 #include "formats/mesh_reader.h"
 #include "formats/mesh_summary.h"
+#include "formats/texture_image.h"
 #include "library/point_stream.h"
 #include "library/request.h"
 #include "library/sphere_writing.h"
 #include "library/stop_poll.h"
 #include "mesh/line_ranges.h"
 #include "run/sphere_mesh.h"
+#include "run/texture_output.h"
 #include "system/file_error.h"
 #include "system/input_file.h"
 #include "system/output_file.h"
@@ -94,15 +96,41 @@ void stream(const Settings& settings, MeshSink& sink, const StopCallback& stop) 
   });
 }
 
+namespace {
+
+// The image read into the request's options, as the program reads it before anything is
+// made; its refusal in the program's words.
+void takeImageOf(library::Request& request, const std::string& outputPath) {
+  if (request.imagePath.empty()) {
+    return;
+  }
+  if (const std::optional<std::string> refusal =
+          imageOutputRefusal(request.imagePath, request.meshFormat, outputPath)) {
+    throw SettingsError(*refusal);
+  }
+  try {
+    takeImage(request.imagePath, request.meshFormat, outputPath, OutputFile::Existing::replace,
+              request.options);
+  } catch (const formats::ImageRefusal& error) {
+    throw SettingsError(error.what());
+  }
+}
+
+}  // namespace
+
 void write(const Settings& settings, const std::string& path, const StopCallback& stop) {
-  const library::Request request = library::requestOf(settings, path);
+  library::Request request = library::requestOf(settings, path);
   library::StopPoll poll(stop);
   poll.ask();
   translated([&] {
     // Refused before anything is made where the file could surely not be made.
     OutputFile::check(path);
+    takeImageOf(request, path);
     library::writeSphere(
-        request, [&path] { return std::unique_ptr<ByteSink>(OutputFile::create(path)); },
+        request,
+        [&] {
+          return withCompanion(OutputFile::create(path), request.meshFormat, request.options, path);
+        },
         OutputFile::shownName(path), poll);
   });
 }
@@ -110,11 +138,12 @@ void write(const Settings& settings, const std::string& path, const StopCallback
 void write(const Settings& settings, int fd, const StopCallback& stop) {
   const std::string path = "/dev/fd/" + std::to_string(fd);
   // A name that tells no format, as standard output's: the settings' format decides.
-  const library::Request request =
-      library::requestOf(settings, std::string(OutputFile::standardOutput));
+  const std::string nameless(OutputFile::standardOutput);
+  library::Request request = library::requestOf(settings, nameless);
   library::StopPoll poll(stop);
   poll.ask();
   translated([&] {
+    takeImageOf(request, nameless);
     library::writeSphere(
         request, [&path] { return std::unique_ptr<ByteSink>(OutputFile::create(path)); }, path,
         poll);

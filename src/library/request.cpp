@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -80,6 +81,9 @@ std::vector<std::string> wordsOf(const Settings& settings, const std::string& pa
       {"--sector=", settings.sector ? std::optional(list(*settings.sector)) : std::nullopt},
       {"--scale=", settings.scale ? std::optional(list(*settings.scale)) : std::nullopt},
       {"--centre=", settings.centre ? std::optional(list(*settings.centre)) : std::nullopt}};
+  if (settings.image) {
+    words.push_back("--image=" + *settings.image);
+  }
   for (const auto& [word, value] : shape) {
     if (value) {
       words.push_back(word + *value);
@@ -98,7 +102,13 @@ std::vector<std::string> wordsOf(const Settings& settings, const std::string& pa
 }
 
 Checked checkWords(const std::vector<std::string>& words) {
-  const CommandLine line = parseCommandLine(words);
+  // The command line is read by getopt_long, whose scan state is the process's own: calls on
+  // separate threads read theirs one at a time.
+  static std::mutex reading;
+  const CommandLine line = [&] {
+    const std::lock_guard held(reading);
+    return parseCommandLine(words);
+  }();
   if (line.action == CommandLine::Action::usageError) {
     return {std::nullopt, line.error};
   }
@@ -109,7 +119,7 @@ Checked checkWords(const std::vector<std::string>& words) {
   }
   sphere->triangles = line.triangles;
   sphere->shape = line.shape;
-  return {Request{*sphere, line.meshFormat, line.meshOptions}, {}};
+  return {Request{*sphere, line.meshFormat, line.meshOptions, line.imagePath}, {}};
 }
 
 // The request, or SettingsError with the refusal's reason.

@@ -15,6 +15,8 @@ struct Request {
   // None: the world file.
   std::optional<formats::Format> meshFormat;
   formats::WriterOptions options;
+  // The texture's image as named; read (into the options) only when a file is written.
+  std::string imagePath;
 };
 
 // The words of the program's command line for these settings (and the file's name, when

@@ -163,6 +163,36 @@ TEST(LibraryAgainstProgram, WritesTheProgramsBytesByNameAndIntoADescriptor) {
   }
 }
 
+// With an image: the same file, and beside an OBJ the same .mtl, saved as the program saves it.
+TEST(LibraryAgainstProgram, WritesTheProgramsTexturedFilesAndMaterials) {
+  const std::string map = readFile(ORBIFORM_GOLDEN_DIR "/default-pass.png");
+  for (const char* name : {"g.obj", "g.ply", "g.glb", "g.gltf"}) {
+    SCOPED_TRACE(name);
+    ScratchFolder programs;
+    ScratchFolder ours;
+    writeFile(programs.path() / "map.png", map);
+    writeFile(ours.path() / "map.png", map);
+    orbiform::Settings settings = settingsOf(3, 8, 4, 3);
+    ProgramOptions options;
+    options.arguments = answers(settings, name);
+    options.arguments.push_back("--image=map.png");
+    const ProgramRun run = runProgramIn(programs.path(), options);
+    ASSERT_EQ(run.exitStatus, 0) << run.errors;
+    settings.image = (ours.path() / "map.png").string();
+    orbiform::write(settings, (ours.path() / name).string());
+    EXPECT_TRUE(readFile(ours.path() / name) == readFile(programs.path() / name));
+    EXPECT_EQ(ours.listing(), programs.listing());
+    if (std::string(name) == "g.obj") {
+      EXPECT_EQ(readFile(ours.path() / "g.mtl"), readFile(programs.path() / "g.mtl"));
+    }
+  }
+  orbiform::Settings unreadable = settingsOf(3, 8, 4, 3);
+  unreadable.image = "/nonexistent/map.png";
+  ScratchFolder folder;
+  EXPECT_THROW(orbiform::write(unreadable, (folder.path() / "g.glb").string()), orbiform::IoError);
+  EXPECT_EQ(folder.listing(), "");
+}
+
 TEST(LibraryAgainstProgram, CountsAsTheExampleSays) {
   orbiform::Settings s;
   s.longitude = 64;

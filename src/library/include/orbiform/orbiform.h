@@ -44,6 +44,9 @@ struct Settings {
   std::optional<std::array<double, 3>> scale;   // factors along x, y, z, after the sphere is made
   std::optional<std::array<double, 3>> centre;  // added after the scale
   bool closed = false;                          // every cut filled by flat faces to the axis
+  // A PNG or JPEG map for the texture points (implies uv): held in a glTF, named by an OBJ's
+  // .mtl saved beside it and by PLY's TextureFile comment.
+  std::optional<std::string> image;
 };
 
 // Settings the program refuses: what() is the program's reason, word for word.

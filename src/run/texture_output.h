@@ -1,0 +1,37 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "formats/format_table.h"
+#include "formats/mesh_writer.h"
+#include "system/byte_sink.h"
+#include "system/output_file.h"
+
+namespace orbiform {
+
+// The .mtl of a textured OBJ: the OBJ's name with the extension .mtl, beside it.
+std::string materialLibraryPath(const std::string& objPath);
+
+// A textured OBJ's .mtl goes beside it: into a FIFO or a device it has no place, and the
+// request is not one to run. The reason, or none.
+std::optional<std::string> imageOutputRefusal(const std::string& imagePath,
+                                              const std::optional<formats::Format>& format,
+                                              const std::string& outputPath);
+
+// The image read whole into the writer's options, named as a file beside the output names it
+// (from the output's folder), with the OBJ's .mtl named and judged as the output is. Throws
+// FileError and formats::ImageRefusal, before anything is made.
+void takeImage(const std::string& imagePath, const std::optional<formats::Format>& format,
+               const std::string& outputPath, OutputFile::Existing existing,
+               formats::WriterOptions& options);
+
+// The output's sink with its companion where it has one (a textured OBJ's .mtl, saved first):
+// where no earlier file may be replaced, no earlier .mtl is either, up to the commit.
+std::unique_ptr<ByteSink> withCompanion(
+    std::unique_ptr<ByteSink> file, const std::optional<formats::Format>& format,
+    const formats::WriterOptions& options, const std::string& outputPath,
+    OutputFile::Existing existing = OutputFile::Existing::replace);
+
+}  // namespace orbiform
