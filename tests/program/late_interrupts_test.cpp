@@ -93,6 +93,42 @@ TEST_P(LateInterrupts, EndTheRunBySignalOnceItsEndIsOut) {
   EXPECT_EQ(work.listing(), c.saved ? "in.wld\n" + std::string(c.saved) + "\n" : "in.wld\n");
 }
 
+// A textured OBJ's .mtl is in place (its folder being synced) when the interrupt comes, the OBJ
+// not yet: the earlier .mtl is put back, the earlier OBJ stays, and the run ends by the signal.
+TEST(LateInterrupts, BeforeTheObjsRenameTheEarlierMaterialIsPutBack) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's runtime must be the first library loaded, so no "
+                  "preload shim can run before it; the default build runs this test";
+#endif
+  ScratchFolder work;
+  testing::writeFile(work.path() / "map.png", "\x89PNG\r\n\x1a\n");
+  testing::writeFile(work.path() / "ball.obj", "earlier obj");
+  testing::writeFile(work.path() / "ball.mtl", "earlier mtl");
+  ScratchFolder stall;
+  ProgramOptions options;
+  options.arguments = {"--text", "--image=map.png", "--output=ball.obj"};
+  options.input = "\n\n\n\n";
+  options.environment = {{"LD_PRELOAD", STALL_SHIM},
+                         {"WLD_STALL_AT", "landed"},
+                         {"WLD_STALL_DIR", stall.path().string()}};
+  bool heldThere = false;
+  options.whileRunning = [&](pid_t child) {
+    heldThere = testing::eventually([&] {
+                  return fs::exists(stall.path() / "held") || testing::hasEnded(child);
+                }) &&
+                fs::exists(stall.path() / "held");
+    ::kill(child, SIGINT);
+    testing::waitUntilDelivered(child, SIGINT);
+    testing::writeFile(stall.path() / "go", "");
+  };
+  const ProgramRun late = testing::runProgramIn(work.path(), options);
+  ASSERT_TRUE(heldThere);
+  EXPECT_EQ(late.signalNumber, SIGINT) << "exit status " << late.exitStatus;
+  EXPECT_EQ(testing::readFile(work.path() / "ball.obj"), "earlier obj");
+  EXPECT_EQ(testing::readFile(work.path() / "ball.mtl"), "earlier mtl");
+  EXPECT_EQ(work.listing(), "ball.mtl\nball.obj\nmap.png\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(BothPrograms, LateInterrupts,
                          ::testing::Combine(::testing::ValuesIn(cases),
                                             ::testing::Values(SIGINT, SIGTERM)),
