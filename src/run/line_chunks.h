@@ -19,7 +19,9 @@ namespace orbiform {
 // How large a chunk of lines is: its buffer's bytes and, unless 0, at most this many lines
 // (tests ask for more than a buffer takes, so that the writing thread finishes the chunk).
 struct LineChunkShape {
-  static constexpr std::size_t defaultBytes = std::size_t{1} << 19;
+  // Each chunk costs the threads a wake-up or three: at 1 MiB 2 CPUs and all of them spend
+  // about a tenth less time than at 512 KiB, and 2 MiB gains no more.
+  static constexpr std::size_t defaultBytes = std::size_t{1} << 20;
 
   std::size_t bytes = defaultBytes;
   std::uint64_t lines = 0;
