@@ -4,13 +4,17 @@
 # SOURCE_DIR.
 cmake_minimum_required(VERSION 3.25)
 get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
-set(allowed_library orbiform run run/write wld/check formats mesh worldfile system maths)
-set(allowed_run run/write formats mesh worldfile preview screen frontends system maths)
-# The one write path, files of run/ that build without the screen, the preview and the front
-# ends (a library calls it with no preview): judged as a folder of their own, run/write.
+set(allowed_library orbiform run/write run/request wld/check formats mesh worldfile system maths)
+set(allowed_run run/write run/request formats mesh worldfile preview screen frontends system maths)
+# Two rooms of run/ that build without the screen, the preview and the front ends, each judged
+# as a folder of its own: the one write path (a library calls it with no preview), run/write,
+# and the words of a run into its sphere and file (answers, shape, the sphere's options), which
+# the library checks its settings by, run/request.
 set(write_path run/sphere_file run/sphere_file_passes run/pass_observer run/line_chunks
-               run/mesh_chunks run/sphere_mesh run/pass_wiring)
+               run/mesh_chunks run/sphere_mesh run/pass_wiring run/texture_output)
+set(request_words run/answer_checks run/answer_number run/shape_words run/sphere_words)
 set(allowed_run/write formats mesh worldfile system maths)
+set(allowed_run/request formats mesh worldfile system maths)
 set(allowed_wld wld/check formats worldfile mesh frontends system maths)
 set(allowed_wld/check formats worldfile mesh frontends system maths)
 set(allowed_formats worldfile mesh frontends system maths)
@@ -26,11 +30,14 @@ set(allowed_maths)
 set(folders library run wld wld/check formats preview worldfile mesh frontends frontends/terminal
             frontends/window screen system maths)
 
-# The folder a path inside src/ belongs to: its deepest listed folder, or the write path's.
+# The folder a path inside src/ belongs to: its deepest listed folder, or a room of run/.
 function(folder_of path out)
   string(REGEX REPLACE "\\.(h|cpp)$" "" stem "${path}")
   if(stem IN_LIST write_path)
     set(${out} "run/write" PARENT_SCOPE)
+    return()
+  elseif(stem IN_LIST request_words)
+    set(${out} "run/request" PARENT_SCOPE)
     return()
   endif()
   set(found "")

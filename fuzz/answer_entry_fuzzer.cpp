@@ -15,6 +15,7 @@
 #include "run/parameter_entry.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
+#include "system/answer_length.h"
 
 namespace {
 

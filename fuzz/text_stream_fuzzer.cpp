@@ -16,6 +16,7 @@
 #include "frontends/text_stream.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
+#include "system/answer_length.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "screen/keyboard.h"
+#include "system/answer_length.h"
 #include "system/descriptor.h"
 #include "system/interrupts.h"
 

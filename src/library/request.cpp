@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "run/answer_checks.h"
-#include "run/command_line.h"
+#include "run/sphere_words.h"
 
 namespace orbiform::library {
 namespace {
@@ -102,16 +102,17 @@ std::vector<std::string> wordsOf(const Settings& settings, const std::string& pa
 }
 
 Checked checkWords(const std::vector<std::string>& words) {
-  // The command line is read by getopt_long, whose scan state is the process's own: calls on
+  // The words are read by getopt_long, whose scan state is the process's own: calls on
   // separate threads read theirs one at a time.
   static std::mutex reading;
-  const CommandLine line = [&] {
+  const SphereWordsRead read = [&] {
     const std::lock_guard held(reading);
-    return parseCommandLine(words);
+    return readSphereWords(words);
   }();
-  if (line.action == CommandLine::Action::usageError) {
-    return {std::nullopt, line.error};
+  if (!read.line) {
+    return {std::nullopt, read.error};
   }
+  const SphereLine& line = *read.line;
   Refusal refusal;
   std::optional<SphereSettings> sphere = settingsOfAnswers(line.answers, refusal);
   if (!sphere) {

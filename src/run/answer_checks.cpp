@@ -5,7 +5,7 @@
 
 #include "maths/rounding.h"
 #include "run/answer_number.h"
-#include "screen/keyboard.h"
+#include "system/answer_length.h"
 #include "system/file_error.h"
 #include "system/safe_text.h"
 #include "worldfile/decimal_number.h"

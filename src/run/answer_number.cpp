@@ -3,7 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "screen/keyboard.h"
+#include "system/answer_length.h"
 #include "worldfile/decimal_number.h"
 
 namespace orbiform {

@@ -1,15 +1,11 @@
 #include "run/command_line.h"
 
 #include <array>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "formats/option_refusal.h"
-#include "run/shape_words.h"
 #include "system/option_reader.h"
-#include "worldfile/world_file_writer.h"
 
 namespace orbiform {
 
@@ -22,282 +18,74 @@ enum OptionCode : int {
   terminalCode,
   windowCode,
   desktopCode,
-  precisionCode,
-  longitudeCode,
-  latitudeCode,
-  typeCode,
-  outputCode,
-  trianglesCode,
-  uvCode,
-  toCode,
-  upCode,
-  normalsCode,
-  binaryCode,
-  zoneCode,
-  sectorCode,
-  scaleCode,
-  centreCode,
-  closedCode,
   keepCode,
-  imageCode,
 };
 
-// --radius is --precision by the name people type: one code, so each resolves alone.
-// --center is --centre by its other spelling: one code, so that --cen still resolves.
-constexpr std::array<KnownOption, 26> options{{
+// The program's own options, around the sphere's: the front ends first, --keep last, in the
+// order the help lists them.
+constexpr std::array<KnownOption, 6> frontOptions{{
     {"help", false, helpCode, 'h'},
     {"version", false, versionCode, 'V'},
     {"text", false, textCode},
     {"terminal", false, terminalCode},
     {"window", false, windowCode},
     {"desktop", false, desktopCode},
-    {"precision", true, precisionCode},
-    {"radius", true, precisionCode},
-    {"longitude", true, longitudeCode},
-    {"latitude", true, latitudeCode},
-    {"type", true, typeCode},
-    {"output", true, outputCode},
-    {"triangles", false, trianglesCode},
-    {"uv", false, uvCode},
-    {"image", true, imageCode},
-    {"to", true, toCode},
-    {"up", true, upCode},
-    {"normals", false, normalsCode},
-    {"binary", false, binaryCode},
-    {"zone", true, zoneCode},
-    {"sector", true, sectorCode},
-    {"scale", true, scaleCode},
-    {"centre", true, centreCode},
-    {"center", true, centreCode},
-    {"closed", false, closedCode},
-    {"keep", false, keepCode},
 }};
+constexpr KnownOption keepOption{"keep", false, keepCode};
 
-// The output's options as given, judged once the whole line is read.
-struct OutputWords {
-  std::optional<std::string> to;
-  std::optional<std::string> up;
-  bool normals = false;
-  bool binary = false;
-  bool uv = false;
-  std::optional<std::string> image;
-};
-
-// Why an image cannot be named as given: an empty name; a name that would break the line of
-// the file or the .mtl that names it; an OBJ whose .mtl has no folder beside it.
-std::optional<std::string> imageRefusal(const std::string& image, formats::Format written,
-                                        const std::string& output) {
-  if (image.empty()) {
-    return std::string("--image needs the name of a PNG or JPEG file");
-  }
-  for (const char c : image) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-      return std::string("--image names a file whose name holds a control character");
-    }
-  }
-  if (written == formats::Format::obj && output == "-") {
-    return std::string(
-        "--image with OBJ writes a .mtl file beside the OBJ, which standard output has not");
-  }
-  return std::nullopt;
-}
-
-// The format and the writer's options, or why they do not go together, in wld's words.
-std::optional<std::string> judgeOutput(const OutputWords& words, CommandLine& line) {
-  using formats::Format;
-  const std::string name = line.outputPath.empty() ? std::string(worldFileName) : line.outputPath;
-  const std::optional<Format> named = formats::formatOfName(name);
-  std::optional<Format> format = named;
-  if (words.to) {
-    format = formats::formatOfValue(*words.to);
-    if (!format) {
-      return "--to takes wld, " + formats::formatNames(formats::Listed::written, "") + ", not '" +
-             *words.to + "'";
-    }
-    if (named && *named != *format) {
-      return "--to names another format than '" + name + "'";
-    }
-  } else if (std::optional<std::string> refusal = formats::unwrittenMeshRefusal(name)) {
-    return refusal;
-  }
-  std::vector<formats::WriterOption> given;
-  if (words.up) {
-    if (*words.up != "y" && *words.up != "z") {
-      return "--up takes y or z, not '" + *words.up + "'";
-    }
-    given.push_back(formats::WriterOption::up);
-    line.meshOptions.up = *words.up == "y" ? formats::UpAxis::y : formats::UpAxis::z;
-  }
-  for (const auto& [on, option] : {std::pair{words.normals, formats::WriterOption::normals},
-                                   std::pair{words.binary, formats::WriterOption::binary},
-                                   std::pair{words.image.has_value(), formats::WriterOption::image},
-                                   std::pair{words.uv, formats::WriterOption::uv}}) {
-    if (on) {
-      given.push_back(option);
-    }
-  }
-  const Format written = format.value_or(formats::formatOfUnnamed());
-  if (std::optional<std::string> refusal = formats::optionRefusal(written, given)) {
-    return refusal;
-  }
-  // An image needs texture points to map it: --image implies --uv.
-  const bool uv = words.uv || words.image.has_value();
-  if (uv) {
-    if (std::optional<std::string> refusal = textureRefusal(line.shape)) {
-      return words.uv ? *refusal : "--image" + refusal->substr(4);
-    }
-  }
-  if (words.image) {
-    if (std::optional<std::string> refusal = imageRefusal(*words.image, written, name)) {
-      return refusal;
-    }
-    line.imagePath = *words.image;
-  }
-  line.meshOptions.uv = uv;
-  line.meshOptions.normals = words.normals;
-  line.meshOptions.binary = words.binary;
-  if (formats::rowOf(written).makeWriter != nullptr) {
-    line.meshFormat = written;
-  }
-  return std::nullopt;
-}
-
-// A front end's, an answer's or the file's option into the line; false for another.
-bool takeRunOption(const OptionReader::Item& item, CommandLine& line) {
+// A front end's option, or --keep, into the line.
+void takeProgramOption(const OptionReader::Item& item, CommandLine& line) {
   switch (item.code) {
     case textCode:
       line.frontEnd = FrontEndChoice::text;
-      return true;
+      break;
     case terminalCode:
       line.frontEnd = FrontEndChoice::terminal;
-      return true;
+      break;
     case windowCode:
       line.frontEnd = FrontEndChoice::window;
-      return true;
+      break;
     case desktopCode:
       line.fromDesktop = true;
-      return true;
-    case precisionCode:
-      line.answers.precision = item.value;
-      return true;
-    case longitudeCode:
-      line.answers.longitude = item.value;
-      return true;
-    case latitudeCode:
-      line.answers.latitude = item.value;
-      return true;
-    case typeCode:
-      line.answers.outputType = item.value;
-      return true;
-    case outputCode:
-      line.outputPath = item.value;
-      return true;
-    case trianglesCode:
-      line.triangles = true;
-      return true;
+      break;
     case keepCode:
       line.keepExisting = true;
-      return true;
-    default:
-      return false;
-  }
-}
-
-// An option of the output's format into its words, judged once the whole line is read; false
-// for another.
-bool takeOutputOption(const OptionReader::Item& item, OutputWords& output) {
-  switch (item.code) {
-    case toCode:
-      output.to = item.value;
-      return true;
-    case upCode:
-      output.up = item.value;
-      return true;
-    case normalsCode:
-      output.normals = true;
-      return true;
-    case binaryCode:
-      output.binary = true;
-      return true;
-    case uvCode:
-      output.uv = true;
-      return true;
-    case imageCode:
-      output.image = item.value;
-      return true;
-    default:
-      return false;
-  }
-}
-
-// A shape's option into the shape; why its value is refused.
-std::optional<std::string> takeShapeOption(const OptionReader::Item& item, ShapeSettings& shape) {
-  using Reader = std::optional<std::string> (*)(std::string_view, ShapeSettings&);
-  Reader read = nullptr;
-  switch (item.code) {
-    case closedCode:
-      shape.closed = true;
-      return std::nullopt;
-    case zoneCode:
-      read = &readZone;
-      break;
-    case sectorCode:
-      read = &readSector;
-      break;
-    case scaleCode:
-      read = &readScale;
-      break;
-    case centreCode:
-      read = &readCentre;
       break;
     default:
-      return std::nullopt;
+      break;
   }
-  return read(item.value, shape);
 }
 
 }  // namespace
 
 CommandLine parseCommandLine(std::span<const std::string> arguments) {
   CommandLine line;
-  OutputWords output;
-  OptionReader reader("orbiform", options, arguments);
-  const auto refused = [&line](std::string error) {
-    line.action = CommandLine::Action::usageError;
-    line.error = std::move(error);
-    return line;
-  };
-  for (;;) {
-    const OptionReader::Item item = reader.next();
-    switch (item.kind) {
-      case OptionReader::Item::Kind::end:
-        if (std::optional<std::string> error = judgeOutput(output, line)) {
-          return refused(std::move(*error));
-        }
-        return line;
-      case OptionReader::Item::Kind::operand:
-        return refused("unexpected argument '" + item.value + "'");
-      case OptionReader::Item::Kind::fault:
-        return refused(item.value);
-      case OptionReader::Item::Kind::option:
-        break;
-    }
+  OptionReader reader("orbiform", commandLineOptions(), arguments);
+  const auto other = [&line](const OptionReader::Item& item) {
     if (item.code == helpCode || item.code == versionCode) {
       line.action =
           item.code == helpCode ? CommandLine::Action::help : CommandLine::Action::version;
-      return line;
+      return false;
     }
-    if (takeRunOption(item, line) || takeOutputOption(item, output)) {
-      continue;
-    }
-    if (std::optional<std::string> refusal = takeShapeOption(item, line.shape)) {
-      return refused(std::move(*refusal));
-    }
+    takeProgramOption(item, line);
+    return true;
+  };
+  if (std::optional<std::string> error = readWords(reader, line, other)) {
+    line.action = CommandLine::Action::usageError;
+    line.error = std::move(*error);
   }
+  return line;
 }
 
 std::span<const KnownOption> commandLineOptions() {
-  return options;
+  static const std::vector<KnownOption> every = [] {
+    std::vector<KnownOption> all(frontOptions.begin(), frontOptions.end());
+    const std::span<const KnownOption> sphere = sphereOptions();
+    all.insert(all.end(), sphere.begin(), sphere.end());
+    all.push_back(keepOption);
+    return all;
+  }();
+  return every;
 }
 
 }  // namespace orbiform

@@ -8,9 +8,7 @@ namespace orbiform {
 
 class Screen;
 
-// The longest answer that can hold a number; a front end reads no further into a longer line.
-inline constexpr std::size_t maxAnswerLength = 4096;
-
+// A line longer than maxAnswerLength (system/answer_length.h) is read no further.
 class Keyboard {
  public:
   virtual ~Keyboard() = default;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "screen/keyboard.h"
+#include "system/answer_length.h"
 #include "system/interrupts.h"
 
 namespace orbiform {

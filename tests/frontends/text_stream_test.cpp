@@ -12,6 +12,7 @@
 #include "run/answer_number.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
+#include "system/answer_length.h"
 
 namespace orbiform {
 namespace {

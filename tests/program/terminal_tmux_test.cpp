@@ -36,6 +36,7 @@
 #include "support/scripted_console.h"
 #include "support/terminal_bytes.h"
 #include "support/tool_run.h"
+#include "system/answer_length.h"
 
 namespace orbiform {
 namespace {

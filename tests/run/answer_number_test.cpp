@@ -9,6 +9,7 @@
 
 #include "screen/keyboard.h"
 #include "support/answer_texts.h"
+#include "system/answer_length.h"
 
 namespace orbiform {
 namespace {

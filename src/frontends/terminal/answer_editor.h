@@ -4,6 +4,7 @@
 #include <string>
 
 #include "screen/keyboard.h"
+#include "system/answer_length.h"
 
 namespace orbiform {
 

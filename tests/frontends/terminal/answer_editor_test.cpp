@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "system/answer_length.h"
+
 namespace orbiform {
 namespace {
 
