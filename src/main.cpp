@@ -78,8 +78,8 @@ orbiform::WorldFileOpener openerOf(const orbiform::RunRequest& request, unsigned
             *savedAs = name;
           }
         });
-    // A textured OBJ takes its .mtl beside it, saved first.
-    if (format == orbiform::formats::Format::obj && options.image) {
+    // A companion beside the file (a textured OBJ's .mtl), saved first.
+    if (orbiform::keepsCompanion(format, options)) {
       return orbiform::withCompanion(std::move(file), format, options, outputPath, existing);
     }
     if (file->writesInPlace() || lineWorkers > 0 || orbiform::usableCpuCount() <= 1) {

@@ -23,6 +23,7 @@ constexpr std::array<FormatRow, 6> rows{{
      .up = taken,
      .uv = taken,
      .image = taken,
+     .imageCompanion = {"mtl", &materialLibraryText},
      .openReader = &openObjInput,
      .makeWriter = &makeObjWriter,
      .needsOf = &objNeeds,

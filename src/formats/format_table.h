@@ -29,6 +29,17 @@ struct OptionRule {
   std::string_view refusedBecause{};
 };
 
+struct TextureImage;
+
+// A file the format keeps beside its output to name the image (OBJ's material library): its
+// extension, and its text for the image. None where the image goes inside the file, or is only
+// named in it.
+using CompanionText = std::string (*)(const TextureImage& image);
+struct ImageCompanion {
+  std::string_view extension{};
+  CompanionText text = nullptr;
+};
+
 using ReaderOpener = std::unique_ptr<MeshInput> (*)(RereadableSource& source);
 using WriterMaker = std::unique_ptr<MeshWriter> (*)(ByteSink& out, const WriterOptions& options);
 using NeedsOf = WriterNeeds (*)(const WriterOptions& options);
@@ -56,6 +67,7 @@ struct FormatRow {
   OptionRule up{};
   OptionRule uv{};
   OptionRule image{};
+  ImageCompanion imageCompanion{};
   ReaderOpener openReader = nullptr;  // null for the world file, which has its own reader
   // Null for the world file, whose counts are exact whole numbers beyond 64 bits: orbiform
   // writes it with worldfile/'s writer, wld from a mesh with makeWorldWriter.

@@ -84,6 +84,9 @@ class MeshInput {
   // then often several vertices at bit-identical positions, one for each texture point or
   // normal it has; OBJ holds them apart from its vertices.
   virtual bool carriesVertexAttributes() const { return false; }
+  // Whether a point then stands as several vertices, one for each texture point or normal,
+  // so that a surface is judged by position; not where they are held apart (OBJ).
+  virtual bool repeatsPointsForAttributes() const { return carriesVertexAttributes(); }
 
   // The world file's polygons that a polygon of `corners` corners becomes.
   static std::uint64_t worldPolygons(std::size_t corners) { return corners <= 4 ? 1 : corners - 2; }

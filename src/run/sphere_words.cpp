@@ -69,7 +69,7 @@ struct OutputWords {
 };
 
 // Why an image cannot be named as given: an empty name; a name that would break the line of
-// the file or the .mtl that names it; an OBJ whose .mtl has no folder beside it.
+// the file or the companion file that names it; a companion with no folder beside it.
 std::optional<std::string> imageRefusal(const std::string& image, formats::Format written,
                                         const std::string& output) {
   if (image.empty()) {
@@ -80,9 +80,11 @@ std::optional<std::string> imageRefusal(const std::string& image, formats::Forma
       return std::string("--image names a file whose name holds a control character");
     }
   }
-  if (written == formats::Format::obj && output == "-") {
-    return std::string(
-        "--image with OBJ writes a .mtl file beside the OBJ, which standard output has not");
+  const formats::FormatRow& row = formats::rowOf(written);
+  if (row.imageCompanion.text != nullptr && output == "-") {
+    return "--image with " + std::string(row.shown) + " writes a ." +
+           std::string(row.imageCompanion.extension) + " file beside the " +
+           std::string(row.shown) + ", which standard output has not";
   }
   return std::nullopt;
 }

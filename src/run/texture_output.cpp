@@ -5,27 +5,49 @@
 #include <filesystem>
 #include <utility>
 
-#include "formats/format_writers.h"
 #include "formats/texture_image.h"
 #include "system/file_error.h"
 #include "system/paired_output.h"
 
 namespace orbiform {
 
-std::string materialLibraryPath(const std::string& objPath) {
-  return std::filesystem::path(objPath).replace_extension(".mtl").string();
+namespace {
+
+// The companion file the format keeps beside its output to name an image; none.
+const formats::ImageCompanion* companionOf(const std::optional<formats::Format>& format) {
+  if (!format) {
+    return nullptr;
+  }
+  const formats::ImageCompanion& companion = formats::rowOf(*format).imageCompanion;
+  return companion.text != nullptr ? &companion : nullptr;
+}
+
+// The companion's name: the output's, with the companion's extension, beside it.
+std::string companionPath(const std::string& outputPath, const formats::ImageCompanion& companion) {
+  return std::filesystem::path(outputPath)
+      .replace_extension("." + std::string(companion.extension))
+      .string();
+}
+
+}  // namespace
+
+bool keepsCompanion(const std::optional<formats::Format>& format,
+                    const formats::WriterOptions& options) {
+  return companionOf(format) != nullptr && options.image;
 }
 
 std::optional<std::string> imageOutputRefusal(const std::string& imagePath,
                                               const std::optional<formats::Format>& format,
                                               const std::string& outputPath) {
   struct stat held {};
-  if (imagePath.empty() || format != formats::Format::obj ||
-      ::stat(outputPath.c_str(), &held) != 0 || S_ISREG(held.st_mode)) {
+  const formats::ImageCompanion* companion = companionOf(format);
+  if (imagePath.empty() || companion == nullptr || ::stat(outputPath.c_str(), &held) != 0 ||
+      S_ISREG(held.st_mode)) {
     return std::nullopt;
   }
-  return "--image with OBJ writes a .mtl file beside the OBJ, which " + outputPath +
-         " (not a regular file) has not";
+  const std::string shown(formats::rowOf(*format).shown);
+  return "--image with " + shown + " writes a ." + std::string(companion->extension) +
+         " file beside the " + shown + ", which " + outputPath + " (not a regular file) has not";
 }
 
 void takeImage(const std::string& imagePath, const std::optional<formats::Format>& format,
@@ -40,17 +62,18 @@ void takeImage(const std::string& imagePath, const std::optional<formats::Format
     image.name = relative.empty() ? fs::absolute(fs::path(imagePath)).string() : relative.string();
   }
   options.image = std::make_shared<const formats::TextureImage>(std::move(image));
-  if (format != formats::Format::obj) {
+  const formats::ImageCompanion* companion = companionOf(format);
+  if (companion == nullptr) {
     return;
   }
-  const std::string library = materialLibraryPath(outputPath);
+  const std::string library = companionPath(outputPath, *companion);
   options.materialLibrary = std::filesystem::path(library).filename().string();
   struct stat held {};
   const bool present = ::lstat(library.c_str(), &held) == 0;
   if (present && !S_ISREG(held.st_mode)) {
     throw FileError("Cannot create " + library + ": it is not a regular file");
   }
-  // Where no earlier file may be replaced, no earlier .mtl is either.
+  // Where no earlier file may be replaced, no earlier companion is either.
   if (present && existing != OutputFile::Existing::replace) {
     throw FileError("Cannot create " + library + ": File exists");
   }
@@ -62,14 +85,14 @@ std::unique_ptr<ByteSink> withCompanion(std::unique_ptr<ByteSink> file,
                                         const formats::WriterOptions& options,
                                         const std::string& outputPath,
                                         OutputFile::Existing existing) {
-  if (format != formats::Format::obj || !options.image) {
+  const formats::ImageCompanion* companion = companionOf(format);
+  if (companion == nullptr || !options.image) {
     return file;
   }
-  return std::make_unique<PairedOutput>(std::move(file), materialLibraryPath(outputPath),
-                                        formats::materialLibraryText(*options.image),
-                                        existing == OutputFile::Existing::replace
-                                            ? OutputFile::Existing::replace
-                                            : OutputFile::Existing::keep);
+  return std::make_unique<PairedOutput>(
+      std::move(file), companionPath(outputPath, *companion), companion->text(*options.image),
+      existing == OutputFile::Existing::replace ? OutputFile::Existing::replace
+                                                : OutputFile::Existing::keep);
 }
 
 }  // namespace orbiform

@@ -11,24 +11,26 @@
 
 namespace orbiform {
 
-// The .mtl of a textured OBJ: the OBJ's name with the extension .mtl, beside it.
-std::string materialLibraryPath(const std::string& objPath);
+// Whether the output keeps a companion file beside it that names the image (its row's
+// imageCompanion: a textured OBJ's .mtl), saved before it.
+bool keepsCompanion(const std::optional<formats::Format>& format,
+                    const formats::WriterOptions& options);
 
-// A textured OBJ's .mtl goes beside it: into a FIFO or a device it has no place, and the
+// A companion goes beside the output: into a FIFO or a device it has no place, and the
 // request is not one to run. The reason, or none.
 std::optional<std::string> imageOutputRefusal(const std::string& imagePath,
                                               const std::optional<formats::Format>& format,
                                               const std::string& outputPath);
 
 // The image read whole into the writer's options, named as a file beside the output names it
-// (from the output's folder), with the OBJ's .mtl named and judged as the output is. Throws
+// (from the output's folder), with the companion named and judged as the output is. Throws
 // FileError and formats::ImageRefusal, before anything is made.
 void takeImage(const std::string& imagePath, const std::optional<formats::Format>& format,
                const std::string& outputPath, OutputFile::Existing existing,
                formats::WriterOptions& options);
 
-// The output's sink with its companion where it has one (a textured OBJ's .mtl, saved first):
-// where no earlier file may be replaced, no earlier .mtl is either, up to the commit.
+// The output's sink with its companion where it keeps one (saved first): where no earlier file
+// may be replaced, no earlier companion is either, up to the commit.
 std::unique_ptr<ByteSink> withCompanion(
     std::unique_ptr<ByteSink> file, const std::optional<formats::Format>& format,
     const formats::WriterOptions& options, const std::string& outputPath,

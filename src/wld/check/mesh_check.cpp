@@ -65,8 +65,7 @@ CheckReport checkMesh(RereadableSource& input, formats::Format format,
     };
   }
   formats::readIntoWorld(input, format, join, reading, [&](const formats::MeshInput& mesh) {
-    // OBJ holds its texture points and normals apart: its vertices are its points already.
-    byPosition = format != formats::Format::obj && mesh.carriesVertexAttributes();
+    byPosition = mesh.repeatsPointsForAttributes();
     if (!byPosition) {
       join.passThrough();
     }
