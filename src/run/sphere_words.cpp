@@ -98,8 +98,8 @@ std::optional<std::string> judgeOutput(const OutputWords& words, SphereLine& lin
   if (words.to) {
     format = formats::formatOfValue(*words.to);
     if (!format) {
-      return "--to takes wld, " + formats::formatNames(formats::Listed::written, "") + ", not '" +
-             *words.to + "'";
+      return "--to takes " + std::string(formats::rowOf(formats::formatOfUnnamed()).name) + ", " +
+             formats::formatNames(formats::Listed::written, "") + ", not '" + *words.to + "'";
     }
     if (named && *named != *format) {
       return "--to names another format than '" + name + "'";
