@@ -352,41 +352,6 @@ void writeWorldMesh(RereadableSource& input, MeshWriter& writer, bool rewritable
   writer.finish(summary);
 }
 
-namespace {
-
-// Bytes into a temporary file, which nothing commits.
-class SpillSink final : public ByteSink {
- public:
-  explicit SpillSink(SpillFile& file) : m_file(file) {}
-  void write(std::span<const char> bytes) override { m_file.append(bytes); }
-  void commit() override {}
-
- private:
-  SpillFile& m_file;
-};
-
-// A temporary file read from its start, as often as asked.
-class SpillSource final : public RereadableSource {
- public:
-  explicit SpillSource(const SpillFile& file) : m_file(file) {}
-  std::size_t read(std::span<char> bytes) override {
-    const auto size =
-        static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), m_file.size() - m_at));
-    m_file.readAt(m_at, bytes.first(size));
-    m_at += size;
-    return size;
-  }
-  void rewind() override { m_at = 0; }
-  bool canRewind() const override { return true; }
-  std::optional<std::uint64_t> knownSize() const override { return m_file.size(); }
-
- private:
-  const SpillFile& m_file;
-  std::uint64_t m_at = 0;
-};
-
-}  // namespace
-
 void convertThroughWorldFile(RereadableSource& input, Format from, Format to, ByteSink& out,
                              const ConvertOptions& options) {
   const char* folder = std::getenv("TMPDIR");

@@ -1,5 +1,6 @@
 #include "system/spill_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -37,6 +38,14 @@ void SpillFile::readAt(std::uint64_t offset, std::span<char> bytes) const {
   if (const int error = readAllAt(m_file.get(), bytes, offset); error != 0) {
     throw FileError::fromErrno("Cannot read the temporary file in", m_folder, error);
   }
+}
+
+std::size_t SpillSource::read(std::span<char> bytes) {
+  const auto size =
+      static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), m_file.size() - m_at));
+  m_file.readAt(m_at, bytes.first(size));
+  m_at += size;
+  return size;
 }
 
 }  // namespace orbiform

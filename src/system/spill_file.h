@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "system/byte_sink.h"
+#include "system/byte_source.h"
 #include "system/descriptor.h"
 
 namespace orbiform {
@@ -32,6 +35,31 @@ class SpillFile {
   Descriptor m_file;
   std::string m_folder;
   std::uint64_t m_size = 0;
+};
+
+// Bytes into a spill file, which nothing commits.
+class SpillSink final : public ByteSink {
+ public:
+  explicit SpillSink(SpillFile& file) : m_file(file) {}
+  void write(std::span<const char> bytes) override { m_file.append(bytes); }
+  void commit() override {}
+
+ private:
+  SpillFile& m_file;
+};
+
+// A spill file read from its start, as often as asked.
+class SpillSource final : public RereadableSource {
+ public:
+  explicit SpillSource(const SpillFile& file) : m_file(file) {}
+  std::size_t read(std::span<char> bytes) override;
+  void rewind() override { m_at = 0; }
+  bool canRewind() const override { return true; }
+  std::optional<std::uint64_t> knownSize() const override { return m_file.size(); }
+
+ private:
+  const SpillFile& m_file;
+  std::uint64_t m_at = 0;
 };
 
 }  // namespace orbiform

@@ -153,6 +153,22 @@ bool WorldFileReader::readLine(std::string_view& line, LineEnd& end) {
   }
 }
 
+void WorldFileReader::takeCount(WorldFileRecord::Kind kind, std::uint64_t& count, Section lines,
+                                Section after) {
+  m_record.kind = kind;
+  count = m_record.count;
+  m_inSection = 0;
+  m_section = count == 0 ? after : lines;
+}
+
+void WorldFileReader::takeItem(WorldFileRecord::Kind kind, std::uint64_t count, Section after) {
+  m_record.kind = kind;
+  m_record.index = m_inSection;
+  if (++m_inSection == count) {
+    m_section = after;
+  }
+}
+
 const WorldFileRecord& WorldFileReader::next() {
   if (m_section == Section::done) {
     m_record = {};
@@ -173,36 +189,24 @@ const WorldFileRecord& WorldFileReader::next() {
   switch (m_section) {
     case Section::vertexCount:
       parseCountLine(line, "vertex");
-      m_record.kind = WorldFileRecord::Kind::vertexCount;
-      m_vertexCount = m_record.count;
-      m_inSection = 0;
-      m_section = m_vertexCount == 0 ? Section::polygonCount : Section::vertices;
+      takeCount(WorldFileRecord::Kind::vertexCount, m_vertexCount, Section::vertices,
+                Section::polygonCount);
       break;
     case Section::vertices:
       m_record.vertexRead = m_inSection >= m_readFrom && m_inSection < m_readTo;
       if (m_record.vertexRead) {
         parseVertexLine(line);
       }
-      m_record.kind = WorldFileRecord::Kind::vertex;
-      m_record.index = m_inSection;
-      if (++m_inSection == m_vertexCount) {
-        m_section = Section::polygonCount;
-      }
+      takeItem(WorldFileRecord::Kind::vertex, m_vertexCount, Section::polygonCount);
       break;
     case Section::polygonCount:
       parseCountLine(line, "polygon");
-      m_record.kind = WorldFileRecord::Kind::polygonCount;
-      m_polygonCount = m_record.count;
-      m_inSection = 0;
-      m_section = m_polygonCount == 0 ? Section::done : Section::polygons;
+      takeCount(WorldFileRecord::Kind::polygonCount, m_polygonCount, Section::polygons,
+                Section::done);
       break;
     case Section::polygons:
       parsePolygonLine(line);
-      m_record.kind = WorldFileRecord::Kind::polygon;
-      m_record.index = m_inSection;
-      if (++m_inSection == m_polygonCount) {
-        m_section = Section::done;
-      }
+      takeItem(WorldFileRecord::Kind::polygon, m_polygonCount, Section::done);
       break;
     case Section::done:
       break;

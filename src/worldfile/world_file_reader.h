@@ -98,6 +98,11 @@ class WorldFileReader {
   void requireEnd();
 
   void parseCountLine(std::string_view line, const char* what);
+  // The count line just parsed as the record of `kind`, into `count`; then the section of its
+  // `lines`, or the section `after` them where it counts none.
+  void takeCount(WorldFileRecord::Kind kind, std::uint64_t& count, Section lines, Section after);
+  // A line of a counted section as the record of `kind`; the section `after` follows the last.
+  void takeItem(WorldFileRecord::Kind kind, std::uint64_t count, Section after);
   void parseVertexLine(std::string_view line);
   void parsePolygonLine(std::string_view line);
   // A polygon line's corner count, at `start`, once it is found within the bounds.
