@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/format_table.h"
+#include "run/help_text.h"
 #include "support/option_abbreviations.h"
 #include "support/shown_arguments.h"
 
@@ -333,6 +335,25 @@ TEST(CommandLine, AbbreviationsKeepTheirOptions) {
       {"centre", "ce"},   {"center", "ce"}, {"closed", "cl"},
   };
   testing::expectAbbreviationsResolve(commandLineOptions(), abbreviations);
+}
+
+// The help's lists of formats are written out: they name every row of the table, so a row
+// added without them fails here.
+TEST(CommandLine, TheHelpListsEveryFormatOfTheTable) {
+  std::string help;
+  for (const char c : helpText()) {
+    if (c != '\n' && (c != ' ' || help.empty() || help.back() != ' ')) {
+      help += c;
+    } else if (help.back() != ' ') {
+      help += ' ';
+    }
+  }
+  const std::string every = std::string(formats::rowOf(formats::formatOfUnnamed()).name) + ", " +
+                            formats::formatNames(formats::Listed::written, "");
+  EXPECT_NE(help.find("--to=FORMAT " + every + ":"), std::string::npos) << every;
+  const std::string extensions = formats::formatNames(formats::Listed::written, ".");
+  EXPECT_NE(help.find("a PATH ending in " + extensions + " (any case)"), std::string::npos)
+      << extensions;
 }
 
 }  // namespace
