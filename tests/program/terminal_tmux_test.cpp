@@ -3,6 +3,7 @@
 // colours. Every test has a tmux server of its own on a private socket, killed at its end.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -97,6 +99,21 @@ class Tmux {
   }
   bool waitForText(const std::string& text, const std::string& target = "run") const {
     return eventually([&] { return plainCapture(target).find(text) != std::string::npos; });
+  }
+  // Waits until the program shows `typed` as the answer at `prompt`. It echoes a key once it
+  // has read it, so a key pressed after finds the answer in the program, not in the terminal's
+  // queue, which a signalling key (Ctrl-C, Ctrl-Z) empties.
+  bool waitForAnswer(const std::string& prompt, const std::string& typed) const {
+    return eventually([&] {
+      std::istringstream lines(plainCapture());
+      for (std::string line; std::getline(lines, line);) {
+        line.erase(line.find_last_not_of(' ') + 1);
+        if (line.find(prompt) != std::string::npos && line.ends_with("): " + typed)) {
+          return true;
+        }
+      }
+      return false;
+    });
   }
   // The program run by the pane's shell: the child of the pane's process.
   pid_t programPid() const {
@@ -724,6 +741,7 @@ TEST_F(TerminalProgram, TheControlKeysStillEndOrStopTheRun) {
     Tmux tmux(folder.path(), {80, 24}, programCommand(""));
     ASSERT_TRUE(tmux.waitForText("Enter precision value")) << tmux.plainCapture();
     tmux.type("12");
+    ASSERT_TRUE(tmux.waitForAnswer("Enter precision value", "12")) << tmux.plainCapture();
     tmux.press("C-c");
     EXPECT_EQ(statusIn(tmux, folder.path()), "130");
     EXPECT_FALSE(fs::exists(folder.path() / "DAZAZOVO.WLD"));
@@ -731,20 +749,26 @@ TEST_F(TerminalProgram, TheControlKeysStillEndOrStopTheRun) {
   {
     SCOPED_TRACE("Ctrl-Z");
     // Under a shell with job control, as a person's is: the stopped program is its job, and
-    // fg resumes it.
+    // fg resumes it once the test has written a line to the FIFO "resume".
     ScratchFolder folder;
+    ASSERT_EQ(::mkfifo((folder.path() / "resume").c_str(), 0600), 0) << std::strerror(errno);
     Tmux tmux(folder.path(), {80, 24},
               "bash --norc --noprofile -c 'set -m; env -u DISPLAY -u WAYLAND_DISPLAY -u "
               "NO_COLOR LANG=C.UTF-8 LC_ALL=C.UTF-8 " ORBIFORM_BINARY
-              "; echo $? > stopped; fg; echo $? > status; exec cat'");
+              "; echo $? > stopped; read -r _ < resume; fg; echo $? > status; exec cat'");
     ASSERT_TRUE(tmux.waitForText("Enter precision value")) << tmux.plainCapture();
     tmux.type("12");
+    ASSERT_TRUE(tmux.waitForAnswer("Enter precision value", "12")) << tmux.plainCapture();
     tmux.press("C-z");
-    // 128 + SIGTSTP: stopped by Ctrl-Z's own signal.
+    // 128 + SIGTSTP: stopped by Ctrl-Z's own signal, the screen given back.
     ASSERT_TRUE(eventually([&] { return fs::exists(folder.path() / "stopped"); }));
     ASSERT_TRUE(eventually([&] { return !readFile(folder.path() / "stopped").empty(); }));
     EXPECT_EQ(readFile(folder.path() / "stopped"), std::to_string(128 + SIGTSTP) + "\n");
-    // The answer typed so far is still there: 127, the default.
+    EXPECT_TRUE(eventually([&] { return tmux.show("#{alternate_on}") == "0"; }));
+    writeFile(folder.path() / "resume", "\n");
+    // Resumed, the program draws its screen again with the answer typed so far; 127, the
+    // default, once completed.
+    ASSERT_TRUE(tmux.waitForAnswer("Enter precision value", "12")) << tmux.plainCapture();
     tmux.type("7");
     tmux.press("Enter");
     for (const char* prompt :
