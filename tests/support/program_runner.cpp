@@ -84,6 +84,11 @@ std::string readUntilEnded(int reader, pid_t child) {
     if (got > 0) {
       received.append(bytes.data(), static_cast<std::size_t>(got));
     } else if (hasEnded(child)) {
+      // It may have written its last bytes after the poll found none: ended, it has written
+      // all it will.
+      for (ssize_t last; (last = ::read(reader, bytes.data(), bytes.size())) > 0;) {
+        received.append(bytes.data(), static_cast<std::size_t>(last));
+      }
       return received;
     }
   }
