@@ -12,6 +12,7 @@
 
 #include "support/files.h"
 #include "support/polling.h"
+#include "support/preload.h"
 #include "support/program_runner.h"
 #include "support/scratch_folder.h"
 
@@ -48,10 +49,6 @@ const Case cases[] = {
 class LateInterrupts : public ::testing::TestWithParam<std::tuple<Case, int>> {};
 
 TEST_P(LateInterrupts, EndTheRunBySignalOnceItsEndIsOut) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer's runtime must be the first library loaded, so no "
-                  "preload shim can run before it; the default build runs this table";
-#endif
   const auto& [c, signalNumber] = GetParam();
   ScratchFolder work;
   testing::writeFile(work.path() / "in.wld", testing::readFile(testing::goldenPath("default.wld")));
@@ -68,7 +65,7 @@ TEST_P(LateInterrupts, EndTheRunBySignalOnceItsEndIsOut) {
   }
 
   ScratchFolder stall;
-  options.environment = {{"LD_PRELOAD", STALL_SHIM},
+  options.environment = {{"LD_PRELOAD", testing::preloading(STALL_SHIM)},
                          {"WLD_STALL_AT", c.stallAt},
                          {"WLD_STALL_DIR", stall.path().string()}};
   bool heldThere = false;

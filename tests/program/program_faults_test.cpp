@@ -12,6 +12,7 @@
 
 #include "support/mesh_fixtures.h"
 #include "support/polling.h"
+#include "support/preload.h"
 #include "support/program_runner.h"
 
 namespace orbiform {
@@ -40,10 +41,6 @@ struct SignalCase {
 };
 
 TEST(ProgramFaults, SignalsAtRandomPointsOfALargePassKeepTheEarlierFile) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer's runtime must be the first library loaded, so no "
-                  "preload shim can run before it; the default build runs this test";
-#endif
   const SignalCase signals[] = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
   // The delay only moves where the signal lands; every assertion holds wherever that is. A
   // run faster than the delay is held at the sync before its rename: the signal always comes
@@ -59,7 +56,7 @@ TEST(ProgramFaults, SignalsAtRandomPointsOfALargePassKeepTheEarlierFile) {
       writeFile(directory.path() / "DAZAZOVO.WLD", earlierMesh);
       ProgramOptions options;
       options.input = largeMesh;
-      options.environment = {{"LD_PRELOAD", STALL_SHIM},
+      options.environment = {{"LD_PRELOAD", testing::preloading(STALL_SHIM)},
                              {"WLD_STALL_AT", "commit"},
                              {"WLD_STALL_SAVE", fs::canonical(directory.path()).string()},
                              {"WLD_STALL_DIR", stall.path().string()}};
@@ -105,10 +102,6 @@ TEST(ProgramFaults, SignalWhileWaitingForAnAnswerEndsTheRun) {
 }
 
 TEST(ProgramFaults, DirectoryRemovedDuringTheRunIsAFileError) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer's runtime must be the first library loaded, so no "
-                  "preload shim can run before it; the default build runs this test";
-#endif
   ScratchFolder directory;
   ScratchFolder stall;
   const fs::path gone = fs::canonical(directory.path()) / "gone";
@@ -118,7 +111,7 @@ TEST(ProgramFaults, DirectoryRemovedDuringTheRunIsAFileError) {
   options.input = "\n200\n200\n\n";
   // Held at its first write of the new file, the program is in its pass; stopped as well,
   // none of its threads can race the removal.
-  options.environment = {{"LD_PRELOAD", STALL_SHIM},
+  options.environment = {{"LD_PRELOAD", testing::preloading(STALL_SHIM)},
                          {"WLD_STALL_AT", "save"},
                          {"WLD_STALL_SAVE", gone.string()},
                          {"WLD_STALL_DIR", stall.path().string()}};
@@ -146,10 +139,6 @@ TEST(ProgramFaults, DirectoryRemovedDuringTheRunIsAFileError) {
 // refused at its end, and nothing of the program's is left. A textured OBJ's .mtl is kept the
 // same way.
 TEST(ProgramFaults, AKeptNameTakenDuringTheRunIsKept) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer's runtime must be the first library loaded, so no "
-                  "preload shim can run before it; the default build runs this test";
-#endif
   const struct {
     const char* taken;  // what the other writer makes
     std::vector<std::string> arguments;
@@ -169,7 +158,7 @@ TEST(ProgramFaults, AKeptNameTakenDuringTheRunIsKept) {
     ProgramOptions options;
     options.arguments = c.arguments;
     options.input = "\n200\n200\n2\n";
-    options.environment = {{"LD_PRELOAD", STALL_SHIM},
+    options.environment = {{"LD_PRELOAD", testing::preloading(STALL_SHIM)},
                            {"WLD_STALL_AT", "save"},
                            {"WLD_STALL_SAVE", folder.string()},
                            {"WLD_STALL_DIR", stall.path().string()}};

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "support/mesh_fixtures.h"
+#include "support/preload.h"
 #include "support/program_runner.h"
 
 namespace orbiform {
@@ -105,8 +106,9 @@ ProgramOptions withFault(const char* input, Kind kind, const std::string& call, 
                          const fs::path& report) {
   ProgramOptions options;
   options.input = input;
+  const std::string preload = testing::preloading(ORBIFORM_SAVE_FAULT_SHIM);
   options.inChild = [=] {
-    ::setenv("LD_PRELOAD", ORBIFORM_SAVE_FAULT_SHIM, 1);
+    ::setenv("LD_PRELOAD", preload.c_str(), 1);
     ::setenv("ORBIFORM_FAULT_CALL", call.c_str(), 1);
     ::setenv("ORBIFORM_FAULT_NTH", std::to_string(nth).c_str(), 1);
     ::setenv("ORBIFORM_FAULT_ERRNO", std::to_string(error).c_str(), 1);
@@ -119,10 +121,6 @@ ProgramOptions withFault(const char* input, Kind kind, const std::string& call, 
 }
 
 TEST_P(SaveFaults, EachErrorKeepsTheEarlierFileOrSavesItWhole) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer's runtime must be the first library loaded, so no "
-                  "preload shim can run before it; the default build runs this table";
-#endif
   const auto& [c, kind] = GetParam();
   // The file that a run without faults saves.
   std::string complete;
@@ -197,10 +195,6 @@ INSTANTIATE_TEST_SUITE_P(EveryCall, SaveFaults,
 // failure at either rename, or at the OBJ's data, leaves both as they were (the earlier .mtl
 // put back, or a new one taken away), and nothing else beside them.
 TEST(SaveFaults, ATexturedObjAndItsMaterialSaveTogetherOrNotAtAll) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer's runtime must be the first library loaded, so no "
-                  "preload shim can run before it; the default build runs this test";
-#endif
   const struct {
     const char* call;
     int nth;

@@ -32,6 +32,7 @@
 #include "screen/screen.h"
 #include "support/machine_wants.h"
 #include "support/polling.h"
+#include "support/preload.h"
 #include "support/program_runner.h"
 #include "support/recording_sinks.h"
 #include "support/scratch_folder.h"
@@ -333,7 +334,7 @@ class TerminalProgram : public ::testing::Test {
   // The environment that holds the program at its first write of the new file (the stall
   // shim), in the pass, until stopInThePass lets it go.
   std::string heldInThePass() const {
-    return std::string("LD_PRELOAD=") + STALL_SHIM +
+    return "LD_PRELOAD=" + testing::preloading(STALL_SHIM) +
            " WLD_STALL_AT=save WLD_STALL_SAVE=" + fs::canonical(directory.path()).string() +
            " WLD_STALL_DIR=" + stall.path().string();
   }
@@ -414,10 +415,6 @@ TEST_F(TerminalProgram, DefaultRunShowsWhatTheModelHolds) {
 }
 
 TEST_F(TerminalProgram, InterruptedPassRestoresTheTerminalAndKeepsTheEarlierFile) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer's runtime must be the first library loaded, so no "
-                  "preload shim can run before it; the default build runs this test";
-#endif
   writeFile(directory.path() / "DAZAZOVO.WLD", "earlier\r\n");
   Tmux tmux(directory.path(), {80, 24}, programCommand(heldInThePass()));
   answer(tmux, {"", "700", "700", ""});
@@ -526,10 +523,6 @@ TEST_F(TerminalProgram, ARejectedAnswerSaysWhyUnderTheAnswers) {
 }
 
 TEST_F(TerminalProgram, ResizedDuringThePassIsDrawnAgainToTheNewSize) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer's runtime must be the first library loaded, so no "
-                  "preload shim can run before it; the default build runs this test";
-#endif
   Tmux tmux(directory.path(), {80, 24}, "read go; " + programCommand(heldInThePass()));
   // Everything the program sends, shown again once it has ended.
   tmux.tmux({"pipe-pane", "-t", "run", "-o", "cat > " + (directory.path() / "sent").string()});

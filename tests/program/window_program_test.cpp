@@ -30,6 +30,7 @@
 #include "support/machine_wants.h"
 #include "support/mesh_fixtures.h"
 #include "support/polling.h"
+#include "support/preload.h"
 #include "support/program_runner.h"
 #include "support/recording_sinks.h"
 #include "support/scripted_console.h"
@@ -637,11 +638,6 @@ TEST_F(WindowProgramTest, ClosingOrCtrlCEndsTheRunAndKeepsTheEarlierFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-#if defined(__SANITIZE_ADDRESS__)
-    if (c.duringPass) {
-      continue;  // held in the pass by a preload shim, which cannot run before the sanitizer
-    }
-#endif
     ScratchFolder directory;
     ScratchFolder stall;
     testing::writeFile(directory.path() / "DAZAZOVO.WLD", testing::earlierMesh);
@@ -650,7 +646,7 @@ TEST_F(WindowProgramTest, ClosingOrCtrlCEndsTheRunAndKeepsTheEarlierFile) {
     // the pass's next frame.
     std::vector<std::pair<std::string, std::string>> held;
     if (c.duringPass) {
-      held = {{"LD_PRELOAD", STALL_SHIM},
+      held = {{"LD_PRELOAD", testing::preloading(STALL_SHIM)},
               {"WLD_STALL_AT", "save"},
               {"WLD_STALL_SAVE", fs::canonical(directory.path()).string()},
               {"WLD_STALL_DIR", stall.path().string()}};

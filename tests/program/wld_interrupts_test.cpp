@@ -18,6 +18,7 @@
 
 #include "support/files.h"
 #include "support/polling.h"
+#include "support/preload.h"
 #include "support/program_runner.h"
 #include "support/scratch_folder.h"
 
@@ -79,10 +80,6 @@ const Case cases[] = {
 class WldInterrupts : public ::testing::TestWithParam<std::tuple<Case, int>> {};
 
 TEST_P(WldInterrupts, EndsByTheSignalAndLeavesNothing) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer's runtime must be the first library loaded, so no "
-                  "preload shim can run before it; the default build runs this table";
-#endif
   const auto& [c, signalNumber] = GetParam();
   ScratchFolder work;
   ScratchFolder stall;
@@ -113,7 +110,7 @@ TEST_P(WldInterrupts, EndsByTheSignalAndLeavesNothing) {
     const char* at = c.place == Place::reading ? "input"
                      : c.place == Place::spill ? "spill"
                                                : "pass";
-    options.environment.push_back({"LD_PRELOAD", WLD_STALL_SHIM});
+    options.environment.push_back({"LD_PRELOAD", testing::preloading(WLD_STALL_SHIM)});
     options.environment.push_back({"WLD_STALL_AT", at});
     options.environment.push_back({"WLD_STALL_INPUT", input.string()});
     options.environment.push_back({"WLD_STALL_DIR", stall.path().string()});

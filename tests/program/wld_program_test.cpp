@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "support/mesh_fixtures.h"
+#include "support/preload.h"
 #include "support/program_runner.h"
 #include "support/scratch_folder.h"
 #include "support/world_file_bytes.h"
@@ -331,12 +332,9 @@ TEST(WldProgram, StandardInputIsCopiedOnlyWhereASecondReadWillReadTheCopy) {
 // first seek back to the start): status 2 and the message, never a crash nor a file whose
 // header disagrees with its body; a file being made removed and an earlier one kept.
 TEST(WldProgram, AnInputChangedBetweenItsReadsIsRefused) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer's runtime must be the first library loaded, so no "
-                  "preload shim can run before it; the default build runs this test";
-#endif
   ScratchFolder dir;
-  const std::string shim = "LD_PRELOAD='" WLD_REWRITE_SHIM "' ORBIFORM_REWRITE_WITH=other ";
+  const std::string shim =
+      "LD_PRELOAD='" + testing::preloading(WLD_REWRITE_SHIM) + "' ORBIFORM_REWRITE_WITH=other ";
   const struct {
     const char* commandLine;
     const char* input;
