@@ -5,18 +5,12 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
-#include <initializer_list>
 #include <limits>
 #include <optional>
-#include <span>
 #include <string>
-#include <thread>
 #include <utility>
-#include <vector>
 
 #include "orbiform/orbiform.h"
 
@@ -135,123 +129,25 @@ void withoutGil(Call&& call) {
   }
 }
 
-// Fills the arrays in place as the stream hands the mesh over. Faces are triangles: a band's
-// quadrilateral as the fan from its first corner, the split STL and glTF make.
-template <typename IndexType>
-class ArraySink final : public orbiform::MeshSink {
- public:
-  struct Arrays {
-    double* vertices = nullptr;
-    double* normals = nullptr;
-    double* uv = nullptr;
-    IndexType* faces = nullptr;
-    IndexType* quads = nullptr;
-    IndexType* caps = nullptr;
-    std::uint64_t vertexCount = 0;
-    std::uint64_t faceCount = 0;
-    std::uint64_t quadCount = 0;
-    std::uint64_t capCount = 0;
-  };
-
-  explicit ArraySink(const Arrays& arrays) : m_arrays(arrays) {}
-
-  void vertex(const orbiform::StreamVertex& vertex) override {
-    const std::uint64_t at = vertex.index;
-    if (at >= m_arrays.vertexCount) {
-      throw std::logic_error("the mesh has more vertices than it was counted to have");
-    }
-    std::copy(vertex.position.begin(), vertex.position.end(), m_arrays.vertices + 3 * at);
-    if (m_arrays.normals != nullptr) {
-      std::copy(vertex.normal.begin(), vertex.normal.end(), m_arrays.normals + 3 * at);
-    }
-    if (m_arrays.uv != nullptr) {
-      std::copy(vertex.uv.begin(), vertex.uv.end(), m_arrays.uv + 2 * at);
-    }
-  }
-
-  void polygon(std::span<const std::uint64_t> corners) override {
-    if (corners.size() == 4) {
-      put(m_arrays.quads, m_quads, m_arrays.quadCount, corners);
-    } else if (m_arrays.caps != nullptr) {
-      put(m_arrays.caps, m_caps, m_arrays.capCount, corners);
-    }
-    for (std::size_t i = 1; i + 1 < corners.size(); ++i) {
-      const std::uint64_t triangle[3] = {corners[0], corners[i], corners[i + 1]};
-      put(m_arrays.faces, m_faces, m_arrays.faceCount, triangle);
-    }
-  }
-
-  bool whole() const {
-    return m_faces == m_arrays.faceCount && m_quads == m_arrays.quadCount &&
-           m_caps == m_arrays.capCount;
-  }
-
- private:
-  static void put(IndexType* to, std::uint64_t& used, std::uint64_t count,
-                  std::span<const std::uint64_t> corners) {
-    if (to == nullptr || used >= count) {
-      throw std::logic_error("the mesh has more polygons than it was counted to have");
-    }
-    IndexType* row = to + corners.size() * used++;
-    for (const std::uint64_t corner : corners) {
-      *row++ = static_cast<IndexType>(corner);
-    }
-  }
-
-  Arrays m_arrays;
-  std::uint64_t m_faces = 0;
-  std::uint64_t m_quads = 0;
-  std::uint64_t m_caps = 0;
-};
-
-// Memory the system has just handed over costs most at its first touch, one page after the
-// other: the arrays' pages are touched first on as many threads as there are CPUs to spare,
-// so that the stream then writes into memory that is ready.
-void touchPages(std::initializer_list<std::pair<void*, std::size_t>> arrays) {
-  constexpr std::size_t worthThreads = std::size_t{64} << 20;
-  std::size_t total = 0;
-  for (const auto& [at, bytes] : arrays) {
-    total += at != nullptr ? bytes : 0;
-  }
-  const unsigned threads = std::min(std::thread::hardware_concurrency(), 16u);
-  if (total < worthThreads || threads < 2) {
-    return;
-  }
-  std::vector<std::thread> touching;
-  for (unsigned part = 0; part < threads; ++part) {
-    touching.emplace_back([&arrays, part, threads] {
-      for (const auto& [at, bytes] : arrays) {
-        if (at == nullptr) {
-          continue;
-        }
-        const std::size_t from = bytes * part / threads;
-        const std::size_t to = bytes * (part + 1) / threads;
-        std::memset(static_cast<char*>(at) + from, 0, to - from);
-      }
-    });
-  }
-  for (std::thread& thread : touching) {
-    thread.join();
-  }
-}
-
 template <typename Number>
 py::array_t<Number> table(std::uint64_t rows, std::size_t columns) {
   return py::array_t<Number>({static_cast<py::ssize_t>(rows), static_cast<py::ssize_t>(columns)});
 }
 
+// The mesh's arrays, filled in place by the library on as many threads as it may use. Faces
+// are triangles: a band's quadrilateral as the fan from its first corner, the split STL and
+// glTF make.
 template <typename IndexType>
 py::dict makeMesh(const orbiform::Settings& settings, const orbiform::Counts& counts) {
   // Every polygon a triangle or a quadrilateral, which counts as two triangles.
   const std::uint64_t vertices = counts.vertices;
-  const std::uint64_t polygons = counts.polygons;
   const std::uint64_t quadrilaterals = counts.triangles - counts.polygons;
-  const std::uint64_t caps = polygons - quadrilaterals;
   py::dict mesh;
-  typename ArraySink<IndexType>::Arrays arrays;
-  arrays.vertexCount = vertices;
+  orbiform::MeshArrays arrays;
+  arrays.vertices = vertices;
+  arrays.wideIndices = sizeof(IndexType) == sizeof(std::int64_t);
   auto vertexArray = table<double>(vertices, 3);
-  arrays.vertices = vertexArray.mutable_data();
+  arrays.positions = vertexArray.mutable_data();
   mesh["vertices"] = vertexArray;
   mesh["normals"] = py::none();
   mesh["uv"] = py::none();
@@ -267,36 +163,22 @@ py::dict makeMesh(const orbiform::Settings& settings, const orbiform::Counts& co
     arrays.uv = uv.mutable_data();
     mesh["uv"] = uv;
   }
-  if (settings.triangles) {
-    arrays.faceCount = polygons;
-  } else {
-    arrays.quadCount = quadrilaterals;
-    arrays.capCount = caps;
-    arrays.faceCount = counts.triangles;
-    auto quads = table<IndexType>(arrays.quadCount, 4);
-    auto capArray = table<IndexType>(caps, 3);
-    arrays.quads = quads.mutable_data();
-    arrays.caps = capArray.mutable_data();
+  if (!settings.triangles) {
+    arrays.quadrilaterals = quadrilaterals;
+    arrays.others = counts.polygons - quadrilaterals;
+    auto quads = table<IndexType>(arrays.quadrilaterals, 4);
+    auto caps = table<IndexType>(arrays.others, 3);
+    arrays.quadrilateralCorners = quads.mutable_data();
+    arrays.otherCorners = caps.mutable_data();
     mesh["quads"] = quads;
-    mesh["caps"] = capArray;
+    mesh["caps"] = caps;
   }
-  auto faces = table<IndexType>(arrays.faceCount, 3);
-  arrays.faces = faces.mutable_data();
+  arrays.triangles = counts.triangles;
+  auto faces = table<IndexType>(arrays.triangles, 3);
+  arrays.triangleCorners = faces.mutable_data();
   mesh["faces"] = faces;
 
-  ArraySink<IndexType> sink(arrays);
-  withoutGil([&](const orbiform::StopCallback& stop) {
-    touchPages({{arrays.vertices, 3 * vertices * sizeof(double)},
-                {arrays.normals, arrays.normals != nullptr ? 3 * vertices * sizeof(double) : 0},
-                {arrays.uv, arrays.uv != nullptr ? 2 * vertices * sizeof(double) : 0},
-                {arrays.faces, 3 * arrays.faceCount * sizeof(IndexType)},
-                {arrays.quads, 4 * arrays.quadCount * sizeof(IndexType)},
-                {arrays.caps, 3 * arrays.capCount * sizeof(IndexType)}});
-    orbiform::stream(settings, sink, stop);
-  });
-  if (!sink.whole()) {
-    throw std::logic_error("the mesh has fewer polygons than it was counted to have");
-  }
+  withoutGil([&](const orbiform::StopCallback& stop) { orbiform::fill(settings, arrays, stop); });
   return mesh;
 }
 

@@ -1,5 +1,6 @@
 #include "orbiform/orbiform.h"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <string>
@@ -15,11 +16,13 @@
 #include "library/sphere_writing.h"
 #include "library/stop_poll.h"
 #include "mesh/line_ranges.h"
+#include "run/mesh_arrays.h"
 #include "run/sphere_mesh.h"
 #include "run/texture_output.h"
 #include "system/file_error.h"
 #include "system/input_file.h"
 #include "system/output_file.h"
+#include "system/usable_cpus.h"
 #include "wld/check/check.h"
 #include "wld/check/check_report.h"
 #include "wld/check/mesh_check.h"
@@ -94,6 +97,48 @@ void stream(const Settings& settings, MeshSink& sink, const StopCallback& stop) 
       throw SettingsError(error.what());
     }
   });
+}
+
+namespace {
+
+// More threads than this gain nothing: the memory takes no more.
+constexpr unsigned maxFillThreads = 16;
+
+// A thread for each stretch of a pass's lines, as many as the CPUs the process may use.
+FillPlan fillPlanOf(const SphereSettings& sphere) {
+  FillPlan plan;
+  const std::uint64_t lines = vertexLineCount(sphere) + polygonLineCount(sphere);
+  const std::uint64_t worth = std::max<std::uint64_t>(lines / plan.vertexLines, 1);
+  plan.threads =
+      static_cast<unsigned>(std::min<std::uint64_t>({usableCpuCount(), maxFillThreads, worth}));
+  return plan;
+}
+
+}  // namespace
+
+void fill(const Settings& settings, const MeshArrays& arrays, const StopCallback& stop) {
+  const library::Request request = library::streamRequestOf(settings);
+  expectCountable(request.sphere);
+  library::StopPoll poll(stop);
+  poll.ask();
+  ArraysToFill to;
+  to.vertices = arrays.vertices;
+  to.positions = arrays.positions;
+  to.normals = arrays.normals;
+  to.uv = arrays.uv;
+  to.wideIndices = arrays.wideIndices;
+  to.triangles = arrays.triangles;
+  to.triangleCorners = arrays.triangleCorners;
+  to.quadrilaterals = arrays.quadrilaterals;
+  to.quadrilateralCorners = arrays.quadrilateralCorners;
+  to.others = arrays.others;
+  to.otherCorners = arrays.otherCorners;
+  const FillTurns turns{[&poll] { poll.step(); }, [&poll] { poll.askWhenDue(); }};
+  translated([&] {
+    fillMeshArrays(request.sphere, request.options, to, fillPlanOf(request.sphere), turns);
+  });
+  // A stop asked for while the last stretches were made is not lost.
+  poll.ask();
 }
 
 namespace {

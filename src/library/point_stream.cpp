@@ -1,14 +1,11 @@
 #include "library/point_stream.h"
 
+#include "run/mesh_arrays.h"
+
 namespace orbiform::library {
 
 formats::WriterNeeds PointStream::needs() const {
-  formats::WriterNeeds needs;
-  needs.vertexParts = formats::WriterNeeds::VertexParts::values;
-  if (m_options.normals) {
-    needs.held = formats::WriterNeeds::Held::positionsAndNormals;
-  }
-  return needs;
+  return valueNeeds(m_options);
 }
 
 void PointStream::begin(const formats::MeshSummary&, const formats::VertexLookup& lookup) {
@@ -16,19 +13,12 @@ void PointStream::begin(const formats::MeshSummary&, const formats::VertexLookup
 }
 
 void PointStream::vertex(const formats::MeshVertex& vertex) {
+  const VertexValues values = vertexValuesOf(vertex, *m_lookup, m_options);
   StreamVertex out;
   out.index = vertex.index;
-  out.position = {vertex.value.x, vertex.value.y, vertex.value.z};
-  formats::orient(out.position.data(), m_options.up);
-  if (m_options.normals) {
-    const std::array<float, 3> normal = m_lookup->normal(vertex.index);
-    out.normal = {normal[0], normal[1], normal[2]};
-    formats::orient(out.normal.data(), m_options.up);
-  }
-  if (m_options.uv) {
-    const std::array<float, 2> point = m_lookup->texture(vertex.index);
-    out.uv = {point[0], point[1]};
-  }
+  out.position = values.position;
+  out.normal = values.normal;
+  out.uv = values.uv;
   m_sink.vertex(out);
 }
 

@@ -310,6 +310,30 @@ void MeshWriterLines::writeVertexLine(const Vertex& vertex) {
   }
 }
 
+std::uint64_t MeshWriterLines::fileVertexOf(std::uint64_t passVertex) const {
+  if (m_copies && !m_normalsApart) {
+    // The axis points are written as copies alone, after the last line.
+    return std::min(passVertex, m_surface);
+  }
+  if (m_texturing != Texturing::asVertices) {
+    return passVertex;
+  }
+  if (passVertex >= m_surface) {
+    return static_cast<std::uint64_t>(m_grid.count(m_settings).toIndex());
+  }
+  // A vertex's first copy: a pole's for its first cell, a ring point's its own column.
+  const ShapeLayout::Place place = m_layout.placeOf(passVertex);
+  return static_cast<std::uint64_t>(m_layout.poleRing(place.ring)
+                                        ? m_grid.poleVertex(place.ring, 0)
+                                        : m_grid.ringVertex(place.ring, place.meridian));
+}
+
+void MeshWriterLines::startVertexLinesAt(std::uint64_t passVertex) {
+  m_vertices = fileVertexOf(passVertex);
+  m_passVertices = passVertex;
+  m_texts.zText = {};
+}
+
 void MeshWriterLines::writePolygonLine(PolygonKind, std::span<const Index> corners) {
   // Counter-clockwise seen from outside: the world file's order reversed.
   const auto reversed = [](std::span<const Index> from, std::array<std::uint64_t, 4>& to) {

@@ -133,6 +133,16 @@ class MeshWriterLines {
   void writeVertexLine(const Vertex& vertex);
   void writePolygonLine(PolygonKind kind, std::span<const Index> corners);
 
+  // For a stretch of a pass made on its own (mesh/line_ranges.h): the next lines are the
+  // pass's vertex line `passVertex`, or its polygon `polygon`.
+  void startVertexLinesAt(std::uint64_t passVertex);
+  void startPolygonLinesAt(std::uint64_t polygon) { m_polygons = polygon; }
+  // The file's vertex that the pass's vertex line (0 ... the line count) is written as first,
+  // the closing faces' own vertices not counted.
+  std::uint64_t fileVertexOf(std::uint64_t passVertex) const;
+  // The file's vertices written so far, counted from the stretch's first.
+  std::uint64_t nextFileVertex() const { return m_vertices; }
+
  private:
   // After the pass's last vertex, the closing faces' own vertices.
   void writeClosingCopies();

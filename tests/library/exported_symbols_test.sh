@@ -6,7 +6,7 @@
 # Argument: the library.
 set -euo pipefail
 symbols=$(nm -DC --defined-only "$1" | cut -d' ' -f3-)
-public='^(orbiform::(validate|counts|stream|write|check)\(|(typeinfo|typeinfo name|vtable) for orbiform::(SettingsError|IoError|MalformedFile|Stopped|MeshSink)$|((typeinfo|typeinfo name|vtable) for )?std::)'
+public='^(orbiform::(validate|counts|stream|fill|write|check)\(|(typeinfo|typeinfo name|vtable) for orbiform::(SettingsError|IoError|MalformedFile|Stopped|MeshSink)$|((typeinfo|typeinfo name|vtable) for )?std::)'
 stray=$(grep -Ev "$public" <<<"$symbols" || true)
 if [ -n "$stray" ]; then
   echo "liborbiform exports what its header does not name:" >&2

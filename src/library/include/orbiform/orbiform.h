@@ -116,6 +116,38 @@ class ORBIFORM_API MeshSink {
 // and whatever the sink throws.
 ORBIFORM_API void stream(const Settings& settings, MeshSink& sink, const StopCallback& stop = {});
 
+// Where fill() puts the whole mesh: the caller's arrays, each row at the number of its vertex
+// or polygon. An array left null is not filled; each of the others must have exactly the
+// mesh's rows (counts() of the settings with Format::ply gives its vertices, polygons and
+// triangles).
+struct MeshArrays {
+  std::uint64_t vertices = 0;   // the rows of each vertex array
+  double* positions = nullptr;  // x, y, z
+  double* normals = nullptr;    // x, y, z, with settings.normals
+  double* uv = nullptr;         // u, v, with settings.uv
+  // The polygons' corners: std::int64_t where wideIndices, else std::int32_t (for meshes of up
+  // to 2^31 vertices).
+  bool wideIndices = false;
+  // Rows of 3, every polygon as triangles: a quadrilateral as the fan from its first corner.
+  std::uint64_t triangles = 0;
+  void* triangleCorners = nullptr;
+  // Rows of 4, the bands' quadrilaterals (none with settings.triangles): the triangles less
+  // the polygons.
+  std::uint64_t quadrilaterals = 0;
+  void* quadrilateralCorners = nullptr;
+  // Rows of 3, every other polygon: the polygons less the quadrilaterals.
+  std::uint64_t others = 0;
+  void* otherCorners = nullptr;
+};
+
+// The mesh that stream() hands over, value for value and in its order, into the arrays at
+// once: made on as many threads as the process may use (the calling thread alone on one
+// CPU), each stretch of it written straight to its rows. The stop callback is asked on the
+// calling thread alone. Throws SettingsError, Stopped, and std::invalid_argument (before
+// anything is written) for arrays that are not the mesh's.
+ORBIFORM_API void fill(const Settings& settings, const MeshArrays& arrays,
+                       const StopCallback& stop = {});
+
 // Writes the file the program writes for these settings, byte for byte: a file by name is
 // made beside it and renamed into place once whole (a device or FIFO is written in place),
 // so a call that fails or stops leaves an earlier file as it was. Throws SettingsError,
