@@ -93,10 +93,6 @@ TEST_P(LateInterrupts, EndTheRunBySignalOnceItsEndIsOut) {
 // A textured OBJ's .mtl is in place (its folder being synced) when the interrupt comes, the OBJ
 // not yet: the earlier .mtl is put back, the earlier OBJ stays, and the run ends by the signal.
 TEST(LateInterrupts, BeforeTheObjsRenameTheEarlierMaterialIsPutBack) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer's runtime must be the first library loaded, so no "
-                  "preload shim can run before it; the default build runs this test";
-#endif
   ScratchFolder work;
   testing::writeFile(work.path() / "map.png", "\x89PNG\r\n\x1a\n");
   testing::writeFile(work.path() / "ball.obj", "earlier obj");
@@ -105,7 +101,7 @@ TEST(LateInterrupts, BeforeTheObjsRenameTheEarlierMaterialIsPutBack) {
   ProgramOptions options;
   options.arguments = {"--text", "--image=map.png", "--output=ball.obj"};
   options.input = "\n\n\n\n";
-  options.environment = {{"LD_PRELOAD", STALL_SHIM},
+  options.environment = {{"LD_PRELOAD", testing::preloading(STALL_SHIM)},
                          {"WLD_STALL_AT", "landed"},
                          {"WLD_STALL_DIR", stall.path().string()}};
   bool heldThere = false;
