@@ -44,15 +44,17 @@ std::string writtenFormats() {
 std::string helpText() {
   const std::string written = writtenFormats();
   const std::string paragraph =
-      "wld convert writes the world file FILE as OUT, in the format OUT's "
-      "extension names: " +
-      written + ". A " + formats::formatNames(Listed::read, ".") +
-      " FILE converts to a world file OUT.WLD.";
+      "wld convert writes the mesh of FILE, a world file or a " +
+      formats::formatNames(Listed::read, ".") + " file, as OUT, in the format OUT's " +
+      "extension names: " + written +
+      ", or .wld (the world file). Between two formats other than the world file only "
+      "the positions and faces are carried, and a warning says what is left behind.";
   return R"(Usage: wld check [--json] [--open] [--from=FORMAT] FILE
        wld convert [--normals] [--binary] [--triangles] [--up=y|z]
                    [--from=FORMAT] [--to=FORMAT] FILE OUT
        wld -h|--help | -V|--version
-Check a mesh, or convert a world file to and from the formats other tools open.
+Check a mesh, or convert it between the world file and the formats other tools
+open, in any direction.
 
 wld check reads a world file, or the mesh of a FILE named .obj, .ply, .stl,
 .glb or .gltf, and reports its counts, bounds, centre and radius, and every
