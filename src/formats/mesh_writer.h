@@ -66,6 +66,9 @@ struct WriterNeeds {
   enum class Held { nothing, positions, positionsAndNormals };
 
   VertexParts vertexParts = VertexParts::points;
+  // false: the writer's vertex() takes nothing of any vertex, and a driver that makes the
+  // mesh itself may leave it uncalled.
+  bool takesVertices = true;
   WholeSummary wholeSummary = WholeSummary::never;
   Held held = Held::nothing;
   // The summary's bounds: every vertex's value read in the first read.

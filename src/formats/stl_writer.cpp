@@ -160,6 +160,7 @@ std::unique_ptr<MeshWriter> makeStlWriter(ByteSink& out, const WriterOptions& op
 
 WriterNeeds stlNeeds(const WriterOptions&) {
   WriterNeeds needs;
+  needs.takesVertices = false;
   needs.wholeSummary = WriterNeeds::WholeSummary::atFinish;
   needs.held = WriterNeeds::Held::positions;
   needs.floatsHeldBy = "what STL holds";

@@ -244,6 +244,7 @@ MeshWriterLines::MeshWriterLines(formats::MeshWriter& writer, const SphereSettin
                                  Texturing texturing, ClosingNormals closing)
     : m_writer(writer),
       m_parts(writer.needs().vertexParts),
+      m_takesVertices(writer.needs().takesVertices),
       m_settings(settings),
       m_layout(settings),
       m_grid(settings),
@@ -288,7 +289,11 @@ void MeshWriterLines::writeVertexLine(const Vertex& vertex) {
     return;
   }
   if (m_texturing != Texturing::asVertices) {
-    m_writer.vertex(meshVertexOf(vertex, m_vertices++, m_parts, m_texts));
+    // Nothing to make of a vertex for a writer that takes none (STL).
+    if (m_takesVertices) {
+      m_writer.vertex(meshVertexOf(vertex, m_vertices, m_parts, m_texts));
+    }
+    ++m_vertices;
     return;
   }
   // A pole once for each cell of its cap; on the whole turn, the last meridian of a ring

@@ -149,6 +149,7 @@ class MeshWriterLines {
 
   formats::MeshWriter& m_writer;
   formats::WriterNeeds::VertexParts m_parts;
+  bool m_takesVertices;
   SphereSettings m_settings;
   ShapeLayout m_layout;
   TextureGrid m_grid;
