@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "formats/convert_error.h"
 #include "formats/mesh_reader.h"
 #include "fuzz_bytes.h"
 #include "worldfile/world_file_reader.h"
@@ -25,6 +26,23 @@ inline int readMeshBytes(const std::uint8_t* data, std::size_t size, formats::Fo
   while (reader.next().kind != WorldFileRecord::Kind::end) {
   }
   return 0;
+}
+
+// The bytes carried into `to`, not the world file, with the texture points and normals their
+// vertices hold: an output or a refusal, never a fault, in the reads the conversion names.
+inline void carryMeshBytes(const std::uint8_t* data, std::size_t size, formats::Format from,
+                           formats::Format to) {
+  BytesSource source(std::string(reinterpret_cast<const char*>(data), size),
+                     static_cast<std::uint64_t>(formats::passesOf(from, to, {}, false)));
+  std::string written;
+  StringSink sink(written);
+  try {
+    formats::convert(source, from, to, sink, {});
+  } catch (const formats::MeshSyntaxError&) {
+  } catch (const formats::ConvertError&) {
+  } catch (const WorldFileSyntaxError&) {
+    // A coordinate the output cannot hold, refused in the world file set aside.
+  }
 }
 
 }  // namespace orbiform::fuzz

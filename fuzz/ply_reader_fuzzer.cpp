@@ -1,10 +1,14 @@
 // Any bytes read as PLY (ASCII or binary): a world file, or a MeshSyntaxError; never a fault, a
 // hang or growth beyond what the bytes hold. What comes out is a world file that reads back.
+// Carried into OBJ or glTF (by the first byte), its texture points and normals go along.
 #include <cstddef>
 #include <cstdint>
 
 #include "mesh_reader_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  return orbiform::fuzz::readMeshBytes(data, size, orbiform::formats::Format::ply);
+  using orbiform::formats::Format;
+  orbiform::fuzz::carryMeshBytes(data, size, Format::ply,
+                                 size > 0 && (data[0] & 1) != 0 ? Format::glb : Format::obj);
+  return orbiform::fuzz::readMeshBytes(data, size, Format::ply);
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "formats/carried_extras.h"
 #include "formats/format_writers.h"
 #include "formats/hashing_source.h"
 #include "formats/held_vertices.h"
@@ -29,16 +30,27 @@ using Parts = WriterNeeds::VertexParts;
 // The lines read in one read and the lines in all (0 while not yet known).
 using PassLines = std::function<void(std::uint64_t line, std::uint64_t lines)>;
 
+// The held positions and normals, the input's own normals and texture points where they are
+// carried.
 class HeldLookup final : public VertexLookup {
  public:
-  explicit HeldLookup(const HeldVertices& held) : m_held(held) {}
+  explicit HeldLookup(const HeldVertices& held, const CarriedExtras* carried = nullptr)
+      : m_held(held), m_carried(carried) {}
   std::array<float, 3> position(std::uint64_t vertex) const override {
     return m_held.position(vertex);
   }
-  std::array<float, 3> normal(std::uint64_t vertex) const override { return m_held.normal(vertex); }
+  std::array<float, 3> normal(std::uint64_t vertex) const override {
+    return m_carried != nullptr && m_carried->kept().normals ? m_carried->normal(vertex)
+                                                             : m_held.normal(vertex);
+  }
+  std::array<float, 2> texture(std::uint64_t vertex) const override {
+    return m_carried != nullptr && m_carried->kept().texture ? m_carried->texture(vertex)
+                                                             : std::array<float, 2>{};
+  }
 
  private:
   const HeldVertices& m_held;
+  const CarriedExtras* m_carried;
 };
 
 // One read of a world file, with every rule of what a mesh holds: the first read tallies the
@@ -235,15 +247,44 @@ class TriangleSplit final : public MeshWriter {
   MeshWriter& m_writer;
 };
 
+// A writer that holds texture points apart from the vertices given one a vertex: a vertex's
+// own point is each of its corners' texture corner.
+class TexturesByVertex final : public MeshWriter {
+ public:
+  explicit TexturesByVertex(MeshWriter& writer) : m_writer(writer) {}
+  WriterNeeds needs() const override { return m_writer.needs(); }
+  void begin(const MeshSummary& summary, const VertexLookup& lookup) override {
+    m_writer.begin(withPoints(summary), lookup);
+  }
+  void vertex(const MeshVertex& vertex) override { m_writer.vertex(vertex); }
+  void polygon(std::span<const std::uint64_t> corners) override {
+    m_writer.texturedPolygon(corners, corners);
+  }
+  void finish(const MeshSummary& summary) override { m_writer.finish(withPoints(summary)); }
+
+ private:
+  static MeshSummary withPoints(MeshSummary summary) {
+    summary.texturePoints = summary.vertices;
+    return summary;
+  }
+
+  MeshWriter& m_writer;
+};
+
 // A file of another format into a world file: its counts first, then its vertices and its
-// polygons, each read held against the counts and the hash of the first.
+// polygons, each read held against the counts and the hash of the first. The vertices' texture
+// points and normals go to `carried`, where it keeps any.
 void writeWorldFrom(MeshInput& mesh, HashingSource& source, MeshWriter& writer,
                     const ConvertOptions& options,
-                    const std::function<void(const MeshInput&)>& counted) {
+                    const std::function<void(const MeshInput&)>& counted, CarriedExtras* carried) {
   const UpAxis up = options.up;
   const MeshCounts counts = mesh.count();
   if (counted) {
     counted(mesh);
+  }
+  const bool carrying = carried != nullptr && carried->keepsAny();
+  if (carrying) {
+    carried->expect(counts.vertices, source.knownSize());
   }
   MeshSummary summary = emptySummary(counts.vertices);
   // The world file's polygons: a quadrilateral split counts twice.
@@ -257,7 +298,7 @@ void writeWorldFrom(MeshInput& mesh, HashingSource& source, MeshWriter& writer,
   MeshVertex vertex;
   std::uint64_t polygons = 0;
   readAgain(source, [&] {
-    mesh.readVertices([&](const Vertex& value) {
+    const auto take = [&](const Vertex& value) {
       if (vertex.index == counts.vertices) {
         throw InputChanged();
       }
@@ -265,7 +306,16 @@ void writeWorldFrom(MeshInput& mesh, HashingSource& source, MeshWriter& writer,
       vertex.value = up == UpAxis::y ? Vertex{value.x, 0.0 - value.z, value.y} : value;
       writer.vertex(vertex);
       ++vertex.index;
-    });
+    };
+    if (carrying) {
+      // Carried as the file stands: only a conversion that keeps the input's axes carries.
+      mesh.readVerticesWithExtras([&](const Vertex& value, const ExtraValues& extras) {
+        take(value);
+        carried->add(extras);
+      });
+    } else {
+      mesh.readVertices(take);
+    }
     mesh.readPolygons([&](std::span<const std::uint64_t> corners) {
       polygons +=
           options.triangles && corners.size() == 4 ? 2 : MeshInput::worldPolygons(corners.size());
@@ -317,7 +367,7 @@ int passesOf(Format from, Format to, const WriterOptions& options, bool rewritab
 }
 
 void writeWorldMesh(RereadableSource& input, MeshWriter& writer, bool rewritableOutput,
-                    const ConvertOptions& options) {
+                    const ConvertOptions& options, const CarriedExtras* carried) {
   const WriterNeeds needs = writer.needs();
   const Reading reading = readingFor(needs, rewritableOutput);
   std::optional<HeldVertices> held;
@@ -325,7 +375,7 @@ void writeWorldMesh(RereadableSource& input, MeshWriter& writer, bool rewritable
     held.emplace(needs.held == WriterNeeds::Held::positionsAndNormals);
   }
   const HeldVertices none(false);
-  const HeldLookup lookup(held ? *held : none);
+  const HeldLookup lookup(held ? *held : none, carried);
   MeshSummary summary;
   HeldVertices* const holder = held ? &*held : nullptr;
   if (reading.reads == 1) {
@@ -352,6 +402,50 @@ void writeWorldMesh(RereadableSource& input, MeshWriter& writer, bool rewritable
   writer.finish(summary);
 }
 
+namespace {
+
+// A world file into `to`, with the texture points and normals of the mesh it was made from
+// where `carried` keeps them; commits nothing.
+void writeFromWorld(RereadableSource& input, Format to, ByteSink& out,
+                    const ConvertOptions& options, const CarriedExtras* carried) {
+  const std::unique_ptr<MeshWriter> writer = rowOf(to).makeWriter(out, options);
+  std::optional<TexturesByVertex> byVertex;
+  MeshWriter* target = writer.get();
+  if (carried != nullptr && carried->kept().texture && writer->needs().texturesApart) {
+    target = &byVertex.emplace(*writer);
+  }
+  if (options.triangles) {
+    TriangleSplit split(*target);
+    writeWorldMesh(input, split, out.canRewrite(), options, carried);
+  } else {
+    writeWorldMesh(input, *target, out.canRewrite(), options, carried);
+  }
+}
+
+// What a conversion into `to` leaves out of what the input holds, in a sentence; empty when it
+// leaves nothing out. `byVertex` is what the reader gives a vertex at a time.
+std::string leftOutWarning(bool attributes, const VertexExtras& byVertex, const VertexExtras& kept,
+                           Format to) {
+  const std::string never = " (materials and images are never carried)";
+  const std::string_view shown = rowOf(to).shown;
+  if (attributes && !byVertex.texture && !byVertex.normals) {
+    return "its texture coordinates and normals are not carried into " + std::string(shown) +
+           ": they are carried from a PLY file's vertices alone" + never;
+  }
+  const bool texture = byVertex.texture && !kept.texture;
+  const bool normals = byVertex.normals && !kept.normals;
+  if (!texture && !normals) {
+    return {};
+  }
+  const std::string named = texture && normals ? "texture coordinates and normals"
+                            : texture          ? "texture coordinates"
+                                               : "normals";
+  return "its " + named + " are not carried: " + std::string(shown) + " holds " +
+         (texture && normals ? "neither" : "none") + never;
+}
+
+}  // namespace
+
 void convertThroughWorldFile(RereadableSource& input, Format from, Format to, ByteSink& out,
                              const ConvertOptions& options) {
   const char* folder = std::getenv("TMPDIR");
@@ -362,29 +456,35 @@ void convertThroughWorldFile(RereadableSource& input, Format from, Format to, By
   // The input as it stands: --up, --normals and --triangles are the output's.
   ConvertOptions reading;
   reading.progress = options.progress;
+  const FormatRow& row = rowOf(to);
   bool attributes = false;
-  readIntoWorld(input, from, *writer, reading,
-                [&](const MeshInput& mesh) { attributes = mesh.carriesVertexAttributes(); });
-  if (attributes && options.warn) {
-    options.warn("its texture coordinates and normals are not carried into " +
-                 std::string(rowOf(to).shown) +
-                 ": a conversion between two formats other than the world file carries the "
-                 "positions and faces alone (and no material or image)");
+  VertexExtras byVertex;
+  CarriedExtras carried;
+  readIntoWorld(
+      input, from, *writer, reading,
+      [&](const MeshInput& mesh) {
+        attributes = mesh.carriesVertexAttributes();
+        byVertex = mesh.extrasByVertex();
+        carried.keep({byVertex.texture && row.uv.takes == Takes::yes,
+                      byVertex.normals && row.normals.takes == Takes::yes});
+      },
+      &carried);
+  if (const std::string warning = leftOutWarning(attributes, byVertex, carried.kept(), to);
+      !warning.empty() && options.warn) {
+    options.warn(warning);
   }
+  ConvertOptions writing = options;
+  writing.uv = carried.kept().texture;
+  writing.normals = options.normals || carried.kept().normals;
   SpillSource source(world);
-  convert(source, Format::world, to, out, options);
+  writeFromWorld(source, to, out, writing, &carried);
+  out.commit();
 }
 
 void convert(RereadableSource& input, Format from, Format to, ByteSink& out,
              const ConvertOptions& options) {
   if (from == Format::world) {
-    const std::unique_ptr<MeshWriter> writer = rowOf(to).makeWriter(out, options);
-    if (options.triangles) {
-      TriangleSplit split(*writer);
-      writeWorldMesh(input, split, out.canRewrite(), options);
-    } else {
-      writeWorldMesh(input, *writer, out.canRewrite(), options);
-    }
+    writeFromWorld(input, to, out, options, nullptr);
   } else if (isWorldFile(to)) {
     const std::unique_ptr<MeshWriter> writer = makeWorldWriter(out);
     readIntoWorld(input, from, *writer, options);
@@ -397,7 +497,7 @@ void convert(RereadableSource& input, Format from, Format to, ByteSink& out,
 
 void readIntoWorld(RereadableSource& input, Format from, MeshWriter& writer,
                    const ConvertOptions& options,
-                   const std::function<void(const MeshInput&)>& counted) {
+                   const std::function<void(const MeshInput&)>& counted, CarriedExtras* carried) {
   HashingSource source(input);
   // Each read of the mesh told by its bytes: its readers count no lines, and some have none.
   ProgressSource told(source, [&](std::uint64_t read, std::uint64_t bytes) {
@@ -407,7 +507,7 @@ void readIntoWorld(RereadableSource& input, Format from, MeshWriter& writer,
     }
   });
   const std::unique_ptr<MeshInput> mesh = rowOf(from).openReader(told);
-  writeWorldFrom(*mesh, source, writer, options, counted);
+  writeWorldFrom(*mesh, source, writer, options, counted, carried);
 }
 
 }  // namespace orbiform::formats

@@ -12,6 +12,8 @@
 
 namespace orbiform::formats {
 
+class CarriedExtras;
+
 // How far a conversion has got: the read of the input (from 1) of how many it makes, and
 // how much of that read is done of its whole (0 while not known): the lines of a world file,
 // or the bytes of a mesh of another format.
@@ -66,20 +68,24 @@ void convert(RereadableSource& input, Format from, Format to, ByteSink& out,
              const ConvertOptions& options);
 
 // A mesh of `from` into `to`, neither the world file, in one step: read into a world file set
-// aside in a private temporary file (TMPDIR, else /tmp), which is then converted; what the
-// input holds beyond positions and faces is not carried, and `warn` says so. Commits `out`.
+// aside in a private temporary file (TMPDIR, else /tmp), which is then converted, with the
+// texture points and normals its vertices hold where `to` takes them (held meanwhile, 8 and 12
+// bytes a vertex); `warn` names what is left out. Commits `out`.
 void convertThroughWorldFile(RereadableSource& input, Format from, Format to, ByteSink& out,
                              const ConvertOptions& options);
 
 // Reads a file of `from` (not the world file) into `writer` as convert() reads it into a world
 // file's writer; `counted` is told of the mesh once it is counted, before the writer begins.
-// Commits nothing.
+// The vertices' texture points and normals go to `carried`, as far as `counted` told it to keep
+// them. Commits nothing.
 void readIntoWorld(RereadableSource& input, Format from, MeshWriter& writer,
                    const ConvertOptions& options,
-                   const std::function<void(const MeshInput&)>& counted = {});
+                   const std::function<void(const MeshInput&)>& counted = {},
+                   CarriedExtras* carried = nullptr);
 
-// Drives `writer` over the world file `input`, in the reads readingFor gives; commits nothing.
+// Drives `writer` over the world file `input`, in the reads readingFor gives, its lookup
+// answering with the texture points and normals `carried` keeps; commits nothing.
 void writeWorldMesh(RereadableSource& input, MeshWriter& writer, bool rewritableOutput,
-                    const ConvertOptions& options);
+                    const ConvertOptions& options, const CarriedExtras* carried = nullptr);
 
 }  // namespace orbiform::formats

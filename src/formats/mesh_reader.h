@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -52,6 +53,19 @@ class MeshSyntaxError : public std::runtime_error {
 std::string describeMeshError(std::string_view file, const MeshSyntaxError& error);
 
 using VertexTaker = std::function<void(const Vertex&)>;
+
+// What a file's vertices hold beyond their positions, one of each a vertex.
+struct VertexExtras {
+  bool texture = false;
+  bool normals = false;
+};
+// A vertex's texture point (u, and v with 1 at the top of the image) and normal, as read; each
+// zero where the file holds none.
+struct ExtraValues {
+  std::array<float, 2> texture{};
+  std::array<float, 3> normal{};
+};
+using ExtrasTaker = std::function<void(const Vertex&, const ExtraValues&)>;
 // Corners counted from 0, counter-clockwise seen from outside, as the file has them.
 using PolygonTaker = std::function<void(std::span<const std::uint64_t>)>;
 
@@ -84,9 +98,15 @@ class MeshInput {
   // then often several vertices at bit-identical positions, one for each texture point or
   // normal it has; OBJ holds them apart from its vertices.
   virtual bool carriesVertexAttributes() const { return false; }
-  // Whether a point then stands as several vertices, one for each texture point or normal,
-  // so that a surface is judged by position; not where they are held apart (OBJ).
+  // Whether a point may then stand as several vertices, one for each texture point or normal,
+  // so that a surface is judged by position: an OBJ too, as one made from a PLY holds them.
   virtual bool repeatsPointsForAttributes() const { return carriesVertexAttributes(); }
+  // The texture points and normals it gives a vertex at a time, once counted; readVertices
+  // then reads past them, readVerticesWithExtras judges and gives them.
+  virtual VertexExtras extrasByVertex() const { return {}; }
+  virtual void readVerticesWithExtras(const ExtrasTaker& take) {
+    readVertices([&](const Vertex& vertex) { take(vertex, ExtraValues{}); });
+  }
 
   // The world file's polygons that a polygon of `corners` corners becomes.
   static std::uint64_t worldPolygons(std::size_t corners) { return corners <= 4 ? 1 : corners - 2; }

@@ -65,8 +65,6 @@ class ObjInput final : public MeshInput {
   }
   // Texture points and normals, which OBJ holds apart from the vertices.
   bool carriesVertexAttributes() const override { return m_attributes; }
-  // Its vertices are its points already.
-  bool repeatsPointsForAttributes() const override { return false; }
 
   void readPolygons(const PolygonTaker& take) override {
     m_source.rewind();

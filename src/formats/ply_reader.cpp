@@ -1,6 +1,8 @@
-// PLY read back: ASCII or binary (either byte order); the vertex element's x, y and z and the
-// face element's vertex_indices (or vertex_index) list; every other element and property
-// read past. Only the values the conversion uses are judged.
+// PLY read back: ASCII or binary (either byte order); the vertex element's x, y and z (and, for
+// a conversion that carries them, its texture point and normal) and the face element's
+// vertex_indices (or vertex_index) list; every other element and property read past. Only the
+// values the conversion uses are judged.
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -11,6 +13,7 @@
 
 #include "formats/mesh_reader.h"
 #include "formats/ply_types.h"
+#include "formats/shortest_text.h"
 #include "formats/word_reader.h"
 #include "worldfile/decimal_number.h"
 
@@ -21,7 +24,12 @@ enum class Encoding { ascii, littleEndian, bigEndian };
 using Type = PlyType;
 
 // What a property is to the conversion.
-enum class Role { none, x, y, z, corners };
+enum class Role { none, x, y, z, corners, u, v, nx, ny, nz };
+
+// A texture point's names, in the order a pair is taken when the file has several.
+constexpr std::array<std::array<std::string_view, 2>, 3> texturePairs{
+    {{"s", "t"}, {"u", "v"}, {"texture_u", "texture_v"}}};
+constexpr std::array<std::string_view, 3> normalNames{"nx", "ny", "nz"};
 
 struct Property {
   std::string name;
@@ -85,6 +93,18 @@ class PlyInput final : public MeshInput {
         take(list);
       }
     });
+  }
+
+  VertexExtras extrasByVertex() const override { return m_extras; }
+
+  void readVerticesWithExtras(const ExtrasTaker& take) override {
+    m_judgeExtras = true;
+    walk([&](const Element& element, const double* xyz, const std::vector<std::uint64_t>&) {
+      if (&element == m_vertexElement) {
+        take({xyz[0], xyz[1], xyz[2]}, m_values);
+      }
+    });
+    m_judgeExtras = false;
   }
 
   bool carriesVertexAttributes() const override {
@@ -268,6 +288,7 @@ class PlyInput final : public MeshInput {
           throw MeshSyntaxError::atText(element.line, 1,
                                         "the vertex element has no x, y and z properties");
         }
+        findExtras(element);
       } else if (element.name == "face") {
         m_faceElement = &element;
         bool found = false;
@@ -286,6 +307,73 @@ class PlyInput final : public MeshInput {
     }
     if (m_vertexElement == nullptr) {
       input.failAtWord("expected a vertex element before 'end_header'");
+    }
+  }
+
+  static Property* scalarNamed(Element& element, std::string_view name) {
+    for (Property& property : element.properties) {
+      if (!property.list && property.name == name && property.role == Role::none) {
+        return &property;
+      }
+    }
+    return nullptr;
+  }
+
+  // The first whole texture pair, and the normal when all three of its properties are there.
+  void findExtras(Element& vertex) {
+    m_extras = {};
+    for (const auto& pair : texturePairs) {
+      Property* const u = scalarNamed(vertex, pair[0]);
+      Property* const v = scalarNamed(vertex, pair[1]);
+      if (u != nullptr && v != nullptr) {
+        u->role = Role::u;
+        v->role = Role::v;
+        m_extras.texture = true;
+        break;
+      }
+    }
+    Property* normal[3];
+    for (std::size_t i = 0; i < 3; ++i) {
+      normal[i] = scalarNamed(vertex, normalNames[i]);
+    }
+    if (normal[0] != nullptr && normal[1] != nullptr && normal[2] != nullptr) {
+      normal[0]->role = Role::nx;
+      normal[1]->role = Role::ny;
+      normal[2]->role = Role::nz;
+      m_extras.normals = true;
+    }
+  }
+
+  bool judged(Role role) const {
+    return role != Role::none && (m_judgeExtras || role <= Role::corners);
+  }
+
+  // A texture coordinate or a normal's component, which the writers hold as a 32-bit float.
+  float extraValue(const WordReader& input, const Value& value) const {
+    const double wide = value.asDouble();
+    const auto single = static_cast<float>(wide);
+    if (!std::isfinite(wide) || !std::isfinite(single) || (single == 0 && wide != 0)) {
+      failAtValue(input,
+                  "expected a texture coordinate or normal within the range of a 32-bit float, "
+                  "found " +
+                      shortestText(wide));
+    }
+    return single;
+  }
+
+  void takeExtra(const WordReader& input, Role role, const Value& value) {
+    const float single = extraValue(input, value);
+    switch (role) {
+      case Role::u:
+        m_values.texture[0] = single;
+        break;
+      case Role::v:
+        m_values.texture[1] = single;
+        break;
+      default:
+        m_values.normal[static_cast<std::size_t>(role) - static_cast<std::size_t>(Role::nx)] =
+            single;
+        break;
     }
   }
 
@@ -418,9 +506,12 @@ class PlyInput final : public MeshInput {
         list.clear();
         for (const Property& property : element.properties) {
           if (!property.list) {
-            const Value value = readValue(input, property.type, property.role != Role::none);
-            if (property.role != Role::none) {
+            const bool judging = judged(property.role);
+            const Value value = readValue(input, property.type, judging);
+            if (judging && property.role < Role::corners) {
               xyz[static_cast<int>(property.role) - 1] = coordinate(input, value);
+            } else if (judging && property.role > Role::corners) {
+              takeExtra(input, property.role, value);
             }
             continue;
           }
@@ -516,6 +607,10 @@ class PlyInput final : public MeshInput {
   const Element* m_vertexElement = nullptr;
   const Element* m_faceElement = nullptr;
   std::uint64_t m_lastAt = 0;
+  VertexExtras m_extras;
+  // Whether this read judges and keeps the texture points and normals.
+  bool m_judgeExtras = false;
+  ExtraValues m_values;
 };
 
 }  // namespace

@@ -446,6 +446,115 @@ TEST(ConvertBack, HostileMeshesAreRefusedWhereTheFaultIs) {
   }
 }
 
+// One triangle whose vertices have the properties `extras` (each "type name", after x y z)
+// and the values `values` a vertex.
+std::string plyTriangle(const std::vector<std::string>& extras,
+                        const std::array<std::string, 3>& values) {
+  std::string ply =
+      "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float "
+      "y\nproperty float z\n";
+  for (const std::string& extra : extras) {
+    ply += "property " + extra + "\n";
+  }
+  ply += "element face 1\nproperty list uchar int vertex_indices\nend_header\n";
+  const char* const positions[] = {"0 0 0", "1 0 0", "0 1 0"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    ply += std::string(positions[i]) + " " + values[i] + "\n";
+  }
+  return ply + "3 0 1 2\n";
+}
+
+std::string carried(const std::string& ply, Format to, std::string* warning = nullptr) {
+  MemorySource source(ply);
+  SinkRecord record;
+  RecordingSink sink(record);
+  ConvertOptions options;
+  options.warn = [&](const std::string& said) {
+    if (warning != nullptr) {
+      *warning = said;
+    }
+  };
+  convert(source, Format::ply, to, sink, options);
+  return record.bytes;
+}
+
+// A PLY's texture points go under the first whole pair of the names readers use, its normals
+// under nx ny nz, into an OBJ a point and a normal a vertex; a pair or a normal short of a
+// name is no texture point or normal. A value a float cannot hold is refused where it is, when
+// carried, and read past otherwise.
+TEST(ConvertCarried, APlysTexturePointsAndNormalsGoWhereTheOutputTakesThem) {
+  const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+  const struct {
+    const char* name;
+    std::vector<std::string> extras;
+    std::array<std::string, 3> values;
+    std::string obj;
+  } cases[] = {
+      {"u v",
+       {"float u", "float v"},
+       {"0 0", "1 0", "0 1"},
+       triangle + "vt 0 0\nvt 1 0\nvt 0 1\nf 1/1 2/2 3/3\n"},
+      {"s t before texture_u texture_v",
+       {"float texture_u", "float texture_v", "double s", "uchar t"},
+       {"0.5 0.5 0.25 1", "0.5 0.5 0.75 0", "0.5 0.5 0 0"},
+       triangle + "vt 0.25 1\nvt 0.75 0\nvt 0 0\nf 1/1 2/2 3/3\n"},
+      {"u without v", {"float u", "float t"}, {"0 0", "1 0", "0 1"}, triangle + "f 1 2 3\n"},
+      {"normals",
+       {"float nx", "float ny", "float nz"},
+       {"0 0 1", "0 0 1", "0 0.6 0.8"},
+       "v 0 0 0\nvn 0 0 1\nv 1 0 0\nvn 0 0 1\nv 0 1 0\nvn 0 0.6 0.8\nf 1//1 2//2 3//3\n"},
+      {"normals short of nz",
+       {"float nx", "float ny"},
+       {"0 0", "0 0", "0 0"},
+       triangle + "f 1 2 3\n"},
+      {"both",
+       {"float nx", "float ny", "float nz", "float s", "float t"},
+       {"0 0 1 0 0", "0 0 1 1 0", "0 0 1 0 1"},
+       "v 0 0 0\nvn 0 0 1\nv 1 0 0\nvn 0 0 1\nv 0 1 0\nvn 0 0 1\nvt 0 0\nvt 1 0\nvt 0 "
+       "1\nf 1/1/1 2/2/2 3/3/3\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(carried(plyTriangle(c.extras, c.values), Format::obj), c.obj);
+  }
+  // Into STL, nothing is carried and every value is read past; a warning names what is left.
+  std::string warning;
+  carried(plyTriangle({"double u", "double v"}, {"1e300 0", "0 0", "0 0"}), Format::stl, &warning);
+  EXPECT_EQ(warning,
+            "its texture coordinates are not carried: STL holds none (materials and images are "
+            "never carried)");
+  const struct {
+    const char* name;
+    std::vector<std::string> extras;
+    std::array<std::string, 3> values;
+    std::string message;
+  } refused[] = {
+      {"beyond a float",
+       {"double u", "double v"},
+       {"0 0", "1e39 0", "0 1"},
+       "F:13:7: expected a texture coordinate or normal within the range of a 32-bit float, "
+       "found 1e+39"},
+      {"rounding to 0",
+       {"double nx", "double ny", "double nz"},
+       {"0 0 1", "0 1e-60 1", "0 0 1"},
+       "F:14:9: expected a texture coordinate or normal within the range of a 32-bit float, "
+       "found 1e-60"},
+      {"a float's own rule",
+       {"float s", "float t"},
+       {"0 0", "0 0", "0 1e39"},
+       "F:14:9: expected a number within the range of a 32-bit float, found '1e39'"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    const std::string ply = plyTriangle(c.extras, c.values);
+    EXPECT_EQ(testing::messageOf<MeshSyntaxError>(
+                  [&] { carried(ply, Format::glb); },
+                  [](const MeshSyntaxError& error) { return describeMeshError("F", error); }),
+              c.message);
+    EXPECT_NO_THROW(backToWorld(ply, Format::ply));
+  }
+}
+
 // Every reader of 32-bit floats keeps one rule: a number that rounds to the largest float is
 // one; beyond it, or nonzero but rounding to 0, it is refused.
 TEST(ConvertBack, EveryReaderOfFloatsKeepsOneRule) {

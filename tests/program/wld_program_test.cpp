@@ -793,11 +793,15 @@ TEST(DirectMesh, UpYAndBackIsTheSameWorldFile) {
 struct TexturedFace {
   std::vector<std::array<double, 3>> corners;
   std::vector<std::array<double, 2>> texture;
+  std::vector<std::array<double, 3>> normals;  // where the file has them
+
+  friend bool operator==(const TexturedFace&, const TexturedFace&) = default;
 };
 
 std::vector<TexturedFace> objFaces(const std::string& obj) {
   std::vector<std::array<double, 3>> vertices;
   std::vector<std::array<double, 2>> points;
+  std::vector<std::array<double, 3>> normals;
   std::vector<TexturedFace> faces;
   std::istringstream lines(obj);
   for (std::string line; std::getline(lines, line);) {
@@ -810,12 +814,19 @@ std::vector<TexturedFace> objFaces(const std::string& obj) {
     } else if (kind == "vt") {
       std::array<double, 2>& t = points.emplace_back();
       words >> t[0] >> t[1];
+    } else if (kind == "vn") {
+      std::array<double, 3>& n = normals.emplace_back();
+      words >> n[0] >> n[1] >> n[2];
     } else if (kind == "f") {
       TexturedFace& face = faces.emplace_back();
       for (std::string corner; words >> corner;) {
         const std::size_t slash = corner.find('/');
+        const std::size_t second = corner.find('/', slash + 1);
         face.corners.push_back(vertices.at(std::stoul(corner.substr(0, slash)) - 1));
         face.texture.push_back(points.at(std::stoul(corner.substr(slash + 1)) - 1));
+        if (second != std::string::npos) {
+          face.normals.push_back(normals.at(std::stoul(corner.substr(second + 1)) - 1));
+        }
       }
     }
   }
@@ -838,14 +849,21 @@ std::vector<TexturedFace> plyFaces(const std::string& ply, const std::string& u,
     EXPECT_NE(at, names.end()) << name;
     return static_cast<std::size_t>(at - names.begin());
   };
-  const std::array<std::size_t, 5> columns = {column("x"), column("y"), column("z"), column(u),
-                                              column(v)};
+  const bool normals = std::find(names.begin(), names.end(), "nx") != names.end();
+  const std::array<std::size_t, 8> columns = {column("x"),
+                                              column("y"),
+                                              column("z"),
+                                              column(u),
+                                              column(v),
+                                              normals ? column("nx") : 0,
+                                              normals ? column("ny") : 0,
+                                              normals ? column("nz") : 0};
   std::istringstream lines(ply.substr(ply.find("end_header\n") + 11));
   const std::size_t countAt = ply.find("element vertex ") + 15;
   const std::size_t vertexCount = std::stoul(ply.substr(countAt));
-  std::vector<std::array<double, 5>> vertices(vertexCount);
+  std::vector<std::array<double, 8>> vertices(vertexCount);
   std::vector<double> values(names.size());
-  for (std::array<double, 5>& vertex : vertices) {
+  for (std::array<double, 8>& vertex : vertices) {
     for (double& value : values) {
       lines >> value;
     }
@@ -857,9 +875,12 @@ std::vector<TexturedFace> plyFaces(const std::string& ply, const std::string& u,
   for (std::size_t size; lines >> size;) {
     TexturedFace& face = faces.emplace_back();
     for (std::size_t i = 0, corner; i < size && lines >> corner; ++i) {
-      const std::array<double, 5>& vertex = vertices.at(corner);
+      const std::array<double, 8>& vertex = vertices.at(corner);
       face.corners.push_back({vertex[0], vertex[1], vertex[2]});
       face.texture.push_back({vertex[3], vertex[4]});
+      if (normals) {
+        face.normals.push_back({vertex[5], vertex[6], vertex[7]});
+      }
     }
   }
   return faces;
@@ -986,9 +1007,8 @@ TEST(DirectMesh, OrbiformsOwnFilesCheckSound) {
         const WldRun check = run(dir, "wld check " + name);
         EXPECT_EQ(check.status, 0) << check.output;
         EXPECT_EQ(check.output.substr(0, check.output.find('\n')), name + ": sound");
-        const bool joins =
-            (format == "ply" || gltf) && (options.find("--uv") != std::string::npos ||
-                                          options.find("--normals") != std::string::npos);
+        const bool joins = options.find("--uv") != std::string::npos ||
+                           options.find("--normals") != std::string::npos;
         EXPECT_EQ(check.output.find("\n  joined") != std::string::npos, joins) << check.output;
       }
     }
@@ -1214,28 +1234,109 @@ TEST(WldProgram, AnyFormatConvertsToAnyOther) {
       EXPECT_TRUE(readFile(dir.path() / ("out." + to)) == readFile(dir.path() / ("ref." + to)));
     }
   }
-  // Texture points and normals are named as left out, for every input that holds them.
+}
+
+// Between two formats other than the world file, the texture points and normals of a PLY's
+// vertices go wherever the output takes them: the glTF, the PLY of the other encoding and the
+// OBJ of normals alone are the very files orbiform writes with those options, a textured OBJ
+// holds each face's corners with the same positions, texture points and normals; the OBJ is
+// sound by position, the glTF valid. What the output cannot hold, and all an OBJ or glTF holds
+// beyond its positions, is named in a warning, the output then the world file's.
+TEST(WldProgram, TexturePointsAndNormalsAreCarriedWhereTheOutputHoldsThem) {
+  ScratchFolder dir;
+  const std::string answers = "10\n12\n6\n2\n";
+  const std::string never = " (materials and images are never carried)\n";
+  enum class Same { direct, faces, world };
   const struct {
-    const char* made;  // orbiform's options
+    const char* made;  // orbiform's options for in.FROM
+    const char* from;
     const char* to;
-  } carried[] = {{"--uv --output=t.ply", "t.obj"},
-                 {"--normals --output=t.glb", "t.ply"},
-                 {"--uv --output=t.obj", "t.gltf"}};
-  for (const auto& c : carried) {
-    SCOPED_TRACE(c.made);
-    ASSERT_EQ(runOrbiform(dir, c.made, "\n\n\n\n"), 0);
-    const std::string input = std::string(c.made).substr(std::string(c.made).find('=') + 1);
-    const WldRun converted = run(dir, "wld convert " + input + " " + c.to);
-    EXPECT_EQ(converted.status, 0);
-    const std::string shown = std::string(c.to).ends_with("obj")   ? "OBJ"
-                              : std::string(c.to).ends_with("ply") ? "PLY"
-                                                                   : "glTF";
-    EXPECT_EQ(converted.errors,
-              "wld: " + input + ": its texture coordinates and normals are not carried into " +
-                  shown +
-                  ": a conversion between two formats other than the world file carries the "
-                  "positions and faces alone (and no material or image)\n");
+    const char* options;  // wld convert's
+    Same same;
+    std::string warning;  // after "wld: in.FROM: "
+  } cases[] = {
+      {"--uv --normals", "ply", "glb", "", Same::direct, ""},
+      {"--uv --normals", "ply", "gltf", "", Same::direct, ""},
+      {"--uv --normals", "ply", "ply", "--binary ", Same::direct, ""},
+      {"--uv --normals --binary", "ply", "ply", "", Same::direct, ""},
+      {"--uv --normals --binary", "ply", "glb", "", Same::direct, ""},
+      {"--uv --normals", "ply", "obj", "", Same::faces, ""},
+      {"--uv", "ply", "gltf", "", Same::direct, ""},
+      {"--uv", "ply", "obj", "", Same::faces, ""},
+      {"--uv --binary", "ply", "obj", "", Same::faces, ""},
+      {"--normals", "ply", "glb", "", Same::direct, ""},
+      {"--normals", "ply", "obj", "", Same::direct, ""},
+      // --normals with normals of the input's own: the input's are carried.
+      {"--normals", "ply", "obj", "--normals ", Same::direct, ""},
+      {"--uv --normals", "ply", "stl", "", Same::world,
+       "its texture coordinates and normals are not carried: STL holds neither" + never},
+      {"--uv", "ply", "stl", "", Same::world,
+       "its texture coordinates are not carried: STL holds none" + never},
+      {"--normals --binary", "ply", "stl", "", Same::world,
+       "its normals are not carried: STL holds none" + never},
+      {"--uv --normals", "obj", "glb", "", Same::world,
+       "its texture coordinates and normals are not carried into glTF: they are carried from a "
+       "PLY file's vertices alone" +
+           never},
+      {"--uv", "glb", "ply", "", Same::world,
+       "its texture coordinates and normals are not carried into PLY: they are carried from a "
+       "PLY file's vertices alone" +
+           never},
+      {"--normals", "gltf", "obj", "", Same::world,
+       "its texture coordinates and normals are not carried into OBJ: they are carried from a "
+       "PLY file's vertices alone" +
+           never},
+      {"", "ply", "obj", "", Same::world, ""},
+  };
+  std::string glbs;
+  std::string valid;
+  int index = 0;
+  for (const auto& c : cases) {
+    const std::string made = c.made;
+    const std::string in = "in." + std::string(c.from);
+    const std::string out = "out" + std::to_string(index) + "." + c.to;
+    const std::string direct = "direct" + std::to_string(index++) + "." + c.to;
+    SCOPED_TRACE(made + " " + in + " to " + out);
+    ASSERT_EQ(runOrbiform(dir, made + " --output=" + in, answers), 0);
+    const WldRun converted = run(dir, "wld convert " + std::string(c.options) + in + " " + out);
+    ASSERT_EQ(converted.status, 0) << converted.errors;
+    EXPECT_EQ(converted.errors, c.warning.empty() ? "" : "wld: " + in + ": " + c.warning);
+    if (c.same == Same::direct) {
+      // orbiform's own file of the same options, its encoding the output's.
+      const bool binary = std::string(c.options).find("--binary") != std::string::npos;
+      std::string options = made.substr(0, made.find(" --binary"));
+      ASSERT_EQ(
+          runOrbiform(dir, options + (binary ? " --binary" : "") + " --output=" + direct, answers),
+          0);
+      EXPECT_TRUE(readFile(dir.path() / out) == readFile(dir.path() / direct));
+    } else if (c.same == Same::faces) {
+      ASSERT_EQ(
+          runOrbiform(dir, made.substr(0, made.find(" --binary")) + " --output=a.ply", answers), 0);
+      const std::vector<TexturedFace> faces = objFaces(readFile(dir.path() / out));
+      EXPECT_EQ(faces.size(), 72u);
+      EXPECT_TRUE(faces == plyFaces(readFile(dir.path() / "a.ply"), "s", "t"));
+      const WldRun check = run(dir, "wld check " + out);
+      EXPECT_EQ(check.status, 0) << check.output;
+      if (haveAssimp()) {
+        EXPECT_EQ(run(dir, "assimp info " + out).status, 0);
+      }
+    } else {
+      // The file the input's own world file converts to.
+      ASSERT_EQ(run(dir, "wld convert " + in + " in.wld").status, 0);
+      ASSERT_EQ(run(dir, "wld convert " + std::string(c.options) + "in.wld " + direct).status, 0);
+      EXPECT_TRUE(readFile(dir.path() / out) == readFile(dir.path() / direct));
+    }
+    if (std::string(c.to) == "glb" || std::string(c.to) == "gltf") {
+      glbs += " " + out;
+      valid += out + " errors=0 warnings=0\n";
+    }
   }
+  const std::filesystem::path validator = WLD_GLTF_DIR "/node_modules/gltf-validator";
+  if (std::system("command -v node >/dev/null 2>&1") != 0 || !std::filesystem::exists(validator)) {
+    GTEST_SKIP() << "node or the gltf-validator is not installed";
+  }
+  const WldRun report = run(dir, "node '" WLD_GLTF_DIR "/validate.js'" + glbs);
+  EXPECT_EQ(report.output, valid);
 }
 
 // A mesh its format cannot hold is refused before the passes, with its size; an earlier file
