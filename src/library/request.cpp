@@ -2,7 +2,6 @@
 
 #include <array>
 #include <charconv>
-#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -102,13 +101,7 @@ std::vector<std::string> wordsOf(const Settings& settings, const std::string& pa
 }
 
 Checked checkWords(const std::vector<std::string>& words) {
-  // The words are read by getopt_long, whose scan state is the process's own: calls on
-  // separate threads read theirs one at a time.
-  static std::mutex reading;
-  const SphereWordsRead read = [&] {
-    const std::lock_guard held(reading);
-    return readSphereWords(words);
-  }();
+  const SphereWordsRead read = readSphereWords(words);
   if (!read.line) {
     return {std::nullopt, read.error};
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <limits>
+#include <utility>
 
 namespace orbiform {
 
@@ -69,109 +70,120 @@ const KnownOption* nearestName(std::string_view written, std::span<const KnownOp
 
 }  // namespace
 
-OptionReader::OptionReader(std::string_view program, std::span<const KnownOption> options,
+OptionReader::OptionReader(std::string_view /*program*/, std::span<const KnownOption> options,
                            std::span<const std::string> arguments)
-    : m_known(options) {
-  // getopt_long reorders the array it is given, so it works on copies of the texts.
-  m_texts.emplace_back(program);
-  m_texts.insert(m_texts.end(), arguments.begin(), arguments.end());
-  for (std::string& text : m_texts) {
-    m_argv.push_back(text.data());
-  }
-  m_argv.push_back(nullptr);
-  // "-" keeps the original order, operands coming as they stand; ':' leaves the messages to us.
-  m_shortOptions = "-:";
-  for (const KnownOption& entry : options) {
-    if (entry.letter != 0) {
-      m_shortOptions += entry.letter;
-      if (entry.takesValue) {
-        m_shortOptions += ':';
-      }
-    }
-    m_options.push_back(
-        {entry.name, entry.takesValue ? required_argument : no_argument, nullptr, entry.code});
-  }
-  m_options.push_back({nullptr, 0, nullptr, 0});
-  // 0 starts the scan afresh; getopt's own messages are off.
-  optind = 0;
-  opterr = 0;
-}
+    : m_known(options), m_arguments(arguments.begin(), arguments.end()) {}
 
 OptionReader::Item OptionReader::next() {
-  using Kind = Item::Kind;
-  const int argc = static_cast<int>(m_texts.size());
-  if (m_optionsEnded) {
-    // What follows "--" is an operand, whatever it looks like.
-    if (m_next < m_texts.size()) {
-      return {Kind::operand, 0, m_texts[m_next++]};
-    }
+  if (m_letter != 0) {
+    return readLetter();
+  }
+  if (m_next == m_arguments.size()) {
     return {};
   }
-  const int code =
-      ::getopt_long(argc, m_argv.data(), m_shortOptions.c_str(), m_options.data(), nullptr);
-  if (code == -1) {
+  const std::string& argument = m_arguments[m_next];
+  if (!m_optionsEnded && argument == "--") {
     m_optionsEnded = true;
-    m_next = static_cast<std::size_t>(optind);
+    ++m_next;
     return next();
   }
-  if (code == 1) {
-    return {Kind::operand, 0, optarg};
+  // What follows "--" is an operand, whatever it looks like; so is "-" alone.
+  if (m_optionsEnded || argument.size() < 2 || argument[0] != '-') {
+    return {Item::Kind::operand, 0, m_arguments[m_next++]};
   }
-  if (code == '?' || code == ':') {
-    return {Kind::fault, 0, describeFault(m_argv[static_cast<std::size_t>(optind - 1)], optopt)};
+  if (argument[1] == '-') {
+    ++m_next;
+    return readLong(std::string_view(argument).substr(2));
   }
-  for (const KnownOption& entry : m_known) {
-    if (entry.code == code || (entry.letter != 0 && entry.letter == code)) {
-      return {Kind::option, entry.code, entry.takesValue && optarg != nullptr ? optarg : ""};
-    }
-  }
-  return {Kind::fault, 0, "invalid option"};
+  m_letter = 1;
+  return readLetter();
 }
 
-// getopt_long says only that an argument failed; the message says how.
-std::string OptionReader::describeFault(std::string_view argument, int letter) const {
-  if (letter > 0 && letter < 256) {
-    const std::string shown(1, static_cast<char>(letter));
+// After "--": NAME, NAME=VALUE, or NAME and its value as the next argument.
+OptionReader::Item OptionReader::readLong(std::string_view written) {
+  const std::size_t equals = written.find('=');
+  const std::string_view name = written.substr(0, equals);
+  const auto exact = std::find_if(m_known.begin(), m_known.end(),
+                                  [name](const KnownOption& entry) { return entry.name == name; });
+  const KnownOption* found = exact == m_known.end() ? nullptr : &*exact;
+  if (found == nullptr) {
     for (const KnownOption& entry : m_known) {
-      if (entry.letter == letter) {
-        return "option requires an argument -- '" + shown + "'";
+      if (!std::string_view(entry.name).starts_with(name)) {
+        continue;
+      }
+      if (found == nullptr) {
+        found = &entry;
+      } else if (entry.code != found->code || entry.takesValue != found->takesValue) {
+        return {Item::Kind::fault, 0, ambiguity(name)};
       }
     }
-    return "invalid option -- '" + shown + "'";
   }
-  const std::string_view written = argument.substr(2);
-  const std::string_view name = written.substr(0, written.find('='));
-  std::vector<const KnownOption*> matches;
+  if (found == nullptr) {
+    return {Item::Kind::fault, 0, unrecognized(name)};
+  }
+  const std::string shown = "'--" + std::string(found->name) + "'";
+  if (equals != std::string_view::npos) {
+    if (!found->takesValue) {
+      return {Item::Kind::fault, 0, "option " + shown + " doesn't allow an argument"};
+    }
+    return {Item::Kind::option, found->code, std::string(written.substr(equals + 1))};
+  }
+  if (!found->takesValue) {
+    return {Item::Kind::option, found->code, ""};
+  }
+  if (m_next == m_arguments.size()) {
+    return {Item::Kind::fault, 0, "option " + shown + " requires an argument"};
+  }
+  return {Item::Kind::option, found->code, m_arguments[m_next++]};
+}
+
+// The letter at m_letter of a group such as "-hV"; an option's value is the rest of the
+// group or, where it ends the group, the next argument.
+OptionReader::Item OptionReader::readLetter() {
+  const std::string& group = m_arguments[m_next];
+  const char letter = group[m_letter++];
+  const bool last = m_letter == group.size();
+  const auto entry =
+      std::find_if(m_known.begin(), m_known.end(), [letter](const KnownOption& option) {
+        return option.letter != 0 && option.letter == letter;
+      });
+  const bool valueInGroup = entry != m_known.end() && entry->takesValue && !last;
+  std::string value = valueInGroup ? group.substr(m_letter) : std::string();
+  if (last || valueInGroup) {
+    ++m_next;
+    m_letter = 0;
+  }
+  const std::string shown = "'" + std::string(1, letter) + "'";
+  if (entry == m_known.end()) {
+    return {Item::Kind::fault, 0, "invalid option -- " + shown};
+  }
+  if (entry->takesValue && last) {
+    if (m_next == m_arguments.size()) {
+      return {Item::Kind::fault, 0, "option requires an argument -- " + shown};
+    }
+    value = m_arguments[m_next++];
+  }
+  return {Item::Kind::option, entry->code, std::move(value)};
+}
+
+std::string OptionReader::unrecognized(std::string_view name) const {
+  const std::string shown = "'--" + std::string(name) + "'";
+  const KnownOption* nearest = name.empty() ? nullptr : nearestName(name, m_known);
+  if (nearest != nullptr) {
+    return "unrecognized option " + shown + "; did you mean '--" + nearest->name + "'?";
+  }
+  return "unrecognized option " + shown;
+}
+
+// Every name that begins with NAME, in the table's order.
+std::string OptionReader::ambiguity(std::string_view name) const {
+  std::string text = "option '--" + std::string(name) + "' is ambiguous; possibilities:";
   for (const KnownOption& entry : m_known) {
-    const std::string_view candidate = entry.name;
-    if (candidate == name) {
-      matches.assign(1, &entry);
-      break;
-    }
-    if (candidate.starts_with(name)) {
-      matches.push_back(&entry);
+    if (std::string_view(entry.name).starts_with(name)) {
+      text += " '--" + std::string(entry.name) + "'";
     }
   }
-  const std::string shown = "--" + std::string(name);
-  if (matches.empty()) {
-    const KnownOption* nearest = name.empty() ? nullptr : nearestName(name, m_known);
-    if (nearest != nullptr) {
-      return "unrecognized option '" + shown + "'; did you mean '--" + nearest->name + "'?";
-    }
-    return "unrecognized option '" + shown + "'";
-  }
-  if (matches.size() > 1) {
-    std::string text = "option '" + shown + "' is ambiguous; possibilities:";
-    for (const KnownOption* match : matches) {
-      text += " '--" + std::string(match->name) + "'";
-    }
-    return text;
-  }
-  const std::string full = "--" + std::string(matches.front()->name);
-  if (!matches.front()->takesValue) {
-    return "option '" + full + "' doesn't allow an argument";
-  }
-  return "option '" + full + "' requires an argument";
+  return text;
 }
 
 std::string usageLines(std::string_view program, std::string_view message) {

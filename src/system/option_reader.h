@@ -1,7 +1,5 @@
 #pragma once
 
-#include <getopt.h>
-
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,10 +16,12 @@ struct KnownOption {
   char letter = 0;
 };
 
-// Reads a command line the GNU way, by getopt_long, for both programs alike: "--name=value"
-// and "--name value", "-x value" and "-xVALUE", any unambiguous abbreviation of a long name,
-// "--" ending the options. Operands come in their place among the options. The faults are
-// told in the words GNU programs use, by the program itself (getopt prints nothing).
+// Reads a command line the GNU way, for both programs alike: "--name=value" and
+// "--name value", "-x value" and "-xVALUE", letters grouped ("-hV"), any unambiguous
+// abbreviation of a long name (a whole name wins over the longer names it begins; names of
+// one option, taking a value alike, are one choice), "--" ending the options. Operands come
+// in their place among the options. The faults are told in the words GNU programs use. Each
+// reader keeps its own place, so that readers on separate threads never meet.
 class OptionReader {
  public:
   struct Item {
@@ -31,24 +31,26 @@ class OptionReader {
     std::string value;  // an option's value, an operand, or a fault's message
   };
 
-  // Codes must be above 255, so that they never meet a letter.
+  // The program's name is for usageLines() to add: the faults' messages leave it out.
   OptionReader(std::string_view program, std::span<const KnownOption> options,
                std::span<const std::string> arguments);
   OptionReader(const OptionReader&) = delete;
   OptionReader& operator=(const OptionReader&) = delete;
 
+  // The next option, operand or fault; past the last argument, the end, for ever.
   Item next();
 
  private:
-  std::string describeFault(std::string_view argument, int letter) const;
+  Item readLong(std::string_view written);
+  Item readLetter();
+  std::string unrecognized(std::string_view name) const;
+  std::string ambiguity(std::string_view name) const;
 
   std::span<const KnownOption> m_known;
-  std::vector<std::string> m_texts;
-  std::vector<char*> m_argv;
-  std::string m_shortOptions;
-  std::vector<::option> m_options;
+  std::vector<std::string> m_arguments;
+  std::size_t m_next = 0;    // the argument read next
+  std::size_t m_letter = 0;  // in it, the next letter of a group under way (0: none)
   bool m_optionsEnded = false;
-  std::size_t m_next = 0;  // after "--": the next operand
 };
 
 // The two lines of a command line that is not understood, ending with a line end:

@@ -317,7 +317,7 @@ TEST(CommandLine, TheShapesOptions) {
 }
 
 TEST(CommandLine, EachParseStartsAfresh) {
-  // getopt_long keeps its place between calls; a parse must not inherit the last one's.
+  // A parse must not inherit the place where the last one stopped.
   parseCommandLine(std::vector<std::string>{"--text", "-ab"});
   const CommandLine line = parseCommandLine(std::vector<std::string>{"--window"});
   EXPECT_EQ(line.action, Action::run) << line.error;
