@@ -1,11 +1,15 @@
 // liborbiform's fill: the stream's mesh, made on the process's CPUs, in a caller's arrays.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "orbiform/orbiform.h"
@@ -21,9 +25,8 @@ struct Recorded final : orbiform::MeshSink {
     uv.insert(uv.end(), vertex.uv.begin(), vertex.uv.end());
   }
   void polygon(std::span<const std::uint64_t> corners) override {
-    (corners.size() == 4 ? quadrilaterals : others)
-        .insert(corners.size() == 4 ? quadrilaterals.end() : others.end(), corners.begin(),
-                corners.end());
+    std::vector<std::int64_t>& apart = corners.size() == 4 ? quadrilaterals : others;
+    apart.insert(apart.end(), corners.begin(), corners.end());
     for (std::size_t i = 1; i + 1 < corners.size(); ++i) {
       for (const std::uint64_t corner : {corners[0], corners[i], corners[i + 1]}) {
         triangles.push_back(static_cast<std::int64_t>(corner));
