@@ -197,6 +197,9 @@ void write(const Settings& settings, int fd, const StopCallback& stop) {
 
 std::string check(const std::string& path, const CheckProgressCallback& progress,
                   const StopCallback& stop) {
+  if (std::optional<std::string> refusal = library::nameRefusal(path)) {
+    throw SettingsError(*refusal);
+  }
   const formats::Format format = formats::formatOfName(path).value_or(formats::formatOfUnnamed());
   const std::string name = OutputFile::shownName(path);
   library::StopPoll poll(stop);

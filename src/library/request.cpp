@@ -126,7 +126,18 @@ Request requested(Checked checked) {
 
 }  // namespace
 
+std::optional<std::string> nameRefusal(const std::string& path) {
+  // A caller's string may hold what no command line can: a NUL would cut the name short.
+  if (path.find('\0') != std::string::npos) {
+    return std::string("a file name cannot hold a NUL byte");
+  }
+  return std::nullopt;
+}
+
 Checked checkSettings(const Settings& settings, const std::string& path) {
+  if (std::optional<std::string> refusal = nameRefusal(path)) {
+    return {std::nullopt, *refusal};
+  }
   std::optional<std::string_view> to;
   if (settings.format) {
     to = nameOf(*settings.format);

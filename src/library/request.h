@@ -26,6 +26,8 @@ struct Checked {
   std::string refusal;
 };
 Checked checkSettings(const Settings& settings, const std::string& path);
+// Why a caller's file name cannot name a file as given, or none.
+std::optional<std::string> nameRefusal(const std::string& path);
 
 // The request, or SettingsError with the refusal's reason.
 Request requestOf(const Settings& settings, const std::string& path);

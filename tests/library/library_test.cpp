@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -87,6 +89,32 @@ TEST(Library, ValidateSaysNothingOfSettingsTheProgramTakes) {
   EXPECT_EQ(orbiform::validate(orbiform::Settings{}), std::nullopt);
   EXPECT_EQ(orbiform::validate(settingsOf(3, 1, 4), "x.glb"), std::nullopt);
   EXPECT_EQ(orbiform::validate(settingsOf(3, 1, 4), "x.wld"), std::nullopt);
+}
+
+// A name with a NUL in it names no file: every call that takes a name refuses it, and nothing
+// is made under the part before the NUL.
+TEST(Library, ANameWithANulByteIsRefused) {
+  ScratchFolder folder;
+  const std::string name = (folder.path() / "a").string() + std::string(1, '\0') + "b.obj";
+  const std::string reason = "a file name cannot hold a NUL byte";
+  EXPECT_EQ(orbiform::validate(settingsOf(8, 4, 2), name), reason);
+  const auto refused = [&reason](auto call) {
+    try {
+      call();
+      ADD_FAILURE() << "not refused";
+    } catch (const orbiform::SettingsError& error) {
+      EXPECT_EQ(error.what(), reason);
+    }
+  };
+  refused([&] { orbiform::write(settingsOf(8, 4, 2), name); });
+  refused([&] { orbiform::counts(settingsOf(8, 4, 2), name); });
+  refused([&] {
+    orbiform::write(settingsOf(8, 4, 2), (folder.path() / "a").string());
+    orbiform::check(name);
+  });
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / "a"));
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "a.obj"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
 }
 
 // Every row of the format table is one public format: a row added without its public value
