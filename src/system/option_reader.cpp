@@ -70,6 +70,16 @@ const KnownOption* nearestName(std::string_view written, std::span<const KnownOp
 
 }  // namespace
 
+std::optional<std::string> nearestWord(std::string_view written,
+                                       std::span<const char* const> words) {
+  std::vector<KnownOption> known;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    known.push_back({words[i], false, static_cast<int>(i)});
+  }
+  const KnownOption* nearest = written.empty() ? nullptr : nearestName(written, known);
+  return nearest != nullptr ? std::optional<std::string>(nearest->name) : std::nullopt;
+}
+
 OptionReader::OptionReader(std::string_view /*program*/, std::span<const KnownOption> options,
                            std::span<const std::string> arguments)
     : m_known(options), m_arguments(arguments.begin(), arguments.end()) {}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -52,6 +53,11 @@ class OptionReader {
   std::size_t m_letter = 0;  // in it, the next letter of a group under way (0: none)
   bool m_optionsEnded = false;
 };
+
+// The one of `words` (a program's commands) that a misspelt word is nearest to, by the rule
+// a misspelt option's name follows; none when no word is near or two are as near.
+std::optional<std::string> nearestWord(std::string_view written,
+                                       std::span<const char* const> words);
 
 // The two lines of a command line that is not understood, ending with a line end:
 // "PROGRAM: MESSAGE" and "Try 'PROGRAM --help' for more information.".

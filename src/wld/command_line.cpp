@@ -275,7 +275,10 @@ Request parseCommandLine(std::span<const std::string> arguments, const Outside& 
   if (*command == "convert") {
     return parseConvert(rest, outside);
   }
-  return usageError("unknown command '" + *command + "'");
+  constexpr std::array<const char*, 3> commands{"check", "convert", "help"};
+  const std::optional<std::string> nearest = nearestWord(*command, commands);
+  return usageError("unknown command '" + *command + "'" +
+                    (nearest ? "; did you mean '" + *nearest + "'?" : std::string()));
 }
 
 std::span<const KnownOption> optionsOf(Command command) {
