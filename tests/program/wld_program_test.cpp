@@ -1268,6 +1268,9 @@ TEST(WldProgram, TexturePointsAndNormalsAreCarriedWhereTheOutputHoldsThem) {
       {"--normals", "ply", "obj", "", Same::direct, ""},
       // --normals with normals of the input's own: the input's are carried.
       {"--normals", "ply", "obj", "--normals ", Same::direct, ""},
+      // The input's normals turned with the output's axes; split with its faces.
+      {"--normals", "ply", "obj", "--up=y ", Same::direct, ""},
+      {"--uv --normals", "ply", "glb", "--triangles ", Same::direct, ""},
       {"--uv --normals", "ply", "stl", "", Same::world,
        "its texture coordinates and normals are not carried: STL holds neither" + never},
       {"--uv", "ply", "stl", "", Same::world,
@@ -1302,12 +1305,14 @@ TEST(WldProgram, TexturePointsAndNormalsAreCarriedWhereTheOutputHoldsThem) {
     ASSERT_EQ(converted.status, 0) << converted.errors;
     EXPECT_EQ(converted.errors, c.warning.empty() ? "" : "wld: " + in + ": " + c.warning);
     if (c.same == Same::direct) {
-      // orbiform's own file of the same options, its encoding the output's.
-      const bool binary = std::string(c.options).find("--binary") != std::string::npos;
+      // orbiform's own file of the same options, its encoding, axes and faces the output's.
       std::string options = made.substr(0, made.find(" --binary"));
-      ASSERT_EQ(
-          runOrbiform(dir, options + (binary ? " --binary" : "") + " --output=" + direct, answers),
-          0);
+      for (const char* option : {"--binary", "--up=y", "--triangles"}) {
+        if (std::string(c.options).find(option) != std::string::npos) {
+          options += std::string(" ") + option;
+        }
+      }
+      ASSERT_EQ(runOrbiform(dir, options + " --output=" + direct, answers), 0);
       EXPECT_TRUE(readFile(dir.path() / out) == readFile(dir.path() / direct));
     } else if (c.same == Same::faces) {
       ASSERT_EQ(
