@@ -113,12 +113,13 @@ void SdlWindow::Destroy::operator()(SDL_Texture* texture) const {
 }
 
 std::unique_ptr<SdlWindow> SdlWindow::open(bool realDisplayOnly, std::string_view documentPath) {
+  // Its X11 watch first, which takes Xlib's errors before SDL starts.
+  std::unique_ptr<SdlWindow> window(new SdlWindow);
   // Interrupt signals stay the program's own business.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     return nullptr;
   }
-  std::unique_ptr<SdlWindow> window(new SdlWindow);
   window->m_video = std::make_unique<Video>();
   // Where no display answers, SDL falls back to drivers that show nothing and read no keys:
   // only a real display counts, otherwise the text stream takes over.

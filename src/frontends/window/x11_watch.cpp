@@ -43,14 +43,21 @@ int onConnectionError(Display* /*display*/) {
 
 }  // namespace
 
+X11Watch::X11Watch() {
+  ErrorHandlerState& state = handlerState();
+  state.window = 0;
+  state.gone = false;
+  state.previous = XSetErrorHandler(onError);
+}
+
 X11Watch::~X11Watch() {
+  ErrorHandlerState& state = handlerState();
+  XSetErrorHandler(state.previous.load());
   if (m_watching) {
-    ErrorHandlerState& state = handlerState();
-    XSetErrorHandler(state.previous.load());
     XSetIOErrorHandler(state.previousConnection.load());
-    state.window = 0;
-    state.gone = false;
   }
+  state.window = 0;
+  state.gone = false;
 }
 
 void X11Watch::watch(SDL_Window* window) {
@@ -62,7 +69,6 @@ void X11Watch::watch(SDL_Window* window) {
   ErrorHandlerState& state = handlerState();
   state.window = info.info.x11.window;
   state.gone = false;
-  state.previous = XSetErrorHandler(onError);
   state.previousConnection = XSetIOErrorHandler(onConnectionError);
   XSetIOErrorExitHandler(
       info.info.x11.display, [](Display* display, void* watch) { connectionLost(display, watch); },

@@ -11,7 +11,10 @@ namespace orbiform {
 // Xlib's default handlers, which print and exit. Does nothing on other video drivers.
 class X11Watch {
  public:
-  X11Watch() = default;
+  // Takes Xlib's error handler from now on. Made before SDL starts: SDL puts back the handler
+  // it found as it quits, before it closes the display, so the errors the closing still reads
+  // (requests that named the window after it was gone) come here, not to Xlib's own handler.
+  X11Watch();
   ~X11Watch();
   X11Watch(const X11Watch&) = delete;
   X11Watch& operator=(const X11Watch&) = delete;
