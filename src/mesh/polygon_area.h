@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <span>
 
 #include "mesh/polygon_geometry.h"
@@ -105,6 +107,60 @@ inline bool hasNoArea(std::span<const Vertex> corners) {
         corners.size(), [&](std::size_t i) { return minus(corners[i], corners[0]); });
   }
   return area_detail::hasNoAreaAtAnyScale(corners);
+}
+
+// A corner whose coordinates are whole numbers of less than 2^24 in size. Of such corners every
+// offset, product and sum that hasNoArea forms is exact in double, and its test is exact but
+// for the normal's length: hasNoWholeArea reaches its answer in integers, bit for bit.
+struct WholeCorner {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::int32_t z = 0;
+};
+
+inline std::optional<WholeCorner> wholeCornerOf(const Vertex& p) {
+  constexpr double bound = 0x1p24;
+  const auto whole = [](double v) {
+    return std::abs(v) < bound && static_cast<double>(static_cast<std::int32_t>(v)) == v;
+  };
+  if (!whole(p.x) || !whole(p.y) || !whole(p.z)) {
+    return std::nullopt;
+  }
+  return WholeCorner{static_cast<std::int32_t>(p.x), static_cast<std::int32_t>(p.y),
+                     static_cast<std::int32_t>(p.z)};
+}
+
+// hasNoArea of the same corners (three or four), made from wholeCornerOf's values.
+inline bool hasNoWholeArea(std::span<const WholeCorner> corners) {
+  struct Offset {
+    std::int64_t x;
+    std::int64_t y;
+    std::int64_t z;
+  };
+  const WholeCorner& origin = corners[0];
+  const auto offsetOf = [&](const WholeCorner& p) {
+    return Offset{std::int64_t{p.x} - origin.x, std::int64_t{p.y} - origin.y,
+                  std::int64_t{p.z} - origin.z};
+  };
+  const auto square = [](const Offset& d) { return d.x * d.x + d.y * d.y + d.z * d.z; };
+  Offset previous = offsetOf(corners[1]);
+  std::int64_t size = square(previous);
+  Offset normal{0, 0, 0};
+  for (std::size_t i = 2; i < corners.size(); ++i) {
+    const Offset current = offsetOf(corners[i]);
+    normal.x += previous.y * current.z - previous.z * current.y;
+    normal.y += previous.z * current.x - previous.x * current.z;
+    normal.z += previous.x * current.y - previous.y * current.x;
+    size = std::max(size, square(current));
+    previous = current;
+  }
+  if (normal.x == 0 && normal.y == 0 && normal.z == 0) {
+    return true;
+  }
+  // The one rounded step, the normal's square length, as hasNoArea takes it.
+  const Vertex n{static_cast<double>(normal.x), static_cast<double>(normal.y),
+                 static_cast<double>(normal.z)};
+  return std::sqrt(dot(n, n)) <= 1e-12 * static_cast<double>(size);
 }
 
 }  // namespace orbiform

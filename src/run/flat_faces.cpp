@@ -4,11 +4,14 @@
 #include <chrono>
 #include <exception>
 #include <new>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "mesh/polygon_area.h"
 #include "mesh/polygon_faces.h"
+#include "mesh/polygon_geometry.h"
+#include "mesh/shape_layout.h"
 #include "run/sphere_mesh.h"
 #include "system/interrupts.h"
 
@@ -24,7 +27,9 @@ class FlatFaceCount {
 
   FlatFaceCount(const SphereSettings& settings, const formats::FormatRow& row,
                 const std::atomic<bool>* stop)
-      : m_lookup(settings, Texturing::none),
+      : m_layout(settings),
+        m_surface(m_layout.surfaceVertices()),
+        m_lookup(settings, Texturing::none),
         m_triangles(row.facesAsTriangles),
         m_floats(row.floatPositions),
         m_stop(stop) {}
@@ -40,24 +45,29 @@ class FlatFaceCount {
         throw Stopped{};
       }
     }
-    std::array<Vertex, 4> points{};
     const std::size_t size = corners.size();
+    // Copied: a later corner may take an earlier one's place among those kept.
+    std::array<WholeCorner, 4> whole{};
+    bool allWhole = true;
     for (std::size_t i = 0; i < size; ++i) {
-      points[i] = positionOf(static_cast<std::uint64_t>(corners[i]));
+      const Kept& kept = keptOf(static_cast<std::uint64_t>(corners[i]));
+      whole[i] = kept.corner;
+      allWhole = allWhole && kept.whole;
     }
     // Each face judged from the corner a check starts from, in the world file's order (the
     // measure is the same in any order but for rounding): a whole polygon as it stands; a
     // triangle of the fan around the first corner of the counter-clockwise polygon, (d, c, b)
     // of (a, b, c, d), turned back to (b, c, d).
-    if (!m_triangles) {
-      m_flat += hasNoArea(std::span<const Vertex>(points.data(), size)) ? 1U : 0U;
+    if (allWhole) {
+      judge(whole, size, [](std::span<const WholeCorner> face) { return hasNoWholeArea(face); });
       return;
     }
-    const Vertex& apex = points[size - 1];
-    for (std::size_t i = 1; i + 1 < size; ++i) {
-      const std::array<Vertex, 3> triangle{points[size - 2 - i], points[size - 1 - i], apex};
-      m_flat += hasNoArea(triangle) ? 1U : 0U;
+    // Looked up again: the values are the same, kept or worked out anew.
+    std::array<Vertex, 4> points;
+    for (std::size_t i = 0; i < size; ++i) {
+      points[i] = keptOf(static_cast<std::uint64_t>(corners[i])).position;
     }
+    judge(points, size, [](std::span<const Vertex> face) { return hasNoArea(face); });
   }
 
   std::uint64_t flat() const { return m_flat; }
@@ -66,25 +76,86 @@ class FlatFaceCount {
   // A corner is shared by up to four polygons, from two bands: the positions of the last
   // vertices worked out are kept by number, as many as two rings of a few thousand meridians.
   static constexpr std::size_t keptPositions = std::size_t{1} << 14;
+  // With its whole form where it has one (wholeCornerOf), which the most faces are judged by.
   struct Kept {
     std::uint64_t vertex = ~std::uint64_t{0};
     Vertex position{};
+    WholeCorner corner{};
+    bool whole = false;
   };
 
-  Vertex positionOf(std::uint64_t vertex) {
+  template <typename Corner, typename Test>
+  void judge(const std::array<Corner, 4>& points, std::size_t size, Test&& test) {
+    if (!m_triangles) {
+      m_flat += test(std::span<const Corner>(points.data(), size)) ? 1U : 0U;
+      return;
+    }
+    const Corner& apex = points[size - 1];
+    for (std::size_t i = 1; i + 1 < size; ++i) {
+      const std::array<Corner, 3> triangle{points[size - 2 - i], points[size - 1 - i], apex};
+      m_flat += test(triangle) ? 1U : 0U;
+    }
+  }
+
+  // A ring's positions worked out at once, as the pass makes them (no place found from a
+  // number), where it has no more points than the bound; the two rings of a band are held.
+  static constexpr std::uint64_t keptRingPoints = 8192;
+  struct KeptRing {
+    std::uint64_t start = 0;
+    std::uint64_t points = 0;  // none yet
+    std::vector<Kept> corners;
+  };
+
+  const Kept& keptOf(std::uint64_t vertex) {
+    for (const KeptRing& ring : m_rings) {
+      if (vertex - ring.start < ring.points) {
+        return ring.corners[static_cast<std::size_t>(vertex - ring.start)];
+      }
+    }
+    return keptAnew(vertex);
+  }
+
+  // Out of line: the rare way, kept off the common one's path.
+  [[gnu::noinline]] const Kept& keptAnew(std::uint64_t vertex) {
+    if (vertex < m_surface) {
+      const ShapeLayout::Place place = m_layout.placeOf(vertex);
+      const Index points = m_layout.poleRing(place.ring) ? Index{1} : m_layout.ringPoints();
+      if (points <= keptRingPoints) {
+        KeptRing& ring = m_rings[m_nextRing];
+        m_nextRing = 1 - m_nextRing;
+        ring.start = static_cast<std::uint64_t>(m_layout.ringStart(place.ring));
+        ring.points = static_cast<std::uint64_t>(points);
+        ring.corners.resize(static_cast<std::size_t>(points));
+        for (std::uint64_t meridian = 0; meridian < ring.points; ++meridian) {
+          Kept& kept = ring.corners[static_cast<std::size_t>(meridian)];
+          kept.vertex = ring.start + meridian;
+          keep(kept, m_lookup.ringValueOf(static_cast<double>(place.ring), meridian));
+        }
+        return ring.corners[static_cast<std::size_t>(vertex - ring.start)];
+      }
+    }
     Kept& kept = m_kept[static_cast<std::size_t>(vertex) & (keptPositions - 1)];
     if (kept.vertex != vertex) {
       kept.vertex = vertex;
-      if (m_floats) {
-        const std::array<float, 3> point = m_lookup.position(vertex);
-        kept.position = {point[0], point[1], point[2]};
-      } else {
-        kept.position = m_lookup.valueOf(vertex);
-      }
+      keep(kept, m_lookup.valueOf(vertex));
     }
-    return kept.position;
+    return kept;
   }
 
+  // The position as the row stores it.
+  void keep(Kept& kept, const Vertex& value) const {
+    if (m_floats) {
+      kept.position = widened(floatsOf(value));
+    } else {
+      kept.position = value;
+    }
+    const std::optional<WholeCorner> corner = wholeCornerOf(kept.position);
+    kept.whole = corner.has_value();
+    kept.corner = corner.value_or(WholeCorner{});
+  }
+
+  ShapeLayout m_layout;
+  Index m_surface;
   SphereLookup m_lookup;
   bool m_triangles;
   bool m_floats;
@@ -92,6 +163,8 @@ class FlatFaceCount {
   std::uint64_t m_polygons = 0;
   std::uint64_t m_flat = 0;
   std::vector<Kept> m_kept = std::vector<Kept>(keptPositions);
+  std::array<KeptRing, 2> m_rings{};
+  std::size_t m_nextRing = 0;
 };
 
 }  // namespace

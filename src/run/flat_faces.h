@@ -15,7 +15,8 @@ namespace orbiform {
 
 // How many faces of the file have no area (hasNoArea, the rule wld check judges by): the
 // polygons as the row holds them, whole or as the fans of their triangles, at the positions it
-// stores. A pass of the polygons alone, each corner worked out anew from its number; `stop`,
+// stores. A pass of the polygons alone, each ring's corners worked out once and judged in
+// integers where their whole values allow (hasNoWholeArea), else by hasNoArea; `stop`,
 // when set, breaks it off (the count is then of no use). Throws Interrupted when an interrupt
 // comes, on the run's thread.
 std::uint64_t facesWithoutArea(const SphereSettings& settings, const formats::FormatRow& row,

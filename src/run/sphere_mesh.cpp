@@ -17,12 +17,12 @@ double unsigned0(double value) {
   return value == 0.0 ? 0.0 : value;
 }
 
+}  // namespace
+
 std::array<float, 3> floatsOf(const Vertex& vertex) {
   return {static_cast<float>(unsigned0(vertex.x)), static_cast<float>(unsigned0(vertex.y)),
           static_cast<float>(unsigned0(vertex.z))};
 }
-
-}  // namespace
 
 Texturing texturingOf(const formats::WriterOptions& options, const formats::WriterNeeds& needs) {
   if (!options.uv) {
@@ -129,6 +129,14 @@ Vertex SphereLookup::valueOf(std::uint64_t vertex) const {
   double cosinePhi;
   m_angles.of(place.meridian, sinePhi, cosinePhi);
   return ringPoint(shapeOf(place.ring), sinePhi, cosinePhi, m_geometry.wholeNumbers,
+                   m_geometry.placement);
+}
+
+Vertex SphereLookup::ringValueOf(double ring, std::uint64_t meridian) const {
+  double sinePhi;
+  double cosinePhi;
+  m_angles.of(meridian, sinePhi, cosinePhi);
+  return ringPoint(shapeOf(ring), sinePhi, cosinePhi, m_geometry.wholeNumbers,
                    m_geometry.placement);
 }
 

@@ -49,6 +49,9 @@ class SphereLookup final : public formats::VertexLookup {
   std::array<float, 3> position(std::uint64_t vertex) const override;
   // The vertex's value as the world file holds it, 64-bit.
   Vertex valueOf(std::uint64_t vertex) const;
+  // The value of meridian `meridian` of ring `ring` (0 ... latitudeLines; a pole is meridian 0
+  // of its ring), as valueOf gives it for that vertex.
+  Vertex ringValueOf(double ring, std::uint64_t meridian) const;
   std::array<float, 3> normal(std::uint64_t vertex) const override;
   std::array<float, 2> texture(std::uint64_t point) const override;
   std::uint64_t normalsBeyondVertices() const override;
@@ -89,6 +92,9 @@ class SphereLookup final : public formats::VertexLookup {
   static constexpr std::size_t keptPositions = std::size_t{1} << 14;
   mutable std::vector<KeptPosition> m_positions;
 };
+
+// A value as a position of 32-bit floats holds it (a zero without its sign).
+std::array<float, 3> floatsOf(const Vertex& vertex);
 
 // The room of a vertex's three coordinate texts, each in the world file's list form: the one
 // text buffer of every maker of the sphere's lines. z's text is kept from the vertex before: a

@@ -1398,6 +1398,19 @@ TEST(DirectMesh, AWarningCountsTheFacesWithoutAreaAsTheCheckDoes) {
       {"--radius=2 --longitude=30 --latitude=15 --type=1 --zone=north --closed", true},
       {"--radius=127 --longitude=30 --latitude=15 --type=1", false},
       {"--radius=1 --longitude=30 --latitude=15 --type=2", false},
+      // Rings of more points than are kept a ring at a time.
+      {"--radius=1 --longitude=8193 --latitude=3 --type=1", true},
+      // Odd meridians, an even count of bands; a sector's fans and discs.
+      {"--radius=1 --longitude=7 --latitude=4 --type=1", true},
+      {"--radius=3 --longitude=31 --latitude=16 --type=1 --sector=-90,45 --closed", true},
+      {"--radius=3 --longitude=12 --latitude=6 --type=1 --sector=0,90 --closed --triangles", true},
+      // Whole values past 2^24 (the corners on both sides of it), past 2^53 and past 2^63; a
+      // tall sphere whose huge heights and small rings leave faces in a line.
+      {"--radius=16777216 --longitude=30 --latitude=15 --type=1", false},
+      {"--radius=1e17 --longitude=30 --latitude=15 --type=1", false},
+      {"--radius=1e20 --longitude=30 --latitude=15 --type=1 --closed --zone=0,90", false},
+      {"--radius=1 --longitude=30 --latitude=15 --type=1 --scale=1,1,1e20", true},
+      {"--radius=4 --longitude=30 --latitude=15 --type=1 --scale=1,1,3e6", true},
   };
   for (const auto& c : cases) {
     for (const char* name : {"a.wld", "a.obj", "a.ply", "a.stl", "a.glb", "a.gltf"}) {
