@@ -220,7 +220,8 @@ py::dict countFile(const py::object& target, double radius, double longitude,
   return out;
 }
 
-std::string checkFile(const py::object& target, const std::optional<py::function>& progress) {
+std::string checkFile(const py::object& target, const std::optional<py::function>& progress,
+                      bool open) {
   const std::string path = pathOf(target);
   std::string report;
   withoutGil([&](const orbiform::StopCallback& stop) {
@@ -231,7 +232,7 @@ std::string checkFile(const py::object& target, const std::optional<py::function
         (*progress)(at.pass, at.passes, at.done, at.total);
       };
     }
-    report = orbiform::check(path, shown, stop);
+    report = orbiform::check(path, shown, stop, orbiform::CheckOptions{open});
   });
   return report;
 }
@@ -250,5 +251,6 @@ PYBIND11_MODULE(_orbiform, module) {
              py::arg("longitude") = 30.0, py::arg("latitude") = py::none(), py::arg("type") = 1.0);
   module.def("counts", &countFile, py::arg("path") = py::none(), py::arg("radius") = 127.0,
              py::arg("longitude") = 30.0, py::arg("latitude") = py::none(), py::arg("type") = 1.0);
-  module.def("check", &checkFile, py::arg("path"), py::arg("progress") = py::none());
+  module.def("check", &checkFile, py::arg("path"), py::arg("progress") = py::none(),
+             py::arg("open") = false);
 }

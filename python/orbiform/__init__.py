@@ -102,10 +102,14 @@ def counts(path=None, radius=127.0, longitude=30.0, latitude=None, type=1, **opt
     return _orbiform.counts(path, radius, longitude, latitude, type, **options)
 
 
-def check(path, progress: Optional[Callable[[int, int, int, int], None]] = None) -> Dict[str, Any]:
+def check(
+    path, progress: Optional[Callable[[int, int, int, int], None]] = None, open: bool = False
+) -> Dict[str, Any]:
     """``wld check --json``'s report of the mesh in a file, as a dict.
 
-    ``progress`` is called now and then with (pass, passes, done, total). A file that cannot
+    ``progress`` is called now and then with (pass, passes, done, total). ``open=True`` judges
+    as ``wld check --open``: open edges are no fault and their boundary loops are counted, so
+    a dome is sound. A file that cannot
     be read is an ``OSError``; one that is not what its format says, a ``ValueError``.
     """
-    return _json.loads(_orbiform.check(path, progress))
+    return _json.loads(_orbiform.check(path, progress, bool(open)))

@@ -196,7 +196,7 @@ void write(const Settings& settings, int fd, const StopCallback& stop) {
 }
 
 std::string check(const std::string& path, const CheckProgressCallback& progress,
-                  const StopCallback& stop) {
+                  const StopCallback& stop, const CheckOptions& judging) {
   if (std::optional<std::string> refusal = library::nameRefusal(path)) {
     throw SettingsError(*refusal);
   }
@@ -205,6 +205,7 @@ std::string check(const std::string& path, const CheckProgressCallback& progress
   library::StopPoll poll(stop);
   poll.ask();
   wld::CheckOptions options;
+  options.openAllowed = judging.open;
   options.progress = [&](const wld::CheckProgress& at) {
     if (progress) {
       progress({at.pass, at.passes, at.done, at.total});

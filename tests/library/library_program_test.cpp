@@ -193,6 +193,36 @@ TEST(LibraryAgainstProgram, WritesTheProgramsTexturedFilesAndMaterials) {
   EXPECT_EQ(folder.listing(), "");
 }
 
+// A dome made through the library has open edges around its rim: faults to a plain check,
+// sound with open edges allowed, its one rim counted as a boundary loop.
+TEST(LibraryAgainstProgram, ChecksADomeAsWldCheckOpenDoes) {
+  ScratchFolder folder;
+  orbiform::Settings dome = settingsOf(3, 8, 4, 3);
+  dome.zone = std::array<double, 2>{0, 90};
+  const struct {
+    const char* name;
+    bool open;
+    const char* status;
+    const char* loops;  // the report's boundaryLoops line, or none
+  } cases[] = {
+      {"d.wld", false, "faults", nullptr},
+      {"d.wld", true, "sound", "\"boundaryLoops\": 1,"},
+      {"d.obj", false, "faults", nullptr},
+      {"d.obj", true, "sound", "\"boundaryLoops\": 1,"},
+      {"d.stl", true, "sound", "\"boundaryLoops\": 1,"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.open ? " open" : ""));
+    const std::string path = (folder.path() / c.name).string();
+    orbiform::write(dome, path);
+    const std::string report = orbiform::check(path, {}, {}, {.open = c.open});
+    EXPECT_NE(report.find("\"status\": \"" + std::string(c.status) + "\""), std::string::npos)
+        << report;
+    EXPECT_EQ(report.find("\"boundaryLoops\""), c.loops ? report.find(c.loops) : std::string::npos)
+        << report;
+  }
+}
+
 TEST(LibraryAgainstProgram, CountsAsTheExampleSays) {
   orbiform::Settings s;
   s.longitude = 64;

@@ -106,3 +106,19 @@ def test_a_write_that_fails_leaves_the_earlier_file(tmp_path):
         os.chmod(tmp_path, 0o700)
     assert path.read_bytes() == b"earlier"
     assert os.listdir(tmp_path) == ["s.obj"]
+
+
+@pytest.mark.parametrize("name", ["d.wld", "d.ply", "d.glb"])
+def test_a_dome_is_sound_with_open_edges_allowed(tmp_path, name):
+    import json
+    import subprocess
+
+    from conftest import WLD
+
+    path = tmp_path / name
+    orbiform.write(path, 3, 8, 4, 3, zone="north")
+    assert orbiform.check(path)["status"] == "faults"
+    report = orbiform.check(path, open=True)
+    wld = subprocess.run([WLD, "check", "--open", "--json", str(path)], capture_output=True, check=False)
+    assert report == json.loads(wld.stdout)
+    assert (report["status"], report["boundaryLoops"]) == ("sound", 1)

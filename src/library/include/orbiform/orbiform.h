@@ -169,10 +169,15 @@ struct CheckProgress {
 };
 using CheckProgressCallback = std::function<void(const CheckProgress&)>;
 
+// How a check judges, as wld check's options.
+struct CheckOptions {
+  bool open = false;  // --open: open edges are no fault, their boundary loops counted
+};
+
 // Judges the mesh in a file (a world file, or OBJ, PLY, STL, glb or .gltf by its name) as wld check
 // does, and returns its report as wld check --json prints it. Throws IoError for a file that
 // cannot be read, MalformedFile for one that is not what its format says, Stopped.
 ORBIFORM_API std::string check(const std::string& path, const CheckProgressCallback& progress = {},
-                               const StopCallback& stop = {});
+                               const StopCallback& stop = {}, const CheckOptions& judging = {});
 
 }  // namespace orbiform
