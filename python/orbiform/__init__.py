@@ -37,6 +37,15 @@ class Mesh:
         return f"Mesh({len(self.vertices)} vertices, {len(self.faces)} faces)"
 
 
+def _numbers(radius, longitude, latitude, type):
+    """The four answers as given, refusing a bool: the program takes none for a number, and
+    Python would take True as 1."""
+    for name, value in (("radius", radius), ("longitude", longitude), ("latitude", latitude), ("type", type)):
+        if isinstance(value, bool):
+            raise TypeError(f"{name} takes a number, not {value}")
+    return radius, longitude, latitude, type
+
+
 def sphere(
     radius: float = 127.0,
     longitude: float = 30.0,
@@ -64,10 +73,7 @@ def sphere(
     """
     return Mesh(
         _orbiform.sphere(
-            radius,
-            longitude,
-            latitude,
-            type,
+            *_numbers(radius, longitude, latitude, type),
             triangles=triangles,
             uv=uv,
             normals=normals,
@@ -92,14 +98,14 @@ def write(path, radius=127.0, longitude=30.0, latitude=None, type=1, **options) 
     whole beside it and renamed into place: a write that fails or is interrupted (Ctrl-C)
     leaves an earlier file as it was.
     """
-    _orbiform.write(path, radius, longitude, latitude, type, **options)
+    _orbiform.write(path, *_numbers(radius, longitude, latitude, type), **options)
 
 
 def counts(path=None, radius=127.0, longitude=30.0, latitude=None, type=1, **options) -> Dict[str, Any]:
     """What the file of these settings holds, by arithmetic alone: ``vertices``, ``polygons``
     (triangles in STL and glTF), ``triangles`` (a quadrilateral counting two) and ``bytes``
     where known before it is made (else None)."""
-    return _orbiform.counts(path, radius, longitude, latitude, type, **options)
+    return _orbiform.counts(path, *_numbers(radius, longitude, latitude, type), **options)
 
 
 def check(

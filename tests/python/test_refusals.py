@@ -55,6 +55,26 @@ def test_a_half_by_its_name_is_its_zone():
         orbiform.sphere(zone="east")
 
 
+@pytest.mark.parametrize(
+    "call",
+    [orbiform.sphere, lambda **o: orbiform.write("x.ply", **o), lambda **o: orbiform.counts("x.ply", **o)],
+)
+@pytest.mark.parametrize(
+    "settings, words",
+    [
+        ({"radius": True}, "radius takes a number, not True"),
+        ({"longitude": True}, "longitude takes a number, not True"),
+        ({"latitude": False}, "latitude takes a number, not False"),
+        ({"type": True}, "type takes a number, not True"),
+    ],
+)
+def test_a_bool_is_no_number(tmp_path, monkeypatch, call, settings, words):
+    monkeypatch.chdir(tmp_path)
+    with pytest.raises(TypeError, match=words):
+        call(**settings)
+    assert list(tmp_path.iterdir()) == []
+
+
 @pytest.mark.parametrize("call", [orbiform.sphere, lambda **o: orbiform.write("x.ply", **o)])
 def test_words_the_module_does_not_take(call):
     with pytest.raises(ValueError, match="up takes 'y' or 'z', not 'x'"):
