@@ -424,22 +424,27 @@ void writeFromWorld(RereadableSource& input, Format to, ByteSink& out,
 
 // What a conversion into `to` leaves out of what the input holds, in a sentence; empty when it
 // leaves nothing out. `byVertex` is what the reader gives a vertex at a time.
-std::string leftOutWarning(bool attributes, const VertexExtras& byVertex, const VertexExtras& kept,
-                           Format to) {
+std::string leftOutWarning(bool attributes, const VertexExtras& held, const VertexExtras& byVertex,
+                           const VertexExtras& kept, Format to) {
   const std::string never = " (materials and images are never carried)";
   const std::string_view shown = rowOf(to).shown;
+  const auto naming = [](bool texture, bool normals) -> std::string {
+    return texture && normals ? "texture coordinates and normals"
+           : texture          ? "texture coordinates"
+                              : "normals";
+  };
   if (attributes && !byVertex.texture && !byVertex.normals) {
-    return "its texture coordinates and normals are not carried into " + std::string(shown) +
-           ": they are carried from a PLY file's vertices alone" + never;
+    // A reader that cannot tell which it holds has both named.
+    const bool both = !held.texture && !held.normals;
+    return "its " + naming(both || held.texture, both || held.normals) + " are not carried into " +
+           std::string(shown) + ": they are carried from a PLY file's vertices alone" + never;
   }
   const bool texture = byVertex.texture && !kept.texture;
   const bool normals = byVertex.normals && !kept.normals;
   if (!texture && !normals) {
     return {};
   }
-  const std::string named = texture && normals ? "texture coordinates and normals"
-                            : texture          ? "texture coordinates"
-                                               : "normals";
+  const std::string named = naming(texture, normals);
   return "its " + named + " are not carried: " + std::string(shown) + " holds " +
          (texture && normals ? "neither" : "none") + never;
 }
@@ -458,18 +463,20 @@ void convertThroughWorldFile(RereadableSource& input, Format from, Format to, By
   reading.progress = options.progress;
   const FormatRow& row = rowOf(to);
   bool attributes = false;
+  VertexExtras held;
   VertexExtras byVertex;
   CarriedExtras carried;
   readIntoWorld(
       input, from, *writer, reading,
       [&](const MeshInput& mesh) {
         attributes = mesh.carriesVertexAttributes();
+        held = mesh.attributesHeld();
         byVertex = mesh.extrasByVertex();
         carried.keep({byVertex.texture && row.uv.takes == Takes::yes,
                       byVertex.normals && row.normals.takes == Takes::yes});
       },
       &carried);
-  if (const std::string warning = leftOutWarning(attributes, byVertex, carried.kept(), to);
+  if (const std::string warning = leftOutWarning(attributes, held, byVertex, carried.kept(), to);
       !warning.empty() && options.warn) {
     options.warn(warning);
   }

@@ -97,7 +97,8 @@ class Placer {
     placement.blocks = positionBlocks();
     placement.triangles = trianglePrimitives();
     placement.accessors = std::move(m_placed);
-    placement.vertexAttributes = m_vertexAttributes;
+    placement.texture = m_texture;
+    placement.normals = m_normals;
     const auto fileAt = [&](const PlacedPrimitive& primitive) {
       return primitive.indices == noIndices ? 0 : placement.accessors[primitive.indices].at;
     };
@@ -193,7 +194,8 @@ class Placer {
       throw fault(at, "a primitive without positions");
     }
     m_json.forEachMember(*attributes, [&](std::string_view name, std::uint64_t) {
-      m_vertexAttributes = m_vertexAttributes || name == "NORMAL" || name.starts_with("TEXCOORD_");
+      m_texture = m_texture || name.starts_with("TEXCOORD_");
+      m_normals = m_normals || name == "NORMAL";
     });
     PrimitiveRef primitive;
     primitive.at = static_cast<std::uint32_t>(at);
@@ -449,7 +451,8 @@ class Placer {
   At m_buffers, m_views, m_accessors;
   std::uint64_t m_bufferCount = 0, m_viewCount = 0, m_accessorCount = 0, m_meshCount = 0;
   std::optional<std::uint64_t> m_firstBuffer;
-  bool m_vertexAttributes = false;
+  bool m_texture = false;
+  bool m_normals = false;
   std::vector<PrimitiveRef> m_primitives;
   // In the accessors' order, by number.
   std::vector<AccessorRef> m_accessorRefs;

@@ -41,8 +41,9 @@ struct GltfPlacement {
   std::vector<PlacedAccessor> accessors;
   std::vector<PositionBlock> blocks;
   std::vector<PlacedPrimitive> triangles;
-  // Whether a primitive has normals or texture coordinates.
-  bool vertexAttributes = false;
+  // Whether a primitive has texture coordinates, and whether one has normals.
+  bool texture = false;
+  bool normals = false;
 };
 
 // Places the mesh's data of `json`, the JSON chunk at `jsonAt` in the file, in the binary chunk

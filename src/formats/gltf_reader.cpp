@@ -172,7 +172,8 @@ class GlbInput final : public MeshInput {
     return counts;
   }
 
-  bool carriesVertexAttributes() const override { return m_data.vertexAttributes; }
+  bool carriesVertexAttributes() const override { return m_data.texture || m_data.normals; }
+  VertexExtras attributesHeld() const override { return {m_data.texture, m_data.normals}; }
 
   void readVertices(const VertexTaker& take) override {
     m_source.rewind();

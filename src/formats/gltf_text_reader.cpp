@@ -483,6 +483,7 @@ class GltfInput final : public MeshInput {
     return inFile(*m_view, [&] { return m_mesh->count(); });
   }
   bool carriesVertexAttributes() const override { return m_mesh->carriesVertexAttributes(); }
+  VertexExtras attributesHeld() const override { return m_mesh->attributesHeld(); }
 
  private:
   GltfScan m_scan;

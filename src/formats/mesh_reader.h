@@ -101,6 +101,8 @@ class MeshInput {
   // Whether a point may then stand as several vertices, one for each texture point or normal,
   // so that a surface is judged by position: an OBJ too, as one made from a PLY holds them.
   virtual bool repeatsPointsForAttributes() const { return carriesVertexAttributes(); }
+  // Which of them it holds, once counted.
+  virtual VertexExtras attributesHeld() const { return extrasByVertex(); }
   // The texture points and normals it gives a vertex at a time, once counted; readVertices
   // then reads past them, readVerticesWithExtras judges and gives them.
   virtual VertexExtras extrasByVertex() const { return {}; }

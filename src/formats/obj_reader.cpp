@@ -50,8 +50,10 @@ class ObjInput final : public MeshInput {
       }
       if (word == "v") {
         ++counts.vertices;
-      } else if (word == "vt" || word == "vn") {
-        m_attributes = true;
+      } else if (word == "vt") {
+        m_held.texture = true;
+      } else if (word == "vn") {
+        m_held.normals = true;
       } else if (word == "f") {
         std::size_t corners = 0;
         while (input.nextWord(word)) {
@@ -64,7 +66,8 @@ class ObjInput final : public MeshInput {
     return counts;
   }
   // Texture points and normals, which OBJ holds apart from the vertices.
-  bool carriesVertexAttributes() const override { return m_attributes; }
+  bool carriesVertexAttributes() const override { return m_held.texture || m_held.normals; }
+  VertexExtras attributesHeld() const override { return m_held; }
 
   void readPolygons(const PolygonTaker& take) override {
     m_source.rewind();
@@ -122,7 +125,7 @@ class ObjInput final : public MeshInput {
 
   RereadableSource& m_source;
   std::uint64_t m_vertices = 0;
-  bool m_attributes = false;
+  VertexExtras m_held;
 };
 
 }  // namespace

@@ -1281,13 +1281,19 @@ TEST(WldProgram, TexturePointsAndNormalsAreCarriedWhereTheOutputHoldsThem) {
        "its texture coordinates and normals are not carried into glTF: they are carried from a "
        "PLY file's vertices alone" +
            never},
+      {"--uv", "obj", "glb", "", Same::world,
+       "its texture coordinates are not carried into glTF: they are carried from a PLY file's "
+       "vertices alone" +
+           never},
+      {"--normals", "obj", "ply", "", Same::world,
+       "its normals are not carried into PLY: they are carried from a PLY file's vertices alone" +
+           never},
       {"--uv", "glb", "ply", "", Same::world,
-       "its texture coordinates and normals are not carried into PLY: they are carried from a "
-       "PLY file's vertices alone" +
+       "its texture coordinates are not carried into PLY: they are carried from a PLY file's "
+       "vertices alone" +
            never},
       {"--normals", "gltf", "obj", "", Same::world,
-       "its texture coordinates and normals are not carried into OBJ: they are carried from a "
-       "PLY file's vertices alone" +
+       "its normals are not carried into OBJ: they are carried from a PLY file's vertices alone" +
            never},
       {"", "ply", "obj", "", Same::world, ""},
   };
