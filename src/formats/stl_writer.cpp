@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "formats/convert_error.h"
@@ -48,6 +49,22 @@ std::array<float, 3> turned(const VertexLookup& lookup, std::uint64_t corner, Up
   return point;
 }
 
+// The polygon's fan of triangles around its first corner, each handed to `facet` as its corners.
+template <typename Facet>
+void forEachFacet(const VertexLookup& lookup, UpAxis up, std::span<const std::uint64_t> corners,
+                  Facet&& facet) {
+  if (corners.size() < 3) {
+    return;
+  }
+  const std::array<float, 3> a = turned(lookup, corners[0], up);
+  std::array<float, 3> c = turned(lookup, corners[1], up);
+  forEachFanTriangle(corners.size(), [&](std::size_t, std::size_t, std::size_t next) {
+    const std::array<float, 3> b = c;
+    c = turned(lookup, corners[next], up);
+    facet(a, b, c);
+  });
+}
+
 std::string headerOf(const MeshSummary& summary) {
   std::string header(stlHeader, sizeof stlHeader);
   const auto count = static_cast<std::uint32_t>(summary.triangles);
@@ -67,8 +84,7 @@ class StlWriter final : public MeshWriter {
     m_lookup = &lookup;
     m_countLater = !summary.whole;
     requireStlFits(summary, m_options);
-    m_buffer.append({stlHeader, sizeof stlHeader});
-    m_buffer.appendRaw(static_cast<std::uint32_t>(summary.triangles));
+    m_buffer.append(headerOf(summary));
   }
 
   void vertex(const MeshVertex&) override {}
@@ -78,13 +94,10 @@ class StlWriter final : public MeshWriter {
     if (corners.size() < 3) {
       return;
     }
-    const std::array<float, 3> a = turned(corners[0]);
-    std::array<float, 3> c = turned(corners[1]);
-    forEachFanTriangle(corners.size(), [&](std::size_t, std::size_t, std::size_t next) {
-      const std::array<float, 3> b = c;
-      c = turned(corners[next]);
-      m_buffer.commit(appendFacet(m_buffer.reserve(50), a, b, c));
-    });
+    forEachFacet(*m_lookup, m_options.up, corners,
+                 [&](const auto& a, const auto& b, const auto& c) {
+                   m_buffer.commit(appendFacet(m_buffer.reserve(50), a, b, c));
+                 });
     m_triangles += corners.size() - 2;
     requireTriangleCount(m_triangles);
   }
@@ -100,10 +113,6 @@ class StlWriter final : public MeshWriter {
   }
 
  private:
-  std::array<float, 3> turned(std::uint64_t corner) const {
-    return formats::turned(*m_lookup, corner, m_options.up);
-  }
-
   OutputBuffer m_buffer;
   WriterOptions m_options;
   const VertexLookup* m_lookup = nullptr;
@@ -134,14 +143,7 @@ class StlLineMaker final : public MeshLines {
   char* polygonLine(char* out, std::span<const std::uint64_t> corners,
                     std::span<const std::uint64_t>) const override {
     assert(corners.size() <= mostCorners);
-    if (corners.size() < 3) {
-      return out;
-    }
-    const std::array<float, 3> a = turned(m_lookup, corners[0], m_up);
-    std::array<float, 3> c = turned(m_lookup, corners[1], m_up);
-    forEachFanTriangle(corners.size(), [&](std::size_t, std::size_t, std::size_t next) {
-      const std::array<float, 3> b = c;
-      c = turned(m_lookup, corners[next], m_up);
+    forEachFacet(m_lookup, m_up, corners, [&](const auto& a, const auto& b, const auto& c) {
       out = appendFacet(out, a, b, c);
     });
     return out;
