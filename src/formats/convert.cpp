@@ -1,7 +1,6 @@
 #include "formats/convert.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "formats/progress_source.h"
 #include "formats/record_loop.h"
 #include "mesh/polygon_geometry.h"
+#include "system/private_temporary.h"
 #include "system/spill_file.h"
 #include "worldfile/world_file_reader.h"
 
@@ -453,9 +453,7 @@ std::string leftOutWarning(bool attributes, const VertexExtras& held, const Vert
 
 void convertThroughWorldFile(RereadableSource& input, Format from, Format to, ByteSink& out,
                              const ConvertOptions& options) {
-  const char* folder = std::getenv("TMPDIR");
-  SpillFile world =
-      SpillFile::create({folder != nullptr && *folder != '\0' ? folder : std::string("/tmp")});
+  SpillFile world = SpillFile::create({temporaryFolder()});
   SpillSink sink(world);
   const std::unique_ptr<MeshWriter> writer = makeWorldWriter(sink);
   // The input as it stands: --up, --normals and --triangles are the output's.

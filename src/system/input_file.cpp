@@ -20,9 +20,7 @@ constexpr std::string_view standardInputName = "standard input";
 
 // The copy goes to the temporary folder.
 Descriptor makeCopy(std::string_view name) {
-  const char* folder = std::getenv("TMPDIR");
-  Descriptor copy =
-      makePrivateTemporary(folder != nullptr && *folder != '\0' ? folder : "/tmp", "wld-");
+  Descriptor copy = makePrivateTemporary(temporaryFolder(), "wld-");
   if (!copy.isOpen()) {
     throw FileError::fromErrno("Cannot make a copy of", name, errno);
   }

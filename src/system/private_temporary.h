@@ -12,4 +12,7 @@ namespace orbiform {
 // open, with errno set, where neither can be made.
 Descriptor makePrivateTemporary(const std::string& folder, const char* prefix);
 
+// The folder for temporary files: TMPDIR when set, else /tmp.
+std::string temporaryFolder();
+
 }  // namespace orbiform

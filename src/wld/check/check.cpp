@@ -14,6 +14,7 @@
 #include "formats/mean_centre.h"
 #include "formats/record_loop.h"
 #include "system/interrupts.h"
+#include "system/private_temporary.h"
 #include "system/spill_file.h"
 #include "system/usable_cpus.h"
 #include "wld/check/edge_count.h"
@@ -441,8 +442,7 @@ std::vector<std::string> checkFolders(const CheckOptions& options) {
   if (!options.spillFolders.empty()) {
     return options.spillFolders;
   }
-  const char* folder = std::getenv("TMPDIR");
-  return {folder != nullptr && *folder != '\0' ? folder : "/tmp"};
+  return {temporaryFolder()};
 }
 
 CheckReport checkWorldFile(ByteSource& source, const CheckOptions& options) {
