@@ -99,9 +99,6 @@ class ClosingCopies {
   }
 
  private:
-  static constexpr std::array<LayoutSection, 4> closingSections{
-      LayoutSection::southDisc, LayoutSection::northDisc, LayoutSection::eastFan,
-      LayoutSection::westFan};
   static std::size_t faceOf(LayoutSection section) {
     return static_cast<std::size_t>(section) - static_cast<std::size_t>(LayoutSection::southDisc);
   }

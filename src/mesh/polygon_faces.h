@@ -111,8 +111,7 @@ void generatePolygons(const SphereSettings& settings, Writer& writer) {
   if (!layout.closing()) {
     return;
   }
-  for (const LayoutSection section : {LayoutSection::southDisc, LayoutSection::northDisc,
-                                      LayoutSection::eastFan, LayoutSection::westFan}) {
+  for (const LayoutSection section : closingSections) {
     if (layout.closes(section)) {
       const ShapeLayout::PolygonPlace place{
           section, section == LayoutSection::northDisc ? layout.lines() : 0, 0};

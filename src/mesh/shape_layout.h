@@ -30,6 +30,10 @@ namespace orbiform {
 //     ring 0:  0 1 2 3
 enum class LayoutSection { southCap, band, northCap, southDisc, northDisc, eastFan, westFan };
 inline constexpr std::size_t layoutSectionCount = 7;
+// The sections of the closing faces, in the order they are written.
+inline constexpr std::array<LayoutSection, 4> closingSections{
+    LayoutSection::southDisc, LayoutSection::northDisc, LayoutSection::eastFan,
+    LayoutSection::westFan};
 
 class ShapeLayout {
  public:

@@ -45,8 +45,7 @@ namespace {
 // The closing sections a shape has, in order: a flat normal each where they are held apart.
 std::uint64_t closingFaceOf(const ShapeLayout& layout, LayoutSection section) {
   std::uint64_t face = 0;
-  for (const LayoutSection before : {LayoutSection::southDisc, LayoutSection::northDisc,
-                                     LayoutSection::eastFan, LayoutSection::westFan}) {
+  for (const LayoutSection before : closingSections) {
     if (before == section) {
       return face;
     }
@@ -144,8 +143,7 @@ std::array<float, 3> SphereLookup::normal(std::uint64_t vertex) const {
   if (m_normalsApart && vertex >= m_passLines) {
     // The closing faces' own, in the order of their sections.
     std::uint64_t face = vertex - m_passLines;
-    for (const LayoutSection section : {LayoutSection::southDisc, LayoutSection::northDisc,
-                                        LayoutSection::eastFan, LayoutSection::westFan}) {
+    for (const LayoutSection section : closingSections) {
       if (m_layout.closes(section) && face-- == 0) {
         const Vertex flat = m_copies->normalOf(section);
         return {static_cast<float>(flat.x), static_cast<float>(flat.y), static_cast<float>(flat.z)};
