@@ -385,6 +385,15 @@ Ending run(const orbiform::CommandLine& line, orbiform::RunRequest request,
       return {};
     }
   }
+  // A numbered textured OBJ and its .mtl take one number, chosen now, which both then keep.
+  if (request.existing == orbiform::OutputFile::Existing::numbered) {
+    if (const auto paired =
+            orbiform::numberedPairName(request.meshFormat, line.imagePath, request.outputPath)) {
+      request.outputPath = *paired;
+      request.fileName = orbiform::OutputFile::shownName(*paired);
+      request.existing = orbiform::OutputFile::Existing::keep;
+    }
+  }
   // A name given, or one to keep, is refused now, before anything is shown or asked, where
   // the file could surely not be made or must not be.
   if (!line.outputPath.empty() || line.keepExisting) {

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <utility>
 
@@ -48,6 +49,26 @@ std::optional<std::string> imageOutputRefusal(const std::string& imagePath,
   const std::string shown(formats::rowOf(*format).shown);
   return "--image with " + shown + " writes a ." + std::string(companion->extension) +
          " file beside the " + shown + ", which " + outputPath + " (not a regular file) has not";
+}
+
+std::optional<std::string> numberedPairName(const std::optional<formats::Format>& format,
+                                            const std::string& imagePath,
+                                            const std::string& outputPath) {
+  const formats::ImageCompanion* companion = companionOf(format);
+  if (imagePath.empty() || companion == nullptr) {
+    return std::nullopt;
+  }
+  const auto free = [](const std::string& name) {
+    struct stat held {};
+    return ::lstat(name.c_str(), &held) != 0 && errno == ENOENT;
+  };
+  unsigned number = 1;
+  std::string name = OutputFile::numberedName(outputPath, number);
+  while (number <= OutputFile::lastNumber &&
+         !(free(name) && free(companionPath(name, *companion)))) {
+    name = OutputFile::numberedName(outputPath, ++number);
+  }
+  return name;
 }
 
 void takeImage(const std::string& imagePath, const std::optional<formats::Format>& format,

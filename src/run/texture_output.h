@@ -22,6 +22,13 @@ std::optional<std::string> imageOutputRefusal(const std::string& imagePath,
                                               const std::optional<formats::Format>& format,
                                               const std::string& outputPath);
 
+// A numbered output that keeps a companion (a textured OBJ names its .mtl inside, so the number
+// cannot move at the commit): the pair's names with the first number that neither holds now,
+// the output's returned, each to be kept at the commit; none where it keeps no companion.
+std::optional<std::string> numberedPairName(const std::optional<formats::Format>& format,
+                                            const std::string& imagePath,
+                                            const std::string& outputPath);
+
 // The image read whole into the writer's options, named as a file beside the output names it
 // (from the output's folder), with the companion named and judged as the output is. Throws
 // FileError and formats::ImageRefusal, before anything is made.

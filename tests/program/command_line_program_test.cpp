@@ -1,6 +1,7 @@
 // The program's command line from outside: what it prints, its statuses and what it writes.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -189,6 +190,53 @@ TEST(ProgramCommandLine, FromTheDesktopTheFileGoesHome) {
   EXPECT_EQ(run.exitStatus, 0) << run.errors;
   EXPECT_EQ(home.listing(), "DAZAZOVO.WLD\n");
   EXPECT_EQ(started.listing(), "");
+}
+
+// From the desktop's menu a textured OBJ and its .mtl take one number, the first that neither
+// holds, and the OBJ names that .mtl: no earlier file of either kind is replaced or named.
+TEST(ProgramCommandLine, FromTheDesktopATexturedObjAndItsMaterialShareANumber) {
+  const struct {
+    const char* earlier;  // files there before, each line a name
+    const char* saved;    // the pair's name, without its extension
+  } cases[] = {
+      {"", "globe-001"},
+      {"globe.mtl\nglobe.obj\n", "globe-001"},
+      {"globe-001.obj\n", "globe-002"},
+      {"globe-001.mtl\n", "globe-002"},
+      {"globe-001.mtl\nglobe-001.obj\nglobe-002.mtl\n", "globe-003"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("earlier: ") + c.earlier);
+    ScratchFolder home;
+    writeFile(home.path() / "map.png", "\x89PNG\r\n\x1a\n");
+    std::istringstream earlier(c.earlier);
+    for (std::string name; std::getline(earlier, name);) {
+      writeFile(home.path() / name, "earlier " + name);
+    }
+    ProgramOptions options = with(
+        {"--desktop", "--text", "--image=map.png", "--output=globe.obj", "--type=2"}, "\n\n\n\n");
+    options.environment = {{"HOME", home.path().string()}};
+    const ProgramRun run = runProgramIn(home.path(), options);
+    EXPECT_EQ(run.exitStatus, 0) << run.errors;
+    const std::string saved = c.saved;
+    EXPECT_NE(run.output.find("File saved as " + saved + ".obj!"), std::string::npos);
+    EXPECT_TRUE(readFile(home.path() / (saved + ".obj"))
+                    .starts_with("mtllib " + saved + ".mtl\nusemtl globe\n"));
+    EXPECT_NE(readFile(home.path() / (saved + ".mtl")).find("\nmap_Kd map.png\n"),
+              std::string::npos);
+    std::set<std::string> names{"map.png", saved + ".obj", saved + ".mtl"};
+    earlier.clear();
+    earlier.seekg(0);
+    for (std::string name; std::getline(earlier, name);) {
+      EXPECT_EQ(readFile(home.path() / name), "earlier " + name);
+      names.insert(name);
+    }
+    std::string listing;
+    for (const std::string& name : names) {
+      listing += name + "\n";
+    }
+    EXPECT_EQ(home.listing(), listing);
+  }
 }
 
 // Both programs judge a writer's options by one rule and say the same sentence: every format

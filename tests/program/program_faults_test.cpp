@@ -137,7 +137,7 @@ TEST(ProgramFaults, DirectoryRemovedDuringTheRunIsAFileError) {
 // A name to keep that another writer takes while the program writes (held at its first write
 // of the new file, and stopped, so the writer is surely first) is the writer's: the save is
 // refused at its end, and nothing of the program's is left. A textured OBJ's .mtl is kept the
-// same way.
+// same way, and so is the pair a desktop run numbers.
 TEST(ProgramFaults, AKeptNameTakenDuringTheRunIsKept) {
   const struct {
     const char* taken;  // what the other writer makes
@@ -148,6 +148,13 @@ TEST(ProgramFaults, AKeptNameTakenDuringTheRunIsKept) {
       {"ball.mtl",
        {"--keep", "--image=map.png", "--output=ball.obj"},
        "Cannot create ball.mtl: File exists"},
+      // From the desktop's menu the pair's number is chosen at the start, and kept.
+      {"ball-001.mtl",
+       {"--desktop", "--text", "--image=map.png", "--output=ball.obj"},
+       "Cannot create ball-001.mtl: File exists"},
+      {"ball-001.obj",
+       {"--desktop", "--text", "--image=map.png", "--output=ball.obj"},
+       "Cannot save ball-001.obj: File exists"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.taken);
@@ -158,7 +165,8 @@ TEST(ProgramFaults, AKeptNameTakenDuringTheRunIsKept) {
     ProgramOptions options;
     options.arguments = c.arguments;
     options.input = "\n200\n200\n2\n";
-    options.environment = {{"LD_PRELOAD", testing::preloading(STALL_SHIM)},
+    options.environment = {{"HOME", folder.string()},
+                           {"LD_PRELOAD", testing::preloading(STALL_SHIM)},
                            {"WLD_STALL_AT", "save"},
                            {"WLD_STALL_SAVE", folder.string()},
                            {"WLD_STALL_DIR", stall.path().string()}};
