@@ -1,6 +1,7 @@
 #include "run/sphere_mesh.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "mesh/counts.h"
 #include "mesh/polygon_geometry.h"
@@ -202,6 +203,89 @@ formats::MeshVertex meshVertexOf(const Vertex& vertex, std::uint64_t index,
   return out;
 }
 
+std::optional<PositionBounds> positionBoundsOf(const SphereSettings& settings) {
+  const ShapeLayout layout(settings);
+  const ShapeGeometry geometry(settings);
+  const MeridianAngles angles(settings);
+  constexpr double infinity = std::numeric_limits<double>::infinity();
+  // Each axis's extremes as doubles (before the float) and as floats, over the candidates.
+  std::array<double, 3> lowest{infinity, infinity, infinity};
+  std::array<double, 3> highest{-infinity, -infinity, -infinity};
+  PositionBounds bounds{};
+  bounds.low.fill(std::numeric_limits<float>::infinity());
+  bounds.high.fill(-std::numeric_limits<float>::infinity());
+  const auto takeCoordinate = [&](std::size_t axis, double coordinate) {
+    const double value = unsigned0(coordinate);
+    const auto point = static_cast<float>(value);
+    lowest[axis] = std::min(lowest[axis], value);
+    highest[axis] = std::max(highest[axis], value);
+    bounds.low[axis] = std::min(bounds.low[axis], point);
+    bounds.high[axis] = std::max(bounds.high[axis], point);
+  };
+  const auto take = [&](const Vertex& vertex) {
+    takeCoordinate(0, vertex.x);
+    takeCoordinate(1, vertex.y);
+    takeCoordinate(2, vertex.z);
+  };
+  const auto lines = static_cast<std::uint64_t>(settings.latitudeLines);
+  double sine0;
+  double cosine0;
+  angles.of(0, sine0, cosine0);
+  // Every ring's height; the poles' points; the other rings' widest and narrowest radius.
+  double widest = -infinity;
+  double narrowest = infinity;
+  for (std::uint64_t ring = 0; ring <= lines; ++ring) {
+    const RingShape shape = geometry.ring(static_cast<double>(ring));
+    const Vertex first =
+        ringPoint(shape, sine0, cosine0, geometry.wholeNumbers, geometry.placement);
+    if (layout.poleRing(static_cast<Index>(ring))) {
+      take(first);
+      continue;
+    }
+    takeCoordinate(2, first.z);
+    widest = std::max(widest, shape.radius);
+    narrowest = std::min(narrowest, shape.radius);
+  }
+  if (layout.southAxisPoint()) {
+    take(axisPoint(geometry.ring(0.0), geometry.wholeNumbers, geometry.placement));
+  }
+  if (layout.northAxisPoint()) {
+    take(axisPoint(geometry.ring(static_cast<double>(lines)), geometry.wholeNumbers,
+                   geometry.placement));
+  }
+  if (widest >= narrowest) {
+    // Every meridian of those rings: x = sine x radius, y = cosine x radius, each radius
+    // above 0, so a positive factor reaches its largest product on the widest ring.
+    std::array<double, 2> most{-infinity, -infinity};
+    std::array<double, 2> least{infinity, infinity};
+    const auto ringPoints = static_cast<std::uint64_t>(layout.ringPoints());
+    for (std::uint64_t meridian = 0; meridian < ringPoints; ++meridian) {
+      std::array<double, 2> factor{};
+      angles.of(meridian, factor[0], factor[1]);
+      for (std::size_t axis = 0; axis < 2; ++axis) {
+        most[axis] = std::max(most[axis], factor[axis]);
+        least[axis] = std::min(least[axis], factor[axis]);
+      }
+    }
+    const auto coordinate = [&](std::size_t axis, double factor, double radius) {
+      const Vertex point =
+          ringPoint({radius, 0.0}, factor, factor, geometry.wholeNumbers, geometry.placement);
+      return axis == 0 ? point.x : point.y;
+    };
+    for (std::size_t axis = 0; axis < 2; ++axis) {
+      takeCoordinate(axis, coordinate(axis, most[axis], most[axis] >= 0.0 ? widest : narrowest));
+      takeCoordinate(axis, coordinate(axis, least[axis], least[axis] <= 0.0 ? widest : narrowest));
+    }
+  }
+  for (std::size_t axis = 0; axis < 3; ++axis) {
+    const bool zeroBound = bounds.low[axis] == 0.0f || bounds.high[axis] == 0.0f;
+    if (zeroBound && lowest[axis] < 0.0) {
+      return std::nullopt;
+    }
+  }
+  return bounds;
+}
+
 formats::MeshSummary sphereSummary(const SphereSettings& settings, bool bounds, Texturing texturing,
                                    const std::function<void()>& eachVertex,
                                    ClosingNormals closing) {
@@ -209,7 +293,12 @@ formats::MeshSummary sphereSummary(const SphereSettings& settings, bool bounds, 
   const ShapeLayout layout(settings);
   const auto textured = static_cast<std::uint64_t>(TextureGrid(settings).count(settings).toIndex());
   summary.whole = true;
-  if (bounds) {
+  const std::optional<PositionBounds> arithmetic =
+      bounds ? positionBoundsOf(settings) : std::nullopt;
+  if (arithmetic) {
+    summary.low = arithmetic->low;
+    summary.high = arithmetic->high;
+  } else if (bounds) {
     struct Bounds {
       formats::MeshSummary& summary;
       const std::function<void()>& eachVertex;

@@ -120,9 +120,22 @@ struct FileCounts {
 FileCounts fileCountsOf(const SphereSettings& settings, const formats::FormatRow& row,
                         const formats::WriterOptions& options);
 
+// The bounds of the positions as 32-bit floats, as a pass over every vertex in order finds
+// them (MeshSummary::takePoint), from the rings' radii and heights and the meridians' sines and
+// cosines alone: every step from them to a float is monotonic and the scale is positive, so
+// each bound is reached at the widest or narrowest ring and the largest or smallest sine or
+// cosine, or at a pole or an axis point. None where a bound is a zero and a coordinate of that
+// axis is negative: a zero's sign is then the first the pass meets, which only its order tells.
+struct PositionBounds {
+  std::array<float, 3> low;
+  std::array<float, 3> high;
+};
+std::optional<PositionBounds> positionBoundsOf(const SphereSettings& settings);
+
 // What the world file of these settings holds, as wld's first read of it finds it: the counts
-// by arithmetic, the bounds (where the writer needs them) from a pass of the vertices alone,
-// which calls `eachVertex` (when given) after each vertex, so a caller may end it.
+// by arithmetic, the bounds (where the writer needs them) by positionBoundsOf, or where it has
+// none from a pass of the vertices alone, which calls `eachVertex` (when given) after each
+// vertex, so a caller may end it.
 formats::MeshSummary sphereSummary(const SphereSettings& settings, bool bounds,
                                    Texturing texturing = Texturing::none,
                                    const std::function<void()>& eachVertex = {},
