@@ -3,6 +3,7 @@
 // outside; every polygon, whatever its number of corners.
 #include <algorithm>
 #include <optional>
+#include <string>
 
 #include "formats/format_writers.h"
 #include "formats/output_buffer.h"
@@ -10,6 +11,12 @@
 
 namespace orbiform::formats {
 namespace {
+
+// A textured OBJ with its image begins by naming its material.
+std::string materialLines(const WriterOptions& options) {
+  return options.uv && options.image ? "mtllib " + options.materialLibrary + "\nusemtl globe\n"
+                                     : std::string();
+}
 
 class ObjWriter final : public MeshWriter {
  public:
@@ -19,9 +26,7 @@ class ObjWriter final : public MeshWriter {
   void begin(const MeshSummary& summary, const VertexLookup& lookup) override {
     m_lines.emplace(m_options, lookup);
     m_texturePoints = summary.texturePoints;
-    if (m_options.uv && m_options.image) {
-      m_buffer.append("mtllib " + m_options.materialLibrary + "\nusemtl globe\n");
-    }
+    m_buffer.append(materialLines(m_options));
     m_vertices = summary.vertices;
     m_normalsBeyond = m_options.normals ? lookup.normalsBeyondVertices() : 0;
   }
@@ -117,7 +122,7 @@ class ObjLineMaker final : public MeshLines {
     return {ObjLines::vertexExtra,
             std::max(2 + 4 * ObjLines::cornerRoom, ObjLines::texturePointLength), numbers, false};
   }
-  std::string header(const MeshSummary&) const override { return {}; }
+  std::string header(const MeshSummary&) const override { return materialLines(m_options); }
   char* vertexLine(char* out, const MeshVertex& vertex) override {
     return m_lines.vertexLine(out, vertex);
   }
@@ -158,9 +163,8 @@ std::uint64_t leastObjSize(const MeshSummary& summary, const WriterOptions&) {
   return 8 * summary.vertices + 8 * summary.polygons;
 }
 
-// A textured OBJ begins with its material's lines, which the writer alone makes.
-bool objLinesFor(const WriterOptions& options) {
-  return !(options.uv && options.image);
+bool objLinesFor(const WriterOptions&) {
+  return true;
 }
 
 std::string materialLibraryText(const TextureImage& image) {

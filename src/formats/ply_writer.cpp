@@ -150,7 +150,7 @@ class PlyWriter final : public MeshWriter {
   std::uint64_t m_faceLinesAt = 0;
 };
 
-// ASCII PLY's lines for a driver that makes them ahead: only where each point is one line.
+// ASCII PLY's lines for a driver that makes them ahead.
 class PlyLineMaker final : public MeshLines {
  public:
   PlyLineMaker(const WriterOptions& options, const VertexLookup& lookup)
@@ -205,9 +205,8 @@ std::uint64_t leastPlySize(const MeshSummary& summary, const WriterOptions& opti
                         : 6 * summary.vertices + 8 * summary.polygons;
 }
 
-// Not with texture points, whose poles are a line a cell: too long a line to bound.
 bool plyLinesFor(const WriterOptions& options) {
-  return !options.binary && !options.uv;
+  return !options.binary;
 }
 
 std::unique_ptr<MeshLines> makePlyLines(const WriterOptions& options, const VertexLookup& lookup) {

@@ -144,6 +144,18 @@ class TextureGrid {
     return m_layout.vertexOf(ring, meridianOfColumn(inRings % (m_n + 1)));
   }
 
+  // The first textured vertex at a surface vertex: a pole's for its first cell, a ring point's
+  // its own column; the textured count for the surface's end.
+  Index firstAt(Index position) const {
+    if (position >= m_layout.surfaceVertices()) {
+      const auto poles = static_cast<Index>(m_layout.poles());
+      return poles * m_n + (m_lines + 1 - poles) * (m_n + 1);
+    }
+    const ShapeLayout::Place place = m_layout.placeOf(position);
+    return m_layout.poleRing(place.ring) ? poleVertex(place.ring, 0)
+                                         : ringVertex(place.ring, place.meridian);
+  }
+
   // u and v of a textured vertex, v north up.
   std::array<double, 2> pointOf(Index textured) const {
     const Index south = m_layout.southPole() ? 1 : 0;

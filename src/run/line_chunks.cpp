@@ -366,7 +366,7 @@ LineChunks::Chunk LineChunks::showNext() {
     const std::uint64_t lead = m_file.leadLines();
     return {range.pass, std::max(range.end, lead) - std::max(range.first, lead)};
   }
-  return {range.pass, range.end - range.first};
+  return {range.pass, m_file.pointsWithin(range.end) - m_file.pointsWithin(range.first)};
 }
 
 void LineChunks::finish() {

@@ -59,6 +59,9 @@ class ChunkedFile {
   virtual std::uint64_t vertexLines() const = 0;
   virtual std::uint64_t polygonPassLines() const = 0;
   virtual std::uint64_t leadLines() const { return 0; }
+  // The vertex pass's points whose lines all stand within its first `lines` lines: as many,
+  // but where a point is written once for each texture point it carries.
+  virtual std::uint64_t pointsWithin(std::uint64_t lines) const { return lines; }
   // The longest line, an opening line included: a chunk's buffer takes three.
   virtual std::size_t longestLine() const = 0;
   virtual LinesPerChunk linesPerChunk(std::size_t chunkBytes, std::uint64_t lines) const = 0;
@@ -98,7 +101,7 @@ class alignas(64) LineChunks {
   using Pass = ChunkPass;
   struct Chunk {
     Pass pass;
-    std::uint64_t lines;  // of vertices or polygons
+    std::uint64_t lines;  // the vertex pass's points whose lines it ends, or its polygons
   };
   using LinesPerChunk = orbiform::LinesPerChunk;
 

@@ -34,6 +34,7 @@ class MeshLineMaker final : public ChunkLineMaker {
       : m_shape(shape),
         m_angles(shape.settings),
         m_lookup(shape.settings, shape.texturing),
+        m_layout(shape.settings),
         m_grid(shape.settings),
         m_leadLines(leadLines),
         m_lines(shape.row->makeLines(shape.options, m_lookup)) {}
@@ -51,9 +52,15 @@ class MeshLineMaker final : public ChunkLineMaker {
       return {end - first, out};
     }
     if (pass == ChunkPass::vertices) {
-      m_vertex = first;
       m_longest = m_shape.longestVertexLine;
-      made = first == end ? 0 : generateVertexLines(m_shape.settings, m_angles, first, end, *this);
+      if (first == end) {
+        return {0, m_out};
+      }
+      if (m_shape.texturing == Texturing::asVertices) {
+        return {texturedVertexLines(first, end), m_out};
+      }
+      m_vertex = first;
+      made = generateVertexLines(m_shape.settings, m_angles, first, end, *this);
       return {made, m_out};
     }
     m_longest = m_shape.longestPolygonLine;
@@ -81,6 +88,15 @@ class MeshLineMaker final : public ChunkLineMaker {
 
   bool takePolygonLine(PolygonKind, std::span<const Index> corners) {
     std::array<std::uint64_t, 4> turned{};
+    if (m_shape.texturing == Texturing::asVertices) {
+      // The corners are the textured vertices.
+      std::array<Index, 4> textured{};
+      const std::size_t size = m_grid.corners(m_polygon, textured);
+      m_out = m_lines->polygonLine(
+          m_out, reversed(std::span<const Index>(textured.data(), size), turned), {});
+      ++m_polygon;
+      return hasRoom();
+    }
     const std::span<const std::uint64_t> faceCorners = reversed(corners, turned);
     if (m_shape.texturing == Texturing::apart) {
       std::array<Index, 4> textured{};
@@ -99,9 +115,56 @@ class MeshLineMaker final : public ChunkLineMaker {
  private:
   bool hasRoom() const { return static_cast<std::size_t>(m_limit - m_out) >= m_longest; }
 
+  // Lines first ... end - 1 of the file's vertices where each is a texture point: each point's
+  // texts made once, then a line for each of its copies within the stretch (a pole's once a
+  // cell, on the whole turn a ring's last meridian again at u = 1), as the writer has them.
+  std::uint64_t texturedVertexLines(std::uint64_t first, std::uint64_t end) {
+    const auto point = static_cast<std::uint64_t>(m_grid.positionOf(first));
+    const auto lastPoint = static_cast<std::uint64_t>(m_grid.positionOf(end - 1));
+    const ShapeLayout::Place place = m_layout.placeOf(point);
+    struct Copies {
+      MeshLineMaker& maker;
+      std::uint64_t line;  // the file's line of the point's first copy
+      std::uint64_t first;
+      std::uint64_t end;
+      Index ring;
+      Index meridian;
+      std::uint64_t made = 0;
+      bool takeVertexLine(const Vertex& vertex) {
+        const ShapeLayout& layout = maker.m_layout;
+        const bool pole = layout.poleRing(ring);
+        const std::uint64_t copies =
+            pole ? static_cast<std::uint64_t>(layout.meridians())
+                 : (layout.wholeTurn() && meridian + 1 == layout.ringPoints() ? 2 : 1);
+        if (pole || ++meridian == layout.ringPoints()) {
+          meridian = 0;
+          ++ring;
+        }
+        formats::MeshVertex mesh =
+            meshVertexOf(vertex, line, formats::WriterNeeds::VertexParts::texts, maker.m_texts);
+        const std::uint64_t from = std::max(line, first);
+        const std::uint64_t to = std::min(line + copies, end);
+        line += copies;
+        for (mesh.index = from; mesh.index < to; ++mesh.index) {
+          maker.m_out = maker.m_lines->vertexLine(maker.m_out, mesh);
+          ++made;
+          if (!maker.hasRoom()) {
+            return false;
+          }
+        }
+        return to < end;
+      }
+    } copies{*this,      static_cast<std::uint64_t>(m_grid.firstAt(point)),
+             first,      end,
+             place.ring, place.meridian};
+    generateVertexLines(m_shape.settings, m_angles, point, lastPoint + 1, copies);
+    return copies.made;
+  }
+
   const MeshFileChunks::Shape& m_shape;
   const MeridianAngles m_angles;
   const SphereLookup m_lookup;
+  const ShapeLayout m_layout;
   const TextureGrid m_grid;
   const std::uint64_t m_leadLines;
   const std::unique_ptr<formats::MeshLines> m_lines;
@@ -118,10 +181,11 @@ class MeshLineMaker final : public ChunkLineMaker {
 MeshFileChunks::MeshFileChunks(const SphereSettings& settings, const formats::FormatRow& row,
                                const formats::WriterOptions& options,
                                const formats::MeshSummary& summary, ByteSink& sink)
-    : m_shape{settings, &row, options, options.uv ? Texturing::apart : Texturing::none,
-              {},       "",   0,       0},
+    : m_shape{settings, &row, options, texturingOf(options, row.needsOf(options)), {}, "", 0, 0},
       m_sink(sink),
-      m_vertexLines(vertexLineCount(settings)),
+      m_grid(settings),
+      m_passLines(vertexLineCount(settings)),
+      m_vertexLines(m_shape.texturing == Texturing::asVertices ? summary.vertices : m_passLines),
       m_leadLines(summary.texturePoints),
       m_polygonLines(polygonLineCount(settings)),
       m_fileVertices(summary.vertices),
@@ -139,6 +203,18 @@ MeshFileChunks::~MeshFileChunks() = default;
 
 std::unique_ptr<ChunkLineMaker> MeshFileChunks::maker() const {
   return std::make_unique<MeshLineMaker>(m_shape, m_leadLines);
+}
+
+std::uint64_t MeshFileChunks::pointsWithin(std::uint64_t lines) const {
+  if (m_shape.texturing != Texturing::asVertices || lines == 0) {
+    return lines;
+  }
+  if (lines >= m_vertexLines) {
+    return m_passLines;
+  }
+  // The point of the last line, and whether that line is its last copy.
+  const Index point = m_grid.positionOf(lines - 1);
+  return static_cast<std::uint64_t>(m_grid.firstAt(point + 1) == lines ? point + 1 : point);
 }
 
 std::size_t MeshFileChunks::longestLine() const {

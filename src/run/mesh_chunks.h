@@ -6,6 +6,7 @@
 #include "formats/format_table.h"
 #include "formats/mesh_summary.h"
 #include "mesh/sphere_settings.h"
+#include "mesh/texture_grid.h"
 #include "run/line_chunks.h"
 #include "run/sphere_mesh.h"
 #include "system/byte_sink.h"
@@ -14,7 +15,9 @@ namespace orbiform {
 
 // A text format's lines of the sphere for LineChunks, made by its row's line maker: the very
 // bytes its writer makes from the passes. The header opens the vertex pass; texture points
-// that stand apart from the vertices open the polygon pass as its lead lines.
+// that stand apart from the vertices open the polygon pass as its lead lines. Where the
+// texture points are the vertices, the vertex pass's lines are the file's vertices, a point's
+// copies (a pole's, once a cell) split between chunks as any lines are.
 class MeshFileChunks final : public ChunkedFile {
  public:
   // summary: sphereSummary's, whole; the row must make lines ahead for the options
@@ -28,6 +31,7 @@ class MeshFileChunks final : public ChunkedFile {
   std::uint64_t vertexLines() const override { return m_vertexLines; }
   std::uint64_t polygonPassLines() const override { return m_leadLines + m_polygonLines; }
   std::uint64_t leadLines() const override { return m_leadLines; }
+  std::uint64_t pointsWithin(std::uint64_t lines) const override;
   std::size_t longestLine() const override;
   LinesPerChunk linesPerChunk(std::size_t chunkBytes, std::uint64_t lines) const override;
   bool writesInPlace() const override { return m_sink.writesInPlace(); }
@@ -48,6 +52,8 @@ class MeshFileChunks final : public ChunkedFile {
  private:
   Shape m_shape;
   ByteSink& m_sink;
+  TextureGrid m_grid;
+  std::uint64_t m_passLines;
   std::uint64_t m_vertexLines;
   std::uint64_t m_leadLines;
   std::uint64_t m_polygonLines;

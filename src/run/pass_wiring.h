@@ -126,7 +126,8 @@ class LineTurns {
 
 // Each point of the vertex pass when the file is made ahead by LineChunks: the first point of
 // a chunk waits until the chunk has been made, so that every point reaches the preview after
-// its line; then as VertexPassSink.
+// its lines (a chunk may end none, inside a point written once a texture point); then as
+// VertexPassSink.
 template <typename Turns, typename Preview>
 class ChunkedVertexSink {
  public:
@@ -135,7 +136,7 @@ class ChunkedVertexSink {
 
   void acceptPoint(const Vertex& vertex, SignedIndex runningVertexCount, PointRole role) {
     if (role == PointRole::written) {
-      if (m_linesShown == m_chunkEnd) {
+      while (m_linesShown == m_chunkEnd) {
         const LineChunks::Chunk chunk = m_chunks.showNext();
         assert(chunk.pass == LineChunks::Pass::vertices);
         m_chunkEnd += chunk.lines;

@@ -418,14 +418,7 @@ std::uint64_t MeshWriterLines::fileVertexOf(std::uint64_t passVertex) const {
   if (m_texturing != Texturing::asVertices) {
     return passVertex;
   }
-  if (passVertex >= m_surface) {
-    return static_cast<std::uint64_t>(m_grid.count(m_settings).toIndex());
-  }
-  // A vertex's first copy: a pole's for its first cell, a ring point's its own column.
-  const ShapeLayout::Place place = m_layout.placeOf(passVertex);
-  return static_cast<std::uint64_t>(m_layout.poleRing(place.ring)
-                                        ? m_grid.poleVertex(place.ring, 0)
-                                        : m_grid.ringVertex(place.ring, place.meridian));
+  return static_cast<std::uint64_t>(m_grid.firstAt(passVertex));
 }
 
 void MeshWriterLines::startVertexLinesAt(std::uint64_t passVertex) {

@@ -8,6 +8,7 @@
 
 #include "formats/format_table.h"
 #include "run/run_program.h"
+#include "run/sphere_mesh.h"
 #include "screen/screen.h"
 #include "support/recording_sinks.h"
 #include "support/same_bytes.h"
@@ -71,10 +72,20 @@ formats::WriterOptions writerOptions(bool normals, bool uv, formats::UpAxis up) 
   return options;
 }
 
+// With an image, OBJ names its material first and PLY its texture file in the header.
+formats::WriterOptions withImage(formats::WriterOptions options) {
+  options.image = std::make_shared<formats::TextureImage>(
+      formats::TextureImage{"map.png", "image/png", "\x89PNG"});
+  options.materialLibrary = "ball.mtl";
+  return options;
+}
+
 // OBJ, ASCII PLY and STL made ahead on worker threads are the file the writer makes on the run's
 // thread alone, for every option set and every setting that moves where a chunk ends: inside
 // a ring, at a pass's end, on a corner's text growing from 999 to 1000 (chunks of one line
-// put every line at a chunk's edge), with chunks longer than their buffers.
+// put every line at a chunk's edge), with chunks longer than their buffers. PLY's texture
+// points are its vertices, each pole once a cell: a pole of 700 cells spans many chunks, and
+// chunks of one line end inside a pole and between a ring's last meridian and its repeat.
 TEST(MeshChunks, TextFormatsMadeAheadAreTheSingleThreadOnes) {
   using formats::UpAxis;
   const std::vector<Options> optionSets = {
@@ -83,6 +94,7 @@ TEST(MeshChunks, TextFormatsMadeAheadAreTheSingleThreadOnes) {
       {"uv", writerOptions(false, true, UpAxis::z)},
       {"triangles, Y up", writerOptions(false, false, UpAxis::y), true},
       {"uv, normals, triangles", writerOptions(true, true, UpAxis::z), true},
+      {"uv with an image, Y up", withImage(writerOptions(false, true, UpAxis::y))},
       {"normals, Y up, triangles", writerOptions(true, false, UpAxis::y), true},
   };
   struct Sphere {
@@ -173,18 +185,63 @@ TEST(MeshChunks, EveryShapeMadeAheadIsTheSingleThreadOne) {
   }
 }
 
-// PLY with texture points repeats each pole once a cell, a line too long to bound: it stays
-// with the writer on the run's thread, as binary PLY and glTF do. STL's triangles are made
-// ahead.
-TEST(MeshChunks, OnlyTheFormatsWithALineAPointAreMadeAhead) {
+// Where a point is written once for each texture point it carries, a chunk shows the point
+// only once its last copy is made: a stretch of the file's first lines ends exactly the
+// points whose copies the writer's own numbering puts within it, for every stretch.
+TEST(MeshChunks, ATexturedPointIsShownWithItsLastCopy) {
+  const auto shapeOf = [](double south, double north, double west, double east) {
+    ShapeSettings shape;
+    shape.south = south;
+    shape.north = north;
+    shape.west = west;
+    shape.east = east;
+    return shape;
+  };
+  const struct {
+    std::string what;
+    ShapeSettings shape;
+  } shapes[] = {
+      {"whole sphere: poles, the seam's repeat", {}},
+      {"dome: the north pole alone", shapeOf(0, 90, -180, 180)},
+      {"sector of a band: no pole, no repeat", shapeOf(-30, 40, -60, 80)},
+  };
+  const formats::FormatRow& ply = formats::rowOf(formats::Format::ply);
+  const formats::WriterOptions options = writerOptions(false, true, formats::UpAxis::z);
+  for (const auto& [what, shape] : shapes) {
+    SCOPED_TRACE(what);
+    SphereSettings settings = sphereSettings(2.0f, 5.0f, 4.0f, 2.0f);
+    settings.shape = shape;
+    const formats::MeshSummary summary = sphereSummary(settings, false, Texturing::asVertices);
+    testing::SinkRecord record;
+    testing::RecordingSink sink(record);
+    const MeshFileChunks file(settings, ply, options, summary, sink);
+    const auto writer = ply.makeWriter(sink, options);
+    const MeshWriterLines lines(*writer, settings, Texturing::asVertices);
+    const std::uint64_t points = vertexLineCount(settings);
+    ASSERT_EQ(file.vertexLines(), summary.vertices);
+    for (std::uint64_t within = 0; within <= file.vertexLines(); ++within) {
+      std::uint64_t ended = 0;
+      while (ended < points && lines.fileVertexOf(ended + 1) <= within) {
+        ++ended;
+      }
+      EXPECT_EQ(file.pointsWithin(within), ended) << within << " lines";
+    }
+  }
+}
+
+// Binary PLY and glTF stay with the writer on the run's thread; every text format and STL's
+// triangles are made ahead, textured or not.
+TEST(MeshChunks, OnlyTheTextFormatsAndStlAreMadeAhead) {
   formats::WriterOptions binary;
   binary.binary = true;
   EXPECT_TRUE(formats::linesMadeAhead(formats::rowOf(formats::Format::obj),
                                       writerOptions(true, true, formats::UpAxis::y)));
+  EXPECT_TRUE(formats::linesMadeAhead(formats::rowOf(formats::Format::obj),
+                                      withImage(writerOptions(false, true, formats::UpAxis::z))));
   EXPECT_TRUE(formats::linesMadeAhead(formats::rowOf(formats::Format::ply),
                                       writerOptions(true, false, formats::UpAxis::y)));
-  EXPECT_FALSE(formats::linesMadeAhead(formats::rowOf(formats::Format::ply),
-                                       writerOptions(false, true, formats::UpAxis::z)));
+  EXPECT_TRUE(formats::linesMadeAhead(formats::rowOf(formats::Format::ply),
+                                      writerOptions(false, true, formats::UpAxis::z)));
   EXPECT_FALSE(formats::linesMadeAhead(formats::rowOf(formats::Format::ply), binary));
   EXPECT_TRUE(formats::linesMadeAhead(formats::rowOf(formats::Format::stl), {}));
   EXPECT_FALSE(formats::linesMadeAhead(formats::rowOf(formats::Format::glb), {}));
