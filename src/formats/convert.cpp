@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/carried_extras.h"
@@ -13,6 +15,7 @@
 #include "formats/mesh_reader.h"
 #include "formats/mesh_rules.h"
 #include "formats/mesh_summary.h"
+#include "formats/position_join.h"
 #include "formats/progress_source.h"
 #include "formats/record_loop.h"
 #include "mesh/polygon_geometry.h"
@@ -25,6 +28,29 @@ namespace {
 
 // A mesh of another format is read for its counts, its vertices and its polygons.
 constexpr int meshReads = 3;
+
+// What a read of a mesh into a world file makes of it beyond the mesh as it stands, settled
+// once the mesh is counted.
+struct MeshReadRules {
+  // Vertices at bit-identical positions as one, the later copies left out.
+  bool joinRepeatedPoints = false;
+  // Every coordinate must fit a 32-bit float, for the output that holds it ("what STL holds").
+  std::optional<std::string_view> floatsHeldBy;
+};
+using RulesOf = std::function<MeshReadRules(const MeshInput&)>;
+
+// The join's memory: what the conversion's bound gives every vertex (24 + 8 + 12 bytes), which
+// a joined output holds none of but the positions; within 1 MiB and 64 MiB, the rest on disk.
+std::size_t joinBudget(std::uint64_t vertices) {
+  constexpr std::uint64_t least = std::uint64_t{1} << 20;
+  constexpr std::uint64_t most = std::uint64_t{64} << 20;
+  return static_cast<std::size_t>(std::clamp(vertices, least / 44, most / 44) * 44);
+}
+
+// A mesh from a Y-up tool turned upright: (x, y, z) back to (x, -z, y), never -0.
+Vertex upright(const Vertex& value, UpAxis up) {
+  return up == UpAxis::y ? Vertex{value.x, 0.0 - value.z, value.y} : value;
+}
 
 using Parts = WriterNeeds::VertexParts;
 // The lines read in one read and the lines in all (0 while not yet known).
@@ -271,22 +297,82 @@ class TexturesByVertex final : public MeshWriter {
   MeshWriter& m_writer;
 };
 
+// The input's points joined by position: `join` names each vertex by its place among those
+// first at their positions, and the later copies are left out of the file.
+class JoinedVertices {
+ public:
+  explicit JoinedVertices(PositionJoin* join) : m_join(join) {}
+
+  // Whether `vertex` (read in order) goes into the file, under the place it is given.
+  bool keep(MeshVertex& vertex) {
+    if (m_join == nullptr) {
+      return true;
+    }
+    if (m_join->name(vertex.index) != m_kept) {
+      return false;
+    }
+    vertex.index = m_kept++;
+    return true;
+  }
+  std::span<const std::uint64_t> corners(std::span<const std::uint64_t> corners) {
+    if (m_join == nullptr) {
+      return corners;
+    }
+    m_corners.resize(corners.size());
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+      m_corners[i] = m_join->name(corners[i]);
+    }
+    return m_corners;
+  }
+  std::uint64_t kept() const { return m_kept; }
+
+ private:
+  PositionJoin* m_join;
+  std::uint64_t m_kept = 0;
+  std::vector<std::uint64_t> m_corners;
+};
+
+// The vertices' positions, read once more before the file is written, joined: the joined
+// vertex count goes first into a world file.
+void joinPositions(MeshInput& mesh, HashingSource& source, UpAxis up, PositionJoin& join,
+                   std::uint64_t vertices) {
+  readAgain(source, [&] {
+    mesh.readVertices([&](const Vertex& value) {
+      if (join.added() == vertices) {
+        throw InputChanged();
+      }
+      join.add(upright(value, up));
+    });
+  });
+  if (join.added() != vertices) {
+    throw InputChanged();
+  }
+  join.join();
+}
+
 // A file of another format into a world file: its counts first, then its vertices and its
 // polygons, each read held against the counts and the hash of the first. The vertices' texture
 // points and normals go to `carried`, where it keeps any.
 void writeWorldFrom(MeshInput& mesh, HashingSource& source, MeshWriter& writer,
-                    const ConvertOptions& options,
-                    const std::function<void(const MeshInput&)>& counted, CarriedExtras* carried) {
+                    const ConvertOptions& options, const RulesOf& rulesOf, CarriedExtras* carried) {
   const UpAxis up = options.up;
   const MeshCounts counts = mesh.count();
-  if (counted) {
-    counted(mesh);
+  const MeshReadRules rules = rulesOf ? rulesOf(mesh) : MeshReadRules{};
+  if (rules.floatsHeldBy) {
+    mesh.holdCoordinatesToFloats(*rules.floatsHeldBy);
   }
   const bool carrying = carried != nullptr && carried->keepsAny();
   if (carrying) {
     carried->expect(counts.vertices, source.knownSize());
   }
-  MeshSummary summary = emptySummary(counts.vertices);
+  std::optional<PositionJoin> join;
+  if (rules.joinRepeatedPoints) {
+    join.emplace(counts.vertices, source.knownSize(), PositionJoin::Naming::keptPlace,
+                 joinBudget(counts.vertices), std::vector<std::string>{temporaryFolder()});
+    joinPositions(mesh, source, up, *join, counts.vertices);
+  }
+  JoinedVertices joined(join ? &*join : nullptr);
+  MeshSummary summary = emptySummary(counts.vertices - (join ? join->joined() : 0));
   // The world file's polygons: a quadrilateral split counts twice.
   const std::uint64_t polygonsWritten =
       counts.polygons + (options.triangles ? counts.quadrilaterals : 0);
@@ -296,16 +382,18 @@ void writeWorldFrom(MeshInput& mesh, HashingSource& source, MeshWriter& writer,
   const HeldLookup lookup(none);
   writer.begin(summary, lookup);
   MeshVertex vertex;
+  std::uint64_t read = 0;
   std::uint64_t polygons = 0;
   readAgain(source, [&] {
     const auto take = [&](const Vertex& value) {
-      if (vertex.index == counts.vertices) {
+      if (read == counts.vertices) {
         throw InputChanged();
       }
-      // A mesh from a Y-up tool turned upright: (x, y, z) back to (x, -z, y), never -0.
-      vertex.value = up == UpAxis::y ? Vertex{value.x, 0.0 - value.z, value.y} : value;
-      writer.vertex(vertex);
-      ++vertex.index;
+      vertex.index = read++;
+      vertex.value = upright(value, up);
+      if (joined.keep(vertex)) {
+        writer.vertex(vertex);
+      }
     };
     if (carrying) {
       // Carried as the file stands: only a conversion that keeps the input's axes carries.
@@ -324,15 +412,41 @@ void writeWorldFrom(MeshInput& mesh, HashingSource& source, MeshWriter& writer,
           throw InputChanged();
         }
       }
-      forEachFace(corners, options.triangles,
+      forEachFace(joined.corners(corners), options.triangles,
                   [&](std::span<const std::uint64_t> face) { writer.polygon(face); });
     });
   });
-  if (vertex.index != counts.vertices || polygons != polygonsWritten) {
+  if (read != counts.vertices || polygons != polygonsWritten ||
+      (join && joined.kept() != summary.vertices)) {
     throw InputChanged();
   }
   source.finish();
   writer.finish(summary);
+}
+
+// Reads a file of `from` into `writer`, by the rules `rulesOf` settles once it is counted.
+void readMeshIntoWorld(RereadableSource& input, Format from, MeshWriter& writer,
+                       const ConvertOptions& options, const RulesOf& rulesOf,
+                       CarriedExtras* carried) {
+  HashingSource source(input);
+  // Known once the mesh is counted: one more read where its points are joined.
+  std::uint64_t reads = meshReads;
+  // Each read of the mesh told by its bytes: its readers count no lines, and some have none.
+  ProgressSource told(source, [&](std::uint64_t read, std::uint64_t bytes) {
+    if (options.progress) {
+      const std::uint64_t passes = std::max<std::uint64_t>(reads, read);
+      options.progress({read, passes, bytes, input.knownSize().value_or(0), false});
+    }
+  });
+  const std::unique_ptr<MeshInput> mesh = rowOf(from).openReader(told);
+  writeWorldFrom(
+      *mesh, source, writer, options,
+      [&](const MeshInput& counted) {
+        const MeshReadRules rules = rulesOf ? rulesOf(counted) : MeshReadRules{};
+        reads = meshReads + (rules.joinRepeatedPoints ? 1 : 0);
+        return rules;
+      },
+      carried);
 }
 
 }  // namespace
@@ -359,9 +473,13 @@ Reading readingFor(const WriterNeeds& needs, bool rewritableOutput) {
   return reading;
 }
 
-int passesOf(Format from, Format to, const WriterOptions& options, bool rewritableOutput) {
+int passesOf(Format from, Format to, const ConvertOptions& options, bool rewritableOutput) {
   if (from != Format::world) {
-    return meshReads;
+    // At most: one more where the copies of a point are joined.
+    return meshReads + 1;
+  }
+  if (isWorldFile(to) && !options.triangles) {
+    return 1;
   }
   return readingFor(rowOf(to).needsOf(options), rewritableOutput).reads;
 }
@@ -403,6 +521,44 @@ void writeWorldMesh(RereadableSource& input, MeshWriter& writer, bool rewritable
 }
 
 namespace {
+
+// Hands on the bytes of a source read once, and each byte read to `copy` too.
+class CopyingSource final : public RereadableSource {
+ public:
+  CopyingSource(RereadableSource& source, ByteSink& copy) : m_source(source), m_copy(copy) {}
+  std::size_t read(std::span<char> bytes) override {
+    const std::size_t got = m_source.read(bytes);
+    m_copy.write(bytes.first(got));
+    return got;
+  }
+  void rewind() override { m_source.rewind(); }
+  bool canRewind() const override { return false; }
+  std::optional<std::uint64_t> knownSize() const override { return m_source.knownSize(); }
+  void wakeReadsOn(int fd) override { m_source.wakeReadsOn(fd); }
+
+ private:
+  RereadableSource& m_source;
+  ByteSink& m_copy;
+};
+
+// A world file into a world file: as it stands, its bytes copied as the reader, which reads
+// to the end of the file, judges them; with --triangles, every polygon of four corners or more
+// as its fan.
+void writeWorldFromWorld(RereadableSource& input, ByteSink& out, const ConvertOptions& options) {
+  if (options.triangles) {
+    const std::unique_ptr<MeshWriter> writer = makeWorldWriter(out);
+    TriangleSplit split(*writer);
+    writeWorldMesh(input, split, out.canRewrite(), options);
+    return;
+  }
+  if (const std::optional<std::uint64_t> size = input.knownSize()) {
+    out.expectAtLeast(*size);
+  }
+  CopyingSource copying(input, out);
+  const HeldVertices none(false);
+  WorldRead(WriterNeeds{}, Reading::VertexLines::whole, nullptr, nullptr)
+      .run(copying, nullptr, HeldLookup(none), progressOf(options, 1, 1));
+}
 
 // A world file into `to`, with the texture points and normals of the mesh it was made from
 // where `carried` keeps them; commits nothing.
@@ -464,7 +620,8 @@ void convertThroughWorldFile(RereadableSource& input, Format from, Format to, By
   VertexExtras held;
   VertexExtras byVertex;
   CarriedExtras carried;
-  readIntoWorld(
+  ConvertOptions writing = options;
+  readMeshIntoWorld(
       input, from, *writer, reading,
       [&](const MeshInput& mesh) {
         attributes = mesh.carriesVertexAttributes();
@@ -472,15 +629,18 @@ void convertThroughWorldFile(RereadableSource& input, Format from, Format to, By
         byVertex = mesh.extrasByVertex();
         carried.keep({byVertex.texture && row.uv.takes == Takes::yes,
                       byVertex.normals && row.normals.takes == Takes::yes});
+        writing.uv = carried.kept().texture;
+        writing.normals = options.normals || carried.kept().normals;
+        // Copies of a point that the output no longer tells apart are one vertex; a value the
+        // output cannot hold is refused at its place in the input.
+        return MeshReadRules{mesh.repeatsPointsForAttributes() && !carried.keepsAny(),
+                             row.needsOf(writing).floatsHeldBy};
       },
       &carried);
   if (const std::string warning = leftOutWarning(attributes, held, byVertex, carried.kept(), to);
       !warning.empty() && options.warn) {
     options.warn(warning);
   }
-  ConvertOptions writing = options;
-  writing.uv = carried.kept().texture;
-  writing.normals = options.normals || carried.kept().normals;
   SpillSource source(world);
   writeFromWorld(source, to, out, writing, &carried);
   out.commit();
@@ -488,11 +648,19 @@ void convertThroughWorldFile(RereadableSource& input, Format from, Format to, By
 
 void convert(RereadableSource& input, Format from, Format to, ByteSink& out,
              const ConvertOptions& options) {
-  if (from == Format::world) {
+  if (from == Format::world && isWorldFile(to)) {
+    writeWorldFromWorld(input, out, options);
+  } else if (from == Format::world) {
     writeFromWorld(input, to, out, options, nullptr);
   } else if (isWorldFile(to)) {
     const std::unique_ptr<MeshWriter> writer = makeWorldWriter(out);
-    readIntoWorld(input, from, *writer, options);
+    // A world file tells no texture point or normal apart: a point is one vertex.
+    readMeshIntoWorld(
+        input, from, *writer, options,
+        [](const MeshInput& mesh) {
+          return MeshReadRules{mesh.repeatsPointsForAttributes(), {}};
+        },
+        nullptr);
   } else {
     convertThroughWorldFile(input, from, to, out, options);
     return;
@@ -503,16 +671,15 @@ void convert(RereadableSource& input, Format from, Format to, ByteSink& out,
 void readIntoWorld(RereadableSource& input, Format from, MeshWriter& writer,
                    const ConvertOptions& options,
                    const std::function<void(const MeshInput&)>& counted, CarriedExtras* carried) {
-  HashingSource source(input);
-  // Each read of the mesh told by its bytes: its readers count no lines, and some have none.
-  ProgressSource told(source, [&](std::uint64_t read, std::uint64_t bytes) {
-    if (options.progress) {
-      const std::uint64_t passes = std::max<std::uint64_t>(meshReads, read);
-      options.progress({read, passes, bytes, input.knownSize().value_or(0), false});
-    }
-  });
-  const std::unique_ptr<MeshInput> mesh = rowOf(from).openReader(told);
-  writeWorldFrom(*mesh, source, writer, options, counted, carried);
+  readMeshIntoWorld(
+      input, from, writer, options,
+      [&](const MeshInput& mesh) {
+        if (counted) {
+          counted(mesh);
+        }
+        return MeshReadRules{};
+      },
+      carried);
 }
 
 }  // namespace orbiform::formats

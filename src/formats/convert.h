@@ -55,15 +55,17 @@ struct Reading {
 // reads a vertex's values only for what it collects (held vertices, the float range, the
 // bounds); a second one reads none where the held positions serve.
 Reading readingFor(const WriterNeeds& needs, bool rewritableOutput);
-// How many reads of its input converting `from` into `to` makes; more than one means the
-// input must be read again (standard input through a copy).
-int passesOf(Format from, Format to, const WriterOptions& options, bool rewritableOutput);
+// How many reads of its input converting `from` into `to` makes at most; more than one means
+// the input must be read again (standard input through a copy).
+int passesOf(Format from, Format to, const ConvertOptions& options, bool rewritableOutput);
 
 // Converts `input`, a world file into `to` or a file of `from` into a world file (from a
-// mesh whose Y is up where options.up says so), writes it all
-// to `out` and commits it. Every later read of the input is held against the first. Throws
-// WorldFileSyntaxError, MeshSyntaxError, FileError, ConvertError or InputChanged, leaving `out`
-// uncommitted.
+// mesh whose Y is up where options.up says so), writes it all to `out` and commits it. A world
+// file into a world file is copied byte for byte once read whole, or with --triangles written
+// again. Where the mesh stands a point as several vertices for texture points or normals, a
+// world file holds it as the first of them alone. Every later read of the input is held against the
+// first. Throws WorldFileSyntaxError, MeshSyntaxError, FileError, ConvertError or InputChanged,
+// leaving `out` uncommitted.
 void convert(RereadableSource& input, Format from, Format to, ByteSink& out,
              const ConvertOptions& options);
 

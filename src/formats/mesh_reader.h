@@ -109,6 +109,10 @@ class MeshInput {
   virtual void readVerticesWithExtras(const ExtrasTaker& take) {
     readVertices([&](const Vertex& vertex) { take(vertex, ExtraValues{}); });
   }
+  // From the next read on, a coordinate whose 32-bit float is not finite is refused at its
+  // place, for an output that holds floats: `holder` says which ("what STL holds"). A format
+  // that holds its coordinates as floats has none to refuse.
+  virtual void holdCoordinatesToFloats(std::string_view holder) { static_cast<void>(holder); }
 
   // The world file's polygons that a polygon of `corners` corners becomes.
   static std::uint64_t worldPolygons(std::size_t corners) { return corners <= 4 ? 1 : corners - 2; }

@@ -29,15 +29,22 @@ void requireCornersInRange(const WorldFileRecord& record, std::uint64_t vertices
   }
 }
 
+bool fitsFloat(double value) {
+  return std::isfinite(static_cast<float>(value));
+}
+
+std::string floatRangeFault(std::string_view holder, std::string_view found) {
+  return "expected a coordinate within the range of a 32-bit float (" + std::string(holder) +
+         "), found " + std::string(found);
+}
+
 void requireFloatRange(const WorldFileRecord& record, std::string_view holder) {
   const double values[3] = {record.vertex.x, record.vertex.y, record.vertex.z};
   for (std::size_t axis = 0; axis < 3; ++axis) {
-    // The float it rounds to must be finite; what rounds to 0 is only rounded.
-    if (!std::isfinite(static_cast<float>(values[axis]))) {
-      throw WorldFileSyntaxError(record.line, record.textColumns[axis],
-                                 "expected a coordinate within the range of a 32-bit float (" +
-                                     std::string(holder) + "), found '" +
-                                     std::string(record.texts[axis]) + "'");
+    if (!fitsFloat(values[axis])) {
+      throw WorldFileSyntaxError(
+          record.line, record.textColumns[axis],
+          floatRangeFault(holder, "'" + std::string(record.texts[axis]) + "'"));
     }
   }
 }

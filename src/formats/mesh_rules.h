@@ -15,6 +15,11 @@ std::string shortPolygonWarning(const MeshSummary& summary, std::string_view for
 
 // Throws the WorldFileSyntaxError of a corner that names no vertex, when one does.
 void requireCornersInRange(const WorldFileRecord& record, std::uint64_t vertices);
+// Whether a 32-bit float holds `value`: the float it rounds to is finite (what rounds to 0 is
+// only rounded).
+bool fitsFloat(double value);
+// "expected a coordinate within the range of a 32-bit float (what STL holds), found FOUND".
+std::string floatRangeFault(std::string_view holder, std::string_view found);
 // Throws the WorldFileSyntaxError of a coordinate that a 32-bit float cannot hold, for
 // `holder` ("what STL holds"), which the message names.
 void requireFloatRange(const WorldFileRecord& record, std::string_view holder);

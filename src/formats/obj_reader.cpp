@@ -1,10 +1,13 @@
 // OBJ read back: "v" lines for the vertices, "f" lines for the faces (indices from 1, or
 // negative from the last vertex so far; texture and normal parts ignored); '#' starts a
 // comment anywhere; every other line is skipped.
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/mesh_reader.h"
+#include "formats/mesh_rules.h"
 #include "formats/word_reader.h"
 #include "worldfile/decimal_number.h"
 
@@ -31,6 +34,9 @@ class ObjInput final : public MeshInput {
         }
         if (const NumberVerdict verdict = readDecimal(word, value); verdict != NumberVerdict::ok) {
           input.failAtWord(numberFault(verdict, word, "a 64-bit float"));
+        }
+        if (m_floatsHeldBy && !fitsFloat(value)) {
+          input.failAtWord(floatRangeFault(*m_floatsHeldBy, "'" + std::string(word) + "'"));
         }
       }
       take({xyz[0], xyz[1], xyz[2]});
@@ -68,6 +74,7 @@ class ObjInput final : public MeshInput {
   // Texture points and normals, which OBJ holds apart from the vertices.
   bool carriesVertexAttributes() const override { return m_held.texture || m_held.normals; }
   VertexExtras attributesHeld() const override { return m_held; }
+  void holdCoordinatesToFloats(std::string_view holder) override { m_floatsHeldBy = holder; }
 
   void readPolygons(const PolygonTaker& take) override {
     m_source.rewind();
@@ -126,6 +133,7 @@ class ObjInput final : public MeshInput {
   RereadableSource& m_source;
   std::uint64_t m_vertices = 0;
   VertexExtras m_held;
+  std::optional<std::string_view> m_floatsHeldBy;
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "formats/mesh_reader.h"
+#include "formats/mesh_rules.h"
 #include "formats/ply_types.h"
 #include "formats/shortest_text.h"
 #include "formats/word_reader.h"
@@ -96,6 +97,7 @@ class PlyInput final : public MeshInput {
   }
 
   VertexExtras extrasByVertex() const override { return m_extras; }
+  void holdCoordinatesToFloats(std::string_view holder) override { m_floatsHeldBy = holder; }
 
   void readVerticesWithExtras(const ExtrasTaker& take) override {
     m_judgeExtras = true;
@@ -389,6 +391,7 @@ class PlyInput final : public MeshInput {
     if (!judged) {
       return value;
     }
+    m_lastWord = word;
     if (factsOf(type).real) {
       value.whole = false;
       NumberVerdict verdict = readDecimal(word, value.real);
@@ -543,7 +546,13 @@ class PlyInput final : public MeshInput {
     if (!value.whole && !std::isfinite(value.real)) {
       failAtValue(input, "expected a finite coordinate, found " + std::to_string(value.real));
     }
-    return value.asDouble();
+    const double wide = value.asDouble();
+    if (m_floatsHeldBy && !fitsFloat(wide)) {
+      failAtValue(input, floatRangeFault(*m_floatsHeldBy, m_encoding == Encoding::ascii
+                                                              ? "'" + std::string(m_lastWord) + "'"
+                                                              : shortestText(wide)));
+    }
+    return wide;
   }
 
   // A corner by the house's index rule: a whole number that names a vertex.
@@ -610,6 +619,8 @@ class PlyInput final : public MeshInput {
   VertexExtras m_extras;
   // Whether this read judges and keeps the texture points and normals.
   bool m_judgeExtras = false;
+  std::optional<std::string_view> m_floatsHeldBy;
+  std::string_view m_lastWord;  // an ASCII body's value just read
   ExtraValues m_values;
 };
 

@@ -195,12 +195,6 @@ std::optional<std::string> readOutputFormat(Request& request, const ConvertWords
     return "cannot tell the format of '" + request.output + "': name it " +
            formats::formatNames(Listed::every, ".");
   }
-  const Format input = request.inputFormat.format;
-  const bool toWorld = formats::isWorldFile(*output);
-  if (toWorld && formats::rowOf(input).openReader == nullptr) {
-    return "a world file is made from a " + formats::formatNames(Listed::read, ".") +
-           " file (--from names a FILE's format)";
-  }
   request.to = *output;
   return std::nullopt;
 }

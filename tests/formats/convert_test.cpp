@@ -58,13 +58,17 @@ std::string convert(const std::string& world, Writer writer, ConvertOptions opti
 
 using Opener = Format;
 
-std::string backToWorld(const std::string& mesh, Opener open) {
+std::string backToWorldWith(const std::string& mesh, Opener open, const ConvertOptions& options) {
   MemorySource source(mesh);
   SinkRecord record;
   RecordingSink sink(record);
-  convert(source, open, Format::world, sink, {});
+  convert(source, open, Format::world, sink, options);
   EXPECT_TRUE(record.committed);
   return record.bytes;
+}
+
+std::string backToWorld(const std::string& mesh, Opener open) {
+  return backToWorldWith(mesh, open, {});
 }
 
 // Where the world file read by `action` is refused, as wld says it of the file F.
@@ -718,6 +722,105 @@ TEST(Convert, ACoordinateBeyondAFloatIsRefusedWhereFloatsAreHeld) {
   }
 }
 
+// Between two formats other than the world file, a coordinate the output cannot hold is refused
+// at its place in the input, where the world file set aside between them would have told a
+// line of its own; into an output that keeps the digits, it is written.
+TEST(Convert, ACoordinateBeyondTheOutputIsRefusedAtItsPlaceInTheInput) {
+  std::string huge = testing::cube();
+  huge.replace(huge.find(" 1 , 1 , 1 ,"), 12, " 1 , 1e39 , 1 ,");
+  ConvertOptions binary;
+  binary.binary = true;
+  const struct {
+    const char* name;
+    std::string mesh;
+    Format from;
+    std::string place;
+    std::string found;
+  } inputs[] = {
+      {"OBJ", convert(huge, Format::obj), Format::obj, "F:8:5", "'1e39'"},
+      {"ASCII PLY", convert(huge, Format::ply), Format::ply, "F:18:3", "'1e39'"},
+      {"binary PLY", convert(huge, Format::ply, binary), Format::ply, "F: byte 376", "1e+39"},
+  };
+  ConvertOptions normals;
+  normals.normals = true;
+  const struct {
+    Format to;
+    ConvertOptions options;
+    const char* holder;  // empty: written
+  } outputs[] = {
+      {Format::stl, {}, "what STL holds"},
+      {Format::glb, {}, "what glTF holds"},
+      {Format::gltf, {}, "what glTF holds"},
+      {Format::obj, normals, "in which --normals works"},
+      {Format::ply, normals, "in which --normals works"},
+      {Format::obj, {}, ""},
+      {Format::ply, binary, ""},
+  };
+  for (const auto& in : inputs) {
+    for (const auto& out : outputs) {
+      SCOPED_TRACE(std::string(in.name) + " into " + std::string(rowOf(out.to).name));
+      MemorySource source(in.mesh);
+      SinkRecord record;
+      {
+        RecordingSink sink(record);
+        const auto run = [&] { convert(source, in.from, out.to, sink, out.options); };
+        if (*out.holder == '\0') {
+          EXPECT_NO_THROW(run());
+          continue;
+        }
+        EXPECT_EQ(
+            testing::messageOf<MeshSyntaxError>(
+                run, [](const MeshSyntaxError& error) { return describeMeshError("F", error); }),
+            in.place + ": expected a coordinate within the range of a 32-bit float (" + out.holder +
+                "), found " + in.found);
+      }
+      EXPECT_FALSE(record.committed);
+    }
+  }
+}
+
+// A world file into a world file is its copy, byte for byte, whatever its layout, in one read
+// that judges it whole: a fault anywhere is refused and nothing committed. With --triangles its
+// bands are split as an OBJ's are on the way back.
+TEST(Convert, AWorldFileIntoAWorldFileIsItsCopy) {
+  std::string lineFeeds = testing::cube();
+  for (std::size_t at = lineFeeds.find("\r\n"); at != std::string::npos;
+       at = lineFeeds.find("\r\n", at)) {
+    lineFeeds.erase(at, 1);
+  }
+  const std::string sphere = testing::worldFileBytes(testing::sphereSettings(127, 30, 15, 1));
+  for (const std::string& world : {testing::cube(), lineFeeds, sphere}) {
+    MemorySource source(world);
+    SinkRecord record;
+    RecordingSink sink(record);
+    convert(source, Format::world, Format::world, sink, {});
+    EXPECT_TRUE(record.committed);
+    EXPECT_TRUE(record.bytes == world);
+    EXPECT_EQ(source.rewinds(), 0);
+  }
+  EXPECT_EQ(passesOf(Format::world, Format::world, {}, false), 1);
+  std::string badCorner = testing::cube();
+  badCorner.replace(badCorner.find("4, 0 , 1 , 3 , 2 ,0,"), 20, "4, 0 , 1 , 3 , 9 ,0,");
+  for (const std::string& bad : {sphere + " ", badCorner, sphere.substr(0, sphere.size() - 2)}) {
+    MemorySource source(bad);
+    SinkRecord record;
+    {
+      RecordingSink sink(record);
+      EXPECT_THROW(convert(source, Format::world, Format::world, sink, {}), WorldFileSyntaxError);
+    }
+    EXPECT_FALSE(record.committed);
+  }
+  ConvertOptions triangles;
+  triangles.triangles = true;
+  MemorySource source(sphere);
+  SinkRecord record;
+  RecordingSink sink(record);
+  convert(source, Format::world, Format::world, sink, triangles);
+  EXPECT_TRUE(record.bytes ==
+              backToWorldWith(convert(sphere, Format::obj), Format::obj, triangles));
+  EXPECT_EQ(passesOf(Format::world, Format::world, triangles, false), 2);
+}
+
 TEST(Convert, PolygonsOfFewerThanThreeCornersAreKeptOrNamed) {
   const std::string world = testing::cubeWith(
       {"4, 0 , 1 , 3 , 2 ,0,", "2, 4 , 5 ,0,", "1, 6 ,0,", "4, 4 , 6 , 7 , 5 ,0,"});
@@ -935,6 +1038,109 @@ TEST(Convert, AMeshChangedBetweenItsReadsIsRefusedAndNothingCommitted) {
   {
     RecordingSink sink(record);
     EXPECT_THROW(convert(source, Format::stl, Format::world, sink, {}), InputChanged);
+  }
+  EXPECT_FALSE(record.committed);
+}
+
+// A tetrahedron at the corner of the axes whose first point stands twice, the copy (vertex 4)
+// in one face, as a texture's seam has it; `extras` are the vertices' properties after x y z
+// (each "type name") and `values` their values a vertex. Counter-clockwise from outside.
+std::string seamTetrahedron(const std::vector<std::string>& extras,
+                            const std::array<std::string, 5>& values, const char* copy = "0 0 0") {
+  std::string ply =
+      "ply\nformat ascii 1.0\nelement vertex 5\nproperty double x\nproperty double "
+      "y\nproperty double z\n";
+  for (const std::string& extra : extras) {
+    ply += "property " + extra + "\n";
+  }
+  ply += "element face 4\nproperty list uchar int vertex_indices\nend_header\n";
+  const char* const positions[] = {"0 0 0", "1 0 0", "0 1 0", "0 0 1", copy};
+  for (std::size_t i = 0; i < 5; ++i) {
+    ply += std::string(positions[i]) + (values[i].empty() ? "" : " ") + values[i] + "\n";
+  }
+  return ply + "3 0 2 1\n3 4 1 3\n3 0 3 2\n3 1 2 3\n";
+}
+
+std::string converted(const std::string& mesh, Format from, Format to,
+                      std::uint64_t* passes = nullptr) {
+  MemorySource source(mesh);
+  SinkRecord record;
+  RecordingSink sink(record);
+  ConvertOptions options;
+  options.warn = [](const std::string&) {};
+  options.progress = [&](const ConvertProgress& at) {
+    if (passes != nullptr) {
+      *passes = std::max(*passes, at.passes);
+    }
+  };
+  convert(source, from, to, sink, options);
+  EXPECT_TRUE(record.committed);
+  return record.bytes;
+}
+
+// Copies of a point that carry texture points or normals are one vertex where the output holds
+// neither: the world file is that of the mesh without the copy, the first at a position in its
+// place, and an output of another format is what that world file converts to; the join is one
+// more read of the mesh. Where the output keeps what tells the copies apart, or the file holds
+// nothing that could (a copy then is the file's own), or the bits differ (-0 is not 0), each
+// vertex stands.
+TEST(ConvertJoin, CopiesOfAPointAreOneWhereTheOutputNoLongerTellsThemApart) {
+  const std::string tetrahedron = seamTetrahedron({}, {"", "", "", "", ""});
+  const std::string plain = backToWorld(
+      "ply\nformat ascii 1.0\nelement vertex 4\nproperty double x\nproperty double y\nproperty "
+      "double z\nelement face 4\nproperty list uchar int vertex_indices\nend_header\n0 0 0\n1 0 "
+      "0\n0 1 0\n0 0 1\n3 0 2 1\n3 0 1 3\n3 0 3 2\n3 1 2 3\n",
+      Format::ply);
+  const std::string copied = backToWorld(tetrahedron, Format::ply);
+  const std::string textured =
+      seamTetrahedron({"float s", "float t"}, {"0 0", "0.5 0", "0.5 1", "0 1", "1 0"});
+  const std::string normals = seamTetrahedron({"float nx", "float ny", "float nz"},
+                                              {"0 0 1", "1 0 0", "0 1 0", "0 0 1", "-1 0 0"});
+  const std::string objWithTexture = convert(copied, Format::obj) + "vt 0 0\n";
+  ConvertOptions withNormals;
+  withNormals.normals = true;
+  const std::string glbWithNormals = convert(copied, Format::glb, withNormals);
+  const struct {
+    const char* name;
+    std::string mesh;
+    Format from;
+    Format to;
+    std::string expected;
+    std::uint64_t passes;
+  } cases[] = {
+      {"texture points into a world file", textured, Format::ply, Format::world, plain, 4},
+      {"normals into a world file", normals, Format::ply, Format::world, plain, 4},
+      {"texture points into STL", textured, Format::ply, Format::stl, convert(plain, Format::stl),
+       4},
+      {"an OBJ's texture points into PLY", objWithTexture, Format::obj, Format::ply,
+       convert(plain, Format::ply), 4},
+      {"a glb's normals into a world file", glbWithNormals, Format::glb, Format::world,
+       backToWorld(convert(plain, Format::glb), Format::glb), 4},
+      {"texture points kept in an OBJ", textured, Format::ply, Format::obj,
+       carried(textured, Format::obj), 3},
+      {"no attributes", tetrahedron, Format::ply, Format::world, copied, 3},
+      {"-0 is not 0",
+       seamTetrahedron({"float s", "float t"}, {"0 0", "0.5 0", "0.5 1", "0 1", "1 0"}, "0 -0 0"),
+       Format::ply, Format::world,
+       backToWorld(seamTetrahedron({}, {"", "", "", "", ""}, "0 -0 0"), Format::ply), 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::uint64_t passes = 0;
+    const std::string out = converted(c.mesh, c.from, c.to, &passes);
+    EXPECT_TRUE(out == c.expected) << out << "\n" << c.expected;
+    EXPECT_EQ(passes, c.passes);
+  }
+  MemorySource joined(converted(textured, Format::ply, Format::world));
+  EXPECT_TRUE(checkWorldFile(joined).sound());
+  // The mesh changed between the join's read and the others: nothing is committed.
+  MemorySource source(textured);
+  source.changeAfterTheFirstRead(
+      rewritten(textured, {"a copy apart", "\n0 0 0 1 0\n", "\n0 0 2 1 0\n"}));
+  SinkRecord record;
+  {
+    RecordingSink sink(record);
+    EXPECT_THROW(convert(source, Format::ply, Format::world, sink, {}), InputChanged);
   }
   EXPECT_FALSE(record.committed);
 }

@@ -252,9 +252,7 @@ TEST(WldProgram, UsageErrorsExitWith64) {
        "wld: --from takes obj, ply, stl, glb, gltf or wld, not 'fbx'\n"},
       {"wld check --from=obj A.glb", "wld: --from names another format than 'A.glb'\n"},
       {"wld convert --from=ply A.obj out.wld", "wld: --from names another format than 'A.obj'\n"},
-      {"wld convert --from=wld - out.wld",
-       "wld: a world file is made from a .obj, .ply, .stl, .glb or .gltf file (--from names a "
-       "FILE's format)\n"},
+      {"wld convert --up=y --from=wld - out.wld", "wld: --up is for .obj, .ply and .stl output\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.commandLine);
@@ -309,6 +307,29 @@ TEST(WldProgram, ConvertWritesWholeFilesOrNone) {
   EXPECT_EQ(unwritable.status, 2);
   EXPECT_NE(unwritable.errors.find("wld: Cannot create no/such/dir.obj"), std::string::npos)
       << unwritable.errors;
+}
+
+// A world file converts into a world file as its copy, byte for byte, in one read (standard
+// input needs no copy of its own); a file that is no world file is refused and an earlier
+// output kept.
+TEST(WldProgram, AWorldFileIntoAWorldFileIsItsCopy) {
+  ScratchFolder dir;
+  writeFile(dir.path() / "F.WLD", sphere(30, 15, 1));
+  writeFile(dir.path() / "bad.wld", " 1 ,\r\n 1 , 2 , 3 ,\r\n 1 ,\r\n3,0, 1 , 2 ,0,\r\n");
+  writeFile(dir.path() / "kept.wld", "earlier");
+  const WldRun copied = run(dir, "wld convert F.WLD copy.wld");
+  EXPECT_EQ(copied.status, 0) << copied.errors;
+  EXPECT_EQ(copied.errors, "");
+  EXPECT_TRUE(readFile(dir.path() / "copy.wld") == readFile(dir.path() / "F.WLD"));
+  const WldRun piped =
+      run(dir, "cat F.WLD | TMPDIR=no-such-folder wld convert --to=wld - - >piped.wld");
+  EXPECT_EQ(piped.status, 0) << piped.errors;
+  EXPECT_TRUE(readFile(dir.path() / "piped.wld") == readFile(dir.path() / "F.WLD"));
+  const WldRun bad = run(dir, "wld convert bad.wld kept.wld");
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.errors, "bad.wld:4:6: corner 1 names no vertex (the file has 1)\n");
+  EXPECT_EQ(readFile(dir.path() / "kept.wld"), "earlier");
+  EXPECT_EQ(dir.listing(), "F.WLD\nbad.wld\ncopy.wld\nkept.wld\npiped.wld\n");
 }
 
 TEST(WldProgram, StandardInputIsCopiedOnlyWhereASecondReadWillReadTheCopy) {
@@ -384,6 +405,8 @@ TEST(WldProgram, TheInputIsNeverAlsoTheOutput) {
        "wld: standard input is both the input and the output\n"},
       {"wld convert F.obj link.WLD", "wld: F.obj is both the input and the output\n"},
       {"wld convert F.obj hard.WLD", "wld: F.obj is both the input and the output\n"},
+      {"wld convert F.WLD F.WLD", "wld: F.WLD is both the input and the output\n"},
+      {"wld convert --triangles F.WLD ./F.WLD", "wld: F.WLD is both the input and the output\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.commandLine);
@@ -762,7 +785,7 @@ TEST(DirectMesh, TrianglesIntoAWorldFileAreOrbiformsOwn) {
   ScratchFolder dir;
   const std::string answers = "100\n13\n7\n2\n";
   ASSERT_EQ(runOrbiform(dir, "--triangles --output=t.wld", answers), 0);
-  for (const char* mesh : {"q.obj", "q.ply"}) {
+  for (const char* mesh : {"q.obj", "q.ply", "q.wld"}) {
     SCOPED_TRACE(mesh);
     ASSERT_EQ(runOrbiform(dir, std::string("--output=") + mesh, answers), 0);
     ASSERT_EQ(run(dir, std::string("wld convert --triangles ") + mesh + " back.wld").status, 0);
@@ -1232,6 +1255,50 @@ TEST(WldProgram, AnyFormatConvertsToAnyOther) {
       const std::string world = from == "obj" || from == "ply" ? "w.wld" : "in-" + from + ".wld";
       ASSERT_EQ(run(dir, "wld convert " + options + world + " ref." + to).status, 0);
       EXPECT_TRUE(readFile(dir.path() / ("out." + to)) == readFile(dir.path() / ("ref." + to)));
+    }
+  }
+}
+
+// Where a file stands a point as several vertices for its texture points or normals (the seam
+// and the poles of --uv, the rims of --closed with --normals), an output that no longer tells
+// them apart holds the point once: every such file of orbiform's, and an OBJ made from its
+// PLY, converts into every format to a file that checks sound; from the PLY and the OBJ, which
+// keep the world file's digits, the world file is orbiform's own, byte for byte.
+TEST(WldProgram, CopiesOfAPointAreOneWhereTheOutputDropsWhatSetThemApart) {
+  ScratchFolder dir;
+  const std::string answers = "10\n12\n6\n2\n";
+  const struct {
+    const char* made;  // orbiform's options for in.FORMAT, and for its world file
+    const char* world;
+  } sets[] = {{"--uv", ""},
+              {"--normals", ""},
+              {"--uv --normals", ""},
+              {"--normals --zone=north --closed", "--zone=north --closed"}};
+  const std::string outputs[] = {"wld", "obj", "ply", "stl", "glb", "gltf"};
+  int index = 0;
+  for (const auto& set : sets) {
+    ASSERT_EQ(runOrbiform(dir, std::string(set.world) + " --output=own.wld", answers), 0);
+    for (const std::string input : {"obj", "ply", "binary.ply", "glb", "gltf", "made.obj"}) {
+      const std::string in = "in" + std::to_string(index++) + "." + input;
+      if (input == "made.obj") {
+        ASSERT_EQ(runOrbiform(dir, std::string(set.made) + " --output=made.ply", answers), 0);
+        ASSERT_EQ(run(dir, "wld convert made.ply " + in).status, 0);
+      } else {
+        const std::string binary = input == "binary.ply" ? " --binary" : "";
+        ASSERT_EQ(runOrbiform(dir, std::string(set.made) + binary + " --output=" + in, answers), 0);
+      }
+      for (const std::string& to : outputs) {
+        const std::string out = in + "." + to;
+        SCOPED_TRACE(std::string(set.made) + ": " + in + " to " + to);
+        const WldRun converted = run(dir, "wld convert " + in + " " + out);
+        ASSERT_EQ(converted.status, 0) << converted.errors;
+        const WldRun check = run(dir, "wld check " + out);
+        EXPECT_EQ(check.status, 0) << check.output;
+        const bool digits = input.find("ply") != std::string::npos || input == "made.obj";
+        if (to == "wld" && digits) {
+          EXPECT_TRUE(readFile(dir.path() / out) == readFile(dir.path() / "own.wld"));
+        }
+      }
     }
   }
 }

@@ -209,9 +209,8 @@ TEST(WldCommandLine, SaysWhatItRefusesAndWithWhichStatus) {
        "standard output needs the format: --to=obj, ply, stl, glb or gltf"},
       {{"convert", "a.wld", "b.txt"},
        "cannot tell the format of 'b.txt': name it .obj, .ply, .stl, .glb, .gltf or .wld"},
-      {{"convert", "a.wld", "b.wld"},
-       "a world file is made from a .obj, .ply, .stl, .glb or .gltf file (--from names a FILE's "
-       "format)"},
+      // A world file into a world file takes --triangles alone.
+      {{"convert", "--up=y", "a.wld", "b.wld"}, "--up is for .obj, .ply and .stl output"},
       {{"convert", "--from=obj", "a.wld", "b.obj"}, "--from names another format than 'a.wld'"},
       // Each option only where the output's format takes it.
       {{"convert", "--up=y", "a.wld", "b.glb"},

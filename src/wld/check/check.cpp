@@ -16,11 +16,11 @@
 #include "system/interrupts.h"
 #include "system/private_temporary.h"
 #include "system/spill_file.h"
+#include "system/spill_streams.h"
 #include "system/usable_cpus.h"
 #include "wld/check/edge_count.h"
 #include "wld/check/parsed_text.h"
 #include "wld/check/polygon_measures.h"
-#include "wld/check/spill_streams.h"
 #include "worldfile/world_file_reader.h"
 
 namespace orbiform::wld {

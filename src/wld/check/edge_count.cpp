@@ -5,8 +5,8 @@
 
 #include "formats/hash_bits.h"
 #include "system/interrupts.h"
+#include "system/spill_streams.h"
 #include "wld/check/edge_table.h"
-#include "wld/check/spill_streams.h"
 
 namespace orbiform::wld {
 namespace {

@@ -8,7 +8,7 @@
 #include "formats/convert.h"
 #include "formats/format_writers.h"
 #include "system/spill_file.h"
-#include "wld/check/position_join.h"
+#include "wld/check/corners_by_position.h"
 
 namespace orbiform::wld {
 
@@ -19,7 +19,7 @@ CheckReport checkMesh(RereadableSource& input, formats::Format format,
   const std::unique_ptr<formats::MeshWriter> writer = formats::makeWorldWriter(sink);
   // Where each vertex carries a texture point or a normal, one point is often several vertices
   // at one position: its edges, facing and volume are judged by position.
-  PositionJoin join(*writer, options.memoryBudget, checkFolders(options));
+  CornersByPosition join(*writer, options.memoryBudget, checkFolders(options));
   bool byPosition = false;
   // The mesh's own reads are the first passes, told by their bytes; the world file's follow,
   // without its lines, which are no lines of FILE.

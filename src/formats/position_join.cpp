@@ -1,16 +1,17 @@
-#include "wld/check/position_join.h"
+#include "formats/position_join.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
 #include <numeric>
+#include <span>
 #include <utility>
 
 #include "formats/hash_bits.h"
 #include "system/interrupts.h"
 
-namespace orbiform::wld {
+namespace orbiform::formats {
 
 namespace {
 
@@ -23,7 +24,7 @@ constexpr std::size_t leastBlock = 4096;
 constexpr std::size_t cacheBlockEntries = 512;
 
 std::uint64_t hashOf(const std::uint64_t* bits) {
-  return formats::mixBits(bits[0] ^ formats::mixBits(bits[1] ^ formats::mixBits(bits[2])));
+  return mixBits(bits[0] ^ mixBits(bits[1] ^ mixBits(bits[2])));
 }
 
 std::uint64_t partsFor(std::uint64_t vertices, std::size_t budget) {
@@ -39,67 +40,28 @@ std::size_t blockFor(std::size_t budget, std::uint64_t streams) {
 
 }  // namespace
 
-PositionJoin::PositionJoin(formats::MeshWriter& out, std::size_t memoryBudget,
-                           std::vector<std::string> folders)
-    : m_out(out), m_budget(memoryBudget), m_folders(std::move(folders)) {}
-
-PositionJoin::~PositionJoin() = default;
-
-formats::WriterNeeds PositionJoin::needs() const {
-  formats::WriterNeeds needs = m_out.needs();
-  needs.vertexParts = formats::WriterNeeds::VertexParts::values;
-  return needs;
-}
-
-void PositionJoin::begin(const formats::MeshSummary& summary, const formats::VertexLookup& lookup) {
-  m_out.begin(summary, lookup);
-  if (!m_active) {
-    return;
-  }
-  m_vertices = summary.vertices;
-  const std::uint64_t parts = partsFor(m_vertices, m_budget);
+PositionJoin::PositionJoin(std::uint64_t vertices, std::optional<std::uint64_t> size, Naming naming,
+                           std::size_t memoryBudget, std::vector<std::string> folders)
+    : m_naming(naming), m_budget(memoryBudget), m_folders(std::move(folders)) {
+  // A vertex takes 3 bytes of its file at least; a count beyond that is a file found short.
+  const std::uint64_t expected = size ? std::min(vertices, *size / 3) : vertices;
+  const std::uint64_t parts = partsFor(expected, m_budget);
   m_positions.emplace(SpillFile::create(m_folders), static_cast<std::size_t>(parts),
                       blockFor(m_budget, parts));
-  m_rangeSize = std::max<std::uint64_t>(m_budget / 2 / sizeof(std::uint64_t), cacheBlockEntries);
+  // Whole cache blocks, so that no block of the map on disk reaches into a range not yet there.
+  const std::uint64_t entries = m_budget / 2 / sizeof(std::uint64_t);
+  m_rangeSize = std::max<std::uint64_t>(entries / cacheBlockEntries, 1) * cacheBlockEntries;
 }
 
-void PositionJoin::vertex(const formats::MeshVertex& vertex) {
-  if (!m_active) {
-    m_out.vertex(vertex);
-    return;
-  }
+void PositionJoin::add(const Vertex& value) {
   Record record{};
-  std::memcpy(record.data(), &vertex.value, 3 * sizeof(double));
-  record[3] = vertex.index;
-  const std::uint64_t part = formats::mixBits(hashOf(record.data())) % m_positions->streams();
+  std::memcpy(record.data(), &value, 3 * sizeof(double));
+  record[3] = m_vertices++;
+  const std::uint64_t part = mixBits(hashOf(record.data())) % m_positions->streams();
   m_positions->append(static_cast<std::size_t>(part), record.data(), sizeof record);
-  m_out.vertex(vertex);
-}
-
-void PositionJoin::polygon(std::span<const std::uint64_t> corners) {
-  if (!m_active) {
-    m_out.polygon(corners);
-    return;
-  }
-  if (!m_done) {
-    join();
-  }
-  m_corners.resize(corners.size());
-  for (std::size_t i = 0; i < corners.size(); ++i) {
-    m_corners[i] = mapped(corners[i]);
-  }
-  m_out.polygon(m_corners);
-}
-
-void PositionJoin::finish(const formats::MeshSummary& summary) {
-  if (m_active && !m_done) {
-    join();
-  }
-  m_out.finish(summary);
 }
 
 void PositionJoin::join() {
-  m_done = true;
   m_positions->finish();
   const std::uint64_t ranges =
       std::max<std::uint64_t>((m_vertices + m_rangeSize - 1) / m_rangeSize, 1);
@@ -145,6 +107,14 @@ void PositionJoin::findJoins(SpillStreams& joins) {
 }
 
 void PositionJoin::makeMap(SpillStreams& joins, std::uint64_t ranges) {
+  if (ranges > 1) {
+    m_mapFile.emplace(SpillFile::create(m_folders));
+    const std::size_t blocks =
+        std::max<std::size_t>(m_budget / 4 / (cacheBlockEntries * sizeof(std::uint64_t)), 1);
+    m_cache.resize(blocks * cacheBlockEntries);
+    m_cacheTags.assign(blocks, ~std::uint64_t{0});
+  }
+  std::uint64_t kept = 0;
   // The map, a range at a time: each vertex itself, but for those joined to an earlier one.
   for (std::uint64_t range = 0; range < ranges; ++range) {
     throwIfInterrupted();
@@ -156,30 +126,33 @@ void PositionJoin::makeMap(SpillStreams& joins, std::uint64_t ranges) {
          reader.read({reinterpret_cast<char*>(pair), sizeof pair}) == sizeof pair;) {
       m_map[static_cast<std::size_t>(pair[0] - start)] = pair[1];
     }
-    if (ranges > 1) {
-      if (!m_mapFile) {
-        m_mapFile.emplace(SpillFile::create(m_folders));
+    if (m_naming == Naming::keptPlace) {
+      // In order, so that the first at a position, always earlier, is named already.
+      for (std::size_t i = 0; i < m_map.size(); ++i) {
+        const std::uint64_t first = m_map[i];
+        m_map[i] = first == start + i ? kept++
+                   : first >= start   ? m_map[static_cast<std::size_t>(first - start)]
+                                      : cached(first);
       }
+    }
+    if (m_mapFile) {
       m_mapFile->append(
           {reinterpret_cast<const char*>(m_map.data()), m_map.size() * sizeof(std::uint64_t)});
     }
   }
   if (m_mapFile) {
     std::vector<std::uint64_t>().swap(m_map);
-    const std::size_t blocks =
-        std::max<std::size_t>(m_budget / 4 / (cacheBlockEntries * sizeof(std::uint64_t)), 1);
-    m_cache.resize(blocks * cacheBlockEntries);
-    m_cacheTags.assign(blocks, ~std::uint64_t{0});
   }
 }
 
-std::uint64_t PositionJoin::mapped(std::uint64_t vertex) {
+std::uint64_t PositionJoin::name(std::uint64_t vertex) {
   if (vertex >= m_vertices) {
-    return vertex;  // the check counts it as an index error
+    return vertex;
   }
-  if (!m_mapFile) {
-    return m_map[static_cast<std::size_t>(vertex)];
-  }
+  return m_mapFile ? cached(vertex) : m_map[static_cast<std::size_t>(vertex)];
+}
+
+std::uint64_t PositionJoin::cached(std::uint64_t vertex) {
   const std::uint64_t block = vertex / cacheBlockEntries;
   const std::size_t slot = static_cast<std::size_t>(block % m_cacheTags.size());
   std::uint64_t* entries = m_cache.data() + slot * cacheBlockEntries;
@@ -194,4 +167,4 @@ std::uint64_t PositionJoin::mapped(std::uint64_t vertex) {
   return entries[vertex % cacheBlockEntries];
 }
 
-}  // namespace orbiform::wld
+}  // namespace orbiform::formats

@@ -1,9 +1,9 @@
-#include "wld/check/spill_streams.h"
+#include "system/spill_streams.h"
 
 #include <algorithm>
 #include <utility>
 
-namespace orbiform::wld {
+namespace orbiform {
 
 SpillStreams::SpillStreams(SpillFile file, std::size_t streams, std::size_t blockBytes)
     : m_file(std::move(file)), m_blockBytes(std::max<std::size_t>(blockBytes, 64)) {
@@ -61,4 +61,4 @@ std::size_t SpillStreams::Reader::read(std::span<char> out) {
   return done;
 }
 
-}  // namespace orbiform::wld
+}  // namespace orbiform

@@ -1,4 +1,4 @@
-#include "wld/check/spill_streams.h"
+#include "system/spill_streams.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "support/scratch_folder.h"
 
-namespace orbiform::wld {
+namespace orbiform {
 namespace {
 
 // What a stream gives back, read in pieces of `piece` bytes.
@@ -64,4 +64,4 @@ TEST(SpillStreams, EachStreamReadsBackWhatItWasGivenInOrder) {
 }
 
 }  // namespace
-}  // namespace orbiform::wld
+}  // namespace orbiform

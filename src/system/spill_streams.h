@@ -7,7 +7,7 @@
 
 #include "system/spill_file.h"
 
-namespace orbiform::wld {
+namespace orbiform {
 
 // Several append-only byte streams in one temporary file: each stream fills a buffer of its
 // own, written to the end of the file as a block when full, so memory stays at one block a
@@ -65,4 +65,4 @@ class SpillStreams {
   std::vector<Stream> m_streams;
 };
 
-}  // namespace orbiform::wld
+}  // namespace orbiform
