@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 
 namespace orbiform {
 
@@ -17,9 +18,18 @@ inline float nearestFloat(double value) {
   return static_cast<float>(value);
 }
 
-// The whole part, taken downwards: -124.22 becomes -125.
+// The whole part, taken downwards: -124.22 becomes -125. std::floor's value for every double
+// (-0 and whole values kept), by a conversion where it is exact: without the instruction
+// that rounds, floor is a call or a long sequence at every coordinate of type 1.
 inline double wholePart(double value) {
-  return std::floor(value);
+  if (!(std::abs(value) < 0x1p52)) {
+    return std::floor(value);
+  }
+  const double truncated = static_cast<double>(static_cast<std::int64_t>(value));
+  if (truncated == value) {
+    return value;
+  }
+  return truncated > value ? truncated - 1.0 : truncated;
 }
 
 // The screen's one rounding rule for a position: plus one half, then downwards, in double so

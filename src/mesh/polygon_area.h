@@ -1,6 +1,8 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
+#include <cassert>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -130,8 +132,32 @@ inline std::optional<WholeCorner> wholeCornerOf(const Vertex& p) {
                      static_cast<std::int32_t>(p.z)};
 }
 
-// hasNoArea of the same corners (three or four), made from wholeCornerOf's values.
-inline bool hasNoWholeArea(std::span<const WholeCorner> corners) {
+// Whether each coordinate is below 2^18 in size. Of such corners hasNoWholeArea is whether
+// the normal is zero: any other normal is at least 1 long, beyond 10^-12 of a square offset
+// below 3 x 2^38.
+inline bool smallWholeCorner(const WholeCorner& p) {
+  constexpr std::int32_t bound = std::int32_t{1} << 18;
+  const auto small = [](std::int32_t v) { return v < bound && v > -bound; };
+  return small(p.x) && small(p.y) && small(p.z);
+}
+
+namespace area_detail {
+
+// hasNoWholeArea for a known count of corners, unrolled: the count of faces without area takes
+// it once a polygon. `small`: every corner passes smallWholeCorner.
+template <std::size_t count, bool small = false>
+inline bool noWholeArea(const WholeCorner* corners) {
+  if constexpr (small && count == 4) {
+    // The two cross products of a quad's fan add up to the product of its diagonals, exactly
+    // in integers: (c - a) x (d - b).
+    const auto difference = [](const WholeCorner& to, const WholeCorner& from) {
+      return std::array<std::int64_t, 3>{std::int64_t{to.x} - from.x, std::int64_t{to.y} - from.y,
+                                         std::int64_t{to.z} - from.z};
+    };
+    const auto p = difference(corners[2], corners[0]);
+    const auto q = difference(corners[3], corners[1]);
+    return p[1] * q[2] == p[2] * q[1] && p[2] * q[0] == p[0] * q[2] && p[0] * q[1] == p[1] * q[0];
+  }
   struct Offset {
     std::int64_t x;
     std::int64_t y;
@@ -143,24 +169,53 @@ inline bool hasNoWholeArea(std::span<const WholeCorner> corners) {
                   std::int64_t{p.z} - origin.z};
   };
   const auto square = [](const Offset& d) { return d.x * d.x + d.y * d.y + d.z * d.z; };
-  Offset previous = offsetOf(corners[1]);
-  std::int64_t size = square(previous);
+  std::array<Offset, count> offsets;
+  for (std::size_t i = 1; i < count; ++i) {
+    offsets[i] = offsetOf(corners[i]);
+  }
   Offset normal{0, 0, 0};
-  for (std::size_t i = 2; i < corners.size(); ++i) {
-    const Offset current = offsetOf(corners[i]);
+  for (std::size_t i = 2; i < count; ++i) {
+    const Offset& previous = offsets[i - 1];
+    const Offset& current = offsets[i];
     normal.x += previous.y * current.z - previous.z * current.y;
     normal.y += previous.z * current.x - previous.x * current.z;
     normal.z += previous.x * current.y - previous.y * current.x;
-    size = std::max(size, square(current));
-    previous = current;
   }
   if (normal.x == 0 && normal.y == 0 && normal.z == 0) {
     return true;
+  }
+  if constexpr (small) {
+    return false;
+  }
+  std::int64_t size = square(offsets[1]);
+  for (std::size_t i = 2; i < count; ++i) {
+    size = std::max(size, square(offsets[i]));
   }
   // The one rounded step, the normal's square length, as hasNoArea takes it.
   const Vertex n{static_cast<double>(normal.x), static_cast<double>(normal.y),
                  static_cast<double>(normal.z)};
   return std::sqrt(dot(n, n)) <= 1e-12 * static_cast<double>(size);
+}
+
+}  // namespace area_detail
+
+// hasNoArea of the same corners (three or four), made from wholeCornerOf's values.
+inline bool hasNoWholeArea(std::span<const WholeCorner> corners) {
+  assert(corners.size() == 3 || corners.size() == 4);
+  if (corners.size() == 4) {
+    return area_detail::noWholeArea<4>(corners.data());
+  }
+  return area_detail::noWholeArea<3>(corners.data());
+}
+
+// The same, for corners that all pass smallWholeCorner.
+inline bool hasNoSmallWholeArea(std::span<const WholeCorner> corners) {
+  assert(corners.size() == 3 || corners.size() == 4);
+  assert(std::all_of(corners.begin(), corners.end(), smallWholeCorner));
+  if (corners.size() == 4) {
+    return area_detail::noWholeArea<4, true>(corners.data());
+  }
+  return area_detail::noWholeArea<3, true>(corners.data());
 }
 
 }  // namespace orbiform

@@ -1,5 +1,6 @@
 #include "run/flat_faces.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <exception>
@@ -9,7 +10,6 @@
 #include <vector>
 
 #include "mesh/polygon_area.h"
-#include "mesh/polygon_faces.h"
 #include "mesh/polygon_geometry.h"
 #include "mesh/shape_layout.h"
 #include "run/sphere_mesh.h"
@@ -36,6 +36,37 @@ class FlatFaceCount {
 
   void writeCountLine(const WholeCount&) {}
 
+  // Every polygon of the file, in generatePolygons' order and corners: a band whose two rings
+  // are kept whole and small is judged from them by index alone, any other polygon one by
+  // one.
+  void countAll(const SphereSettings& settings) {
+    if (m_layout.polygonCount(settings).isZero()) {
+      return;
+    }
+    std::array<Index, 4> corners{};
+    const auto countSection = [&](LayoutSection section, Index ring, Index count) {
+      for (Index step = 0; step < count; ++step) {
+        const std::size_t size = m_layout.corners(section, ring, step, corners);
+        writePolygonLine(ShapeLayout::kindOf(size, corners[0]),
+                         std::span<const Index>(corners.data(), size));
+      }
+    };
+    for (Index ring = 0; ring < m_layout.lines(); ++ring) {
+      const LayoutSection section = m_layout.bandSection(ring);
+      if (section == LayoutSection::band && !m_triangles && countSmallBand(ring)) {
+        continue;
+      }
+      countSection(section, ring, m_layout.bandPolygons(ring));
+    }
+    for (const LayoutSection section : closingSections) {
+      if (m_layout.closing() && m_layout.closes(section)) {
+        const ShapeLayout::PolygonPlace place{
+            section, section == LayoutSection::northDisc ? m_layout.lines() : 0, 0};
+        countSection(section, place.ring, m_layout.sectionPolygons(place));
+      }
+    }
+  }
+
   void writePolygonLine(PolygonKind, std::span<const Index> corners) {
     // An interrupt or a stop is seen within a moment, however long the pass.
     if ((++m_polygons & 0xFFFFU) == 0) {
@@ -47,13 +78,19 @@ class FlatFaceCount {
     }
     const std::size_t size = corners.size();
     // Copied: a later corner may take an earlier one's place among those kept.
-    std::array<WholeCorner, 4> whole{};
-    bool allWhole = true;
+    std::array<WholeCorner, 4> whole;
+    Form form = Form::small;
     for (std::size_t i = 0; i < size; ++i) {
       const Kept& kept = keptOf(static_cast<std::uint64_t>(corners[i]));
       whole[i] = kept.corner;
-      allWhole = allWhole && kept.whole;
+      form = std::min(form, kept.form);
     }
+    if (form == Form::small) {
+      judge(whole, size,
+            [](std::span<const WholeCorner> face) { return hasNoSmallWholeArea(face); });
+      return;
+    }
+    const bool allWhole = form == Form::whole;
     // Each face judged from the corner a check starts from, in the world file's order (the
     // measure is the same in any order but for rounding): a whole polygon as it stands; a
     // triangle of the fan around the first corner of the counter-clockwise polygon, (d, c, b)
@@ -73,15 +110,67 @@ class FlatFaceCount {
   std::uint64_t flat() const { return m_flat; }
 
  private:
+  // A band's polygons are its first one's corners counted up, but for the last, which may
+  // wrap: where the corners counted up stay within the kept rings and every point of both is
+  // whole and small, each quad is judged by the product of its diagonals. False, having
+  // judged nothing, where it cannot be.
+  bool countSmallBand(Index ring) {
+    const Index n = m_layout.meridians();
+    if (n < 2) {
+      return false;
+    }
+    std::array<Index, 4> first{};
+    m_layout.corners(LayoutSection::band, ring, 0, first);
+    std::array<const Kept*, 4> starts{};
+    for (std::size_t i = 0; i < first.size(); ++i) {
+      keptOf(static_cast<std::uint64_t>(first[i]));
+    }
+    // Found after all four are kept: keeping one may have put another's ring aside.
+    for (std::size_t i = 0; i < first.size(); ++i) {
+      const KeptRing* holding = nullptr;
+      const auto vertex = static_cast<std::uint64_t>(first[i]);
+      for (const KeptRing& kept : m_rings) {
+        if (vertex - kept.start < kept.points && kept.allSmall &&
+            vertex - kept.start + static_cast<std::uint64_t>(n - 2) < kept.points) {
+          holding = &kept;
+        }
+      }
+      if (holding == nullptr) {
+        return false;
+      }
+      starts[i] = &holding->corners[static_cast<std::size_t>(vertex - holding->start)];
+    }
+    if (m_stop == nullptr) {
+      throwIfInterrupted();
+    } else if (m_stop->load(std::memory_order_relaxed)) {
+      throw Stopped{};
+    }
+    const auto steps = static_cast<std::size_t>(n - 1);
+    for (std::size_t step = 0; step < steps; ++step) {
+      const WholeCorner& a = starts[0][step].corner;
+      const WholeCorner& b = starts[1][step].corner;
+      const WholeCorner& c = starts[2][step].corner;
+      const WholeCorner& d = starts[3][step].corner;
+      const std::array<WholeCorner, 4> quad{a, b, c, d};
+      m_flat += hasNoSmallWholeArea(quad) ? 1U : 0U;
+    }
+    std::array<Index, 4> last{};
+    m_layout.corners(LayoutSection::band, ring, n - 1, last);
+    writePolygonLine(PolygonKind::band, last);
+    return true;
+  }
+
   // A corner is shared by up to four polygons, from two bands: the positions of the last
   // vertices worked out are kept by number, as many as two rings of a few thousand meridians.
   static constexpr std::size_t keptPositions = std::size_t{1} << 14;
-  // With its whole form where it has one (wholeCornerOf), which the most faces are judged by.
+  // With its whole form where it has one (wholeCornerOf), which the most faces are judged by;
+  // of a polygon, the least form of its corners says how.
+  enum class Form : std::uint8_t { none, whole, small };
   struct Kept {
     std::uint64_t vertex = ~std::uint64_t{0};
     Vertex position{};
     WholeCorner corner{};
-    bool whole = false;
+    Form form = Form::none;
   };
 
   template <typename Corner, typename Test>
@@ -103,6 +192,7 @@ class FlatFaceCount {
   struct KeptRing {
     std::uint64_t start = 0;
     std::uint64_t points = 0;  // none yet
+    bool allSmall = false;     // every point whole and small
     std::vector<Kept> corners;
   };
 
@@ -126,10 +216,14 @@ class FlatFaceCount {
         ring.start = static_cast<std::uint64_t>(m_layout.ringStart(place.ring));
         ring.points = static_cast<std::uint64_t>(points);
         ring.corners.resize(static_cast<std::size_t>(points));
+        m_ringValues.resize(static_cast<std::size_t>(points));
+        m_lookup.ringValuesOf(static_cast<double>(place.ring), m_ringValues);
+        ring.allSmall = true;
         for (std::uint64_t meridian = 0; meridian < ring.points; ++meridian) {
           Kept& kept = ring.corners[static_cast<std::size_t>(meridian)];
           kept.vertex = ring.start + meridian;
-          keep(kept, m_lookup.ringValueOf(static_cast<double>(place.ring), meridian));
+          keep(kept, m_ringValues[static_cast<std::size_t>(meridian)]);
+          ring.allSmall = ring.allSmall && kept.form == Form::small;
         }
         return ring.corners[static_cast<std::size_t>(vertex - ring.start)];
       }
@@ -150,8 +244,8 @@ class FlatFaceCount {
       kept.position = value;
     }
     const std::optional<WholeCorner> corner = wholeCornerOf(kept.position);
-    kept.whole = corner.has_value();
     kept.corner = corner.value_or(WholeCorner{});
+    kept.form = !corner ? Form::none : smallWholeCorner(kept.corner) ? Form::small : Form::whole;
   }
 
   ShapeLayout m_layout;
@@ -164,6 +258,7 @@ class FlatFaceCount {
   std::uint64_t m_flat = 0;
   std::vector<Kept> m_kept = std::vector<Kept>(keptPositions);
   std::array<KeptRing, 2> m_rings{};
+  std::vector<Vertex> m_ringValues;  // a ring's values before they are kept
   std::size_t m_nextRing = 0;
 };
 
@@ -173,7 +268,7 @@ std::uint64_t facesWithoutArea(const SphereSettings& settings, const formats::Fo
                                const std::atomic<bool>* stop) {
   FlatFaceCount count(settings, row, stop);
   try {
-    generatePolygons(settings, count);
+    count.countAll(settings);
   } catch (const FlatFaceCount::Stopped&) {
     return 0;
   }

@@ -140,6 +140,17 @@ Vertex SphereLookup::ringValueOf(double ring, std::uint64_t meridian) const {
                    m_geometry.placement);
 }
 
+void SphereLookup::ringValuesOf(double ring, std::span<Vertex> out) const {
+  const RingShape shape = shapeOf(ring);
+  for (std::size_t meridian = 0; meridian < out.size(); ++meridian) {
+    double sinePhi;
+    double cosinePhi;
+    m_angles.of(meridian, sinePhi, cosinePhi);
+    out[meridian] =
+        ringPoint(shape, sinePhi, cosinePhi, m_geometry.wholeNumbers, m_geometry.placement);
+  }
+}
+
 std::array<float, 3> SphereLookup::normal(std::uint64_t vertex) const {
   if (m_normalsApart && vertex >= m_passLines) {
     // The closing faces' own, in the order of their sections.

@@ -52,6 +52,8 @@ class SphereLookup final : public formats::VertexLookup {
   // The value of meridian `meridian` of ring `ring` (0 ... latitudeLines; a pole is meridian 0
   // of its ring), as valueOf gives it for that vertex.
   Vertex ringValueOf(double ring, std::uint64_t meridian) const;
+  // ringValueOf of meridians 0 ... out.size() - 1 of the ring, its shape worked out once.
+  void ringValuesOf(double ring, std::span<Vertex> out) const;
   std::array<float, 3> normal(std::uint64_t vertex) const override;
   std::array<float, 2> texture(std::uint64_t point) const override;
   std::uint64_t normalsBeyondVertices() const override;
