@@ -8,9 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/mesh_fixtures.h"
 #include "support/preload.h"
@@ -237,6 +240,106 @@ TEST(SaveFaults, ATexturedObjAndItsMaterialSaveTogetherOrNotAtAll) {
         EXPECT_EQ(listing, "ball.mtl\nball.obj\nmap.png\n");
       } else {
         EXPECT_EQ(listing, "map.png\n");
+      }
+    }
+  }
+}
+
+// Where a rename cannot refuse to replace (EINVAL: the file system has no such rename; ENOSYS:
+// the kernel), a name that must not be replaced (--keep, a desktop run's number, a textured
+// OBJ's .mtl) is taken by a link, which never replaces either, and the temporary name goes:
+// the files are saved whole, a number held is passed over, and a failed link leaves nothing of
+// the run's and says why.
+TEST(SaveFaults, WithoutARenameThatRefusesToReplaceANameIsTakenByALink) {
+  const std::vector<std::string> texturedObj = {"--keep", "--image=map.png", "--output=ball.obj"};
+  const struct {
+    std::vector<std::string> arguments;
+    const char* earlier;  // a file there before, or none
+    int failedLink;       // the link that fails with EIO, from 1, or 0
+    const char* saved;    // the names the run leaves (besides map.png and the earlier file)
+    const char* message;  // after a failure
+  } cases[] = {
+      {{"--keep"}, nullptr, 0, "DAZAZOVO.WLD\n", nullptr},
+      {{"--keep"}, nullptr, 1, "", "Cannot save DAZAZOVO.WLD: Input/output error"},
+      {{"--desktop", "--output=ball.wld"}, "ball-001.wld", 0, "ball-002.wld\n", nullptr},
+      {texturedObj, nullptr, 0, "ball.mtl\nball.obj\n", nullptr},
+      {texturedObj, nullptr, 1, "", "Cannot save ball.mtl: Input/output error"},
+      {texturedObj, nullptr, 2, "", "Cannot save ball.obj: Input/output error"},
+  };
+  for (const auto& c : cases) {
+    for (const int refusal : {EINVAL, ENOSYS}) {
+      for (const Kind kind : {Kind::unnamed, Kind::named}) {
+        std::string arguments;
+        for (const std::string& argument : c.arguments) {
+          arguments += argument + " ";
+        }
+        SCOPED_TRACE(::testing::Message()
+                     << arguments << "link #" << c.failedLink << ", rename refused with "
+                     << std::strerror(refusal) << (kind == Kind::named ? ", named" : ", unnamed"));
+        // The same run where renames refuse to replace, for the bytes a save must hold.
+        const auto runIn = [&](const fs::path& folder, bool fallback, const fs::path& report) {
+          fs::create_directory(folder);
+          writeFile(folder / "map.png", "\x89PNG\r\n\x1a\n");
+          if (c.earlier != nullptr) {
+            writeFile(folder / c.earlier, earlierMesh);
+          }
+          ProgramOptions options = withFault(smallMesh, kind, c.failedLink > 0 ? "link" : "none",
+                                             c.failedLink, EIO, report);
+          const std::function<void()> faults = options.inChild;
+          options.inChild = [=] {
+            faults();
+            ::setenv("HOME", folder.c_str(), 1);
+            if (fallback) {
+              ::setenv("ORBIFORM_NO_NOREPLACE", std::to_string(refusal).c_str(), 1);
+            }
+          };
+          options.arguments = c.arguments;
+          options.arguments.push_back("--text");
+          return runProgramIn(folder, options);
+        };
+        ScratchFolder directory;
+        const fs::path usual = directory.path() / "usual";
+        const fs::path folder = directory.path() / "run";
+        const fs::path report = directory.path() / "report";
+        if (c.failedLink == 0) {
+          ASSERT_EQ(runIn(usual, false, directory.path() / "usual-report").exitStatus, 0);
+        }
+        const auto run = runIn(folder, true, report);
+        const std::string reported = readFile(report);
+        EXPECT_NE(reported.find("refused renameat2\n"), std::string::npos) << reported;
+        EXPECT_EQ(reported.find("injected link") != std::string::npos, c.failedLink > 0)
+            << reported;
+        std::set<std::string> names{"map.png"};
+        if (c.earlier != nullptr) {
+          names.insert(c.earlier);
+          EXPECT_EQ(readFile(folder / c.earlier), earlierMesh);
+        }
+        std::istringstream saved(c.saved);
+        for (std::string name; std::getline(saved, name);) {
+          names.insert(name);
+          EXPECT_TRUE(readFile(folder / name) == readFile(usual / name)) << name;
+        }
+        std::string expected;
+        for (const std::string& name : names) {
+          expected += name + "\n";
+        }
+        std::string listing;
+        std::set<std::string> found;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+          found.insert(entry.path().filename().string());
+        }
+        for (const std::string& name : found) {
+          listing += name + "\n";
+        }
+        EXPECT_EQ(listing, expected);
+        if (c.message == nullptr) {
+          EXPECT_EQ(run.exitStatus, 0) << run.errors;
+          EXPECT_NE(run.output.find("File saved as "), std::string::npos);
+        } else {
+          EXPECT_EQ(run.exitStatus, 2);
+          EXPECT_EQ(run.output.find("File saved"), std::string::npos);
+          EXPECT_EQ(run.errors, "orbiform: " + std::string(c.message) + "\n");
+        }
       }
     }
   }

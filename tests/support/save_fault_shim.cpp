@@ -3,12 +3,15 @@
 // world file, its temporary, its folder), so N picks the same call on every run.
 //
 //   ORBIFORM_FAULT_CALL    open, directory_open, write, sync_file_range, sync_file_range_wait,
-//                          fdatasync, linkat, close, rename or fsync
+//                          fdatasync, linkat, link, close, rename or fsync
 //   ORBIFORM_FAULT_NTH     N, from 1
 //   ORBIFORM_FAULT_ERRNO   the errno value the call fails with
 //   ORBIFORM_FAULT_REPORT  a file that gets "injected <call>" when the fault fires
 //   ORBIFORM_NO_UNNAMED    set: unnamed temporary files are refused with EOPNOTSUPP, as on a
 //                          file system without them (not counted as a call)
+//   ORBIFORM_NO_NOREPLACE  an errno value: a rename that must not replace is refused with it,
+//                          as where the file system or the kernel has no such rename (not
+//                          counted; the report gets "refused renameat2")
 //
 // A failed close still closes, as Linux's does. The counters are the shim's process-wide
 // state: an interposed libc function can reach nothing else.
@@ -36,6 +39,7 @@ struct Fault {
   int error = 0;
   const char* report = nullptr;
   bool noUnnamed = false;
+  int noNoReplace = 0;
 };
 
 const Fault& fault() {
@@ -48,6 +52,8 @@ const Fault& fault() {
     f.error = error != nullptr ? std::atoi(error) : 0;
     f.report = std::getenv("ORBIFORM_FAULT_REPORT");
     f.noUnnamed = std::getenv("ORBIFORM_NO_UNNAMED") != nullptr;
+    const char* noNoReplace = std::getenv("ORBIFORM_NO_NOREPLACE");
+    f.noNoReplace = noNoReplace != nullptr ? std::atoi(noNoReplace) : 0;
     return f;
   }();
   return chosen;
@@ -70,6 +76,22 @@ void track(int fd, unsigned char kind) {
   }
 }
 
+// Adds "WHAT CALL" to the report, if one is asked for.
+void report(const char* what, const char* call) {
+  const Fault& f = fault();
+  if (f.report == nullptr) {
+    return;
+  }
+  const int fd =
+      real<int(const char*, int, ...)>("open")(f.report, O_WRONLY | O_CREAT | O_APPEND, 0644);
+  if (fd >= 0) {
+    char line[64];
+    const int length = std::snprintf(line, sizeof line, "%s %s\n", what, call);
+    real<ssize_t(int, const void*, size_t)>("write")(fd, line, static_cast<size_t>(length));
+    real<int(int)>("close")(fd);
+  }
+}
+
 // Counts a call of `call`; true (with errno set) when it is the one to fail.
 bool failsNow(const char* call) {
   static long count = 0;
@@ -77,16 +99,7 @@ bool failsNow(const char* call) {
   if (f.call == nullptr || std::strcmp(f.call, call) != 0 || ++count != f.nth) {
     return false;
   }
-  if (f.report != nullptr) {
-    const int fd =
-        real<int(const char*, int, ...)>("open")(f.report, O_WRONLY | O_CREAT | O_APPEND, 0644);
-    if (fd >= 0) {
-      char line[64];
-      const int length = std::snprintf(line, sizeof line, "injected %s\n", call);
-      real<ssize_t(int, const void*, size_t)>("write")(fd, line, static_cast<size_t>(length));
-      real<int(int)>("close")(fd);
-    }
-  }
+  report("injected", call);
   errno = f.error;
   return true;
 }
@@ -176,6 +189,24 @@ int linkat(int fromDirectory, const char* from, int toDirectory, const char* to,
   }
   return real<int(int, const char*, int, const char*, int)>("linkat")(fromDirectory, from,
                                                                       toDirectory, to, flags);
+}
+
+int link(const char* from, const char* to) {
+  if (failsNow("link")) {
+    return -1;
+  }
+  return real<int(const char*, const char*)>("link")(from, to);
+}
+
+int renameat2(int fromDirectory, const char* from, int toDirectory, const char* to,
+              unsigned int flags) {
+  if ((flags & RENAME_NOREPLACE) != 0 && fault().noNoReplace != 0) {
+    report("refused", "renameat2");
+    errno = fault().noNoReplace;
+    return -1;
+  }
+  return real<int(int, const char*, int, const char*, unsigned int)>("renameat2")(
+      fromDirectory, from, toDirectory, to, flags);
 }
 
 int rename(const char* from, const char* to) {
