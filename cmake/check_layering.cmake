@@ -10,8 +10,9 @@ set(allowed_run run/write run/request formats mesh worldfile preview screen fron
 # as a folder of its own: the one write path (a library calls it with no preview), run/write,
 # and the words of a run into its sphere and file (answers, shape, the sphere's options), which
 # the library checks its settings by, run/request.
-set(write_path run/sphere_file run/sphere_file_passes run/pass_observer run/line_chunks run/mesh_arrays
-               run/mesh_chunks run/sphere_mesh run/pass_wiring run/texture_output)
+set(write_path run/sphere_file run/sphere_file_passes run/pass_observer run/line_chunks
+               run/mirror_rings run/mesh_arrays run/mesh_chunks run/sphere_mesh run/pass_wiring
+               run/texture_output)
 set(request_words run/answer_checks run/answer_number run/shape_words run/sphere_words)
 set(allowed_run/write formats mesh worldfile system maths)
 set(allowed_run/request formats mesh worldfile system maths)

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <optional>
 
+#include "run/mirror_rings.h"
 #include "system/interrupts.h"
 #include "worldfile/number_text.h"
 
@@ -56,14 +58,17 @@ std::uint64_t chunksOf(std::uint64_t lines, std::uint64_t perChunk) {
   return lines / perChunk + (lines % perChunk != 0 ? 1 : 0);
 }
 
-// Lines into a buffer for as long as it has room for the longest line of the kind.
+// Lines into a buffer for as long as it has room for the longest line of the kind; the
+// vertex lines through `mirror` where there is one, each at its offset from `base`.
 class BufferLines {
  public:
-  BufferLines(WorldFileLines& lines, char* start, std::size_t size)
-      : m_lines(lines), m_out(start), m_end(start + size) {}
+  BufferLines(WorldFileLines& lines, MirrorLines* mirror, char* base, char* start, std::size_t size)
+      : m_lines(lines), m_mirror(mirror), m_base(base), m_out(start), m_end(start + size) {}
 
   bool takeVertexLine(const Vertex& vertex) {
-    m_out = m_lines.vertexLine(m_out, vertex);
+    m_out = m_mirror != nullptr
+                ? m_mirror->line(m_lines, m_out, vertex, static_cast<std::uint64_t>(m_out - m_base))
+                : m_lines.vertexLine(m_out, vertex);
     return room() >= WorldFileLines::maxVertexLineLength;
   }
   bool takePolygonLine(PolygonKind kind, std::span<const Index> corners) {
@@ -76,6 +81,8 @@ class BufferLines {
   std::size_t room() const { return static_cast<std::size_t>(m_end - m_out); }
 
   WorldFileLines& m_lines;
+  MirrorLines* m_mirror;
+  char* m_base;
   char* m_out;
   char* m_end;
 };
@@ -101,20 +108,30 @@ class WriterLines {
 // line: on this thread's own stack, away from what other threads write).
 class WorldFileMaker final : public ChunkLineMaker {
  public:
-  explicit WorldFileMaker(const SphereSettings& settings)
-      : m_settings(settings), m_angles(settings) {}
+  WorldFileMaker(const SphereSettings& settings, RingPlaces* places)
+      : m_settings(settings), m_angles(settings) {
+    if (places != nullptr) {
+      m_mirror.emplace(m_settings, m_angles, *places);
+    }
+  }
 
   Made make(ChunkPass pass, std::uint64_t first, std::uint64_t end, bool opening, char* out,
             char* limit) override {
+    char* const base = out;
     if (opening) {
       out = m_lines.countLine(
           out, pass == ChunkPass::vertices ? vertexCount(m_settings) : polygonTotal(m_settings));
     }
-    BufferLines buffer(m_lines, out, static_cast<std::size_t>(limit - out));
+    MirrorLines* const mirror =
+        m_mirror && pass == ChunkPass::vertices ? &m_mirror.value() : nullptr;
+    BufferLines buffer(m_lines, mirror, base, out, static_cast<std::size_t>(limit - out));
     std::uint64_t made = 0;
     if (first == end) {
       made = 0;
     } else if (pass == ChunkPass::vertices) {
+      if (mirror != nullptr) {
+        mirror->startAt(first);
+      }
       made = generateVertexLines(m_settings, m_angles, first, end, buffer);
     } else {
       made = generatePolygonLines(m_settings, first, end, buffer);
@@ -126,17 +143,21 @@ class WorldFileMaker final : public ChunkLineMaker {
   const SphereSettings m_settings;
   const MeridianAngles m_angles;
   WorldFileLines m_lines;
+  std::optional<MirrorLines> m_mirror;
 };
 
 class WorldFileChunks final : public ChunkedFile {
  public:
   WorldFileChunks(const SphereSettings& settings, WorldFileWriter& writer)
-      : m_settings(settings), m_writer(writer), m_angles(settings) {
+      : m_settings(settings),
+        m_writer(writer),
+        m_angles(settings),
+        m_places(RingPlaces::of(settings, writer, RingPlaces::Order::chunks)) {
     assert(linesCanBeRanged(settings));
   }
 
   std::unique_ptr<ChunkLineMaker> maker() const override {
-    return std::make_unique<WorldFileMaker>(m_settings);
+    return std::make_unique<WorldFileMaker>(m_settings, m_places.get());
   }
   std::uint64_t vertexLines() const override { return vertexLineCount(m_settings); }
   std::uint64_t polygonPassLines() const override { return polygonLineCount(m_settings); }
@@ -145,7 +166,10 @@ class WorldFileChunks final : public ChunkedFile {
     return worldLinesPerChunk(m_settings, chunkBytes, lines);
   }
   bool writesInPlace() const override { return m_writer.writesInPlace(); }
-  void write(std::span<const char> bytes) override { m_writer.writeLines(bytes); }
+  void write(std::span<const char> bytes) override {
+    m_chunkStart = m_writer.written();
+    m_writer.writeLines(bytes);
+  }
   void writeLines(ChunkPass pass, std::uint64_t first, std::uint64_t end) override {
     WriterLines lines(m_writer);
     if (pass == ChunkPass::vertices) {
@@ -156,11 +180,21 @@ class WorldFileChunks final : public ChunkedFile {
     // What the writer buffered goes before the next chunk.
     m_writer.writeLines({});
   }
+  void chunkWritten(ChunkPass pass, std::uint64_t first, std::uint64_t made,
+                    std::uint64_t end) override {
+    if (m_places && pass == ChunkPass::vertices) {
+      m_places->chunkWritten(first, made, end, m_chunkStart);
+    }
+  }
 
  private:
   SphereSettings m_settings;
   WorldFileWriter& m_writer;
   MeridianAngles m_angles;
+  // Where the southern rings stand, for the makers of their mirrors; none where no text is
+  // taken from them.
+  std::unique_ptr<RingPlaces> m_places;
+  std::uint64_t m_chunkStart = 0;  // the file's offset of the chunk being written
 };
 
 }  // namespace
@@ -330,6 +364,7 @@ void LineChunks::write(std::uint64_t chunk, const Slot& slot) {
   if (rest < range.end) {
     m_file.writeLines(range.pass, rest, range.end);
   }
+  m_file.chunkWritten(range.pass, range.first, slot.linesMade, range.end);
 }
 
 void LineChunks::rethrowFailure() const {

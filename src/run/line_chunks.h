@@ -70,6 +70,10 @@ class ChunkedFile {
   virtual void write(std::span<const char> bytes) = 0;
   // Lines first ... end - 1 of the pass straight into the file, then all it holds back.
   virtual void writeLines(ChunkPass pass, std::uint64_t first, std::uint64_t end) = 0;
+  // A chunk's lines first ... end - 1 of the pass are in the file, the first `made` of them
+  // from its buffer (write) and the rest by writeLines; on the thread that wrote them.
+  virtual void chunkWritten(ChunkPass /*pass*/, std::uint64_t /*first*/, std::uint64_t /*made*/,
+                            std::uint64_t /*end*/) {}
 };
 
 // The whole file made ahead on worker threads, one chunk of consecutive lines at a time, into

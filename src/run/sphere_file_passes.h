@@ -13,6 +13,7 @@
 #include "mesh/line_ranges.h"
 #include "mesh/polygon_faces.h"
 #include "run/mesh_chunks.h"
+#include "run/mirror_rings.h"
 #include "run/pass_wiring.h"
 #include "run/sphere_file.h"
 #include "run/sphere_mesh.h"
@@ -53,6 +54,16 @@ class WorldFileTarget {
                     : leastMeshWorldFileSize(vertexCount(m_settings), polygonTotal(m_settings)));
   }
   WorldFileWriter& lines() { return m_writer; }
+  // write(lines) with the lines written in order on this thread: the mirror's texts taken
+  // where they serve.
+  template <typename Write>
+  auto inOrder(Write&& write) {
+    if (std::unique_ptr<MirroredWorldLines> mirrored =
+            MirroredWorldLines::of(m_settings, m_writer)) {
+      return write(*mirrored);
+    }
+    return write(m_writer);
+  }
   void chunks(std::optional<LineChunks>& chunks, const SphereFileRequest& request) {
     startChunks(chunks, m_writer.writesInPlace(), request, m_settings, m_writer);
   }
@@ -99,6 +110,10 @@ class MeshFileTarget {
     }
   }
   MeshWriterLines& lines() { return m_lines; }
+  template <typename Write>
+  auto inOrder(Write&& write) {
+    return write(m_lines);
+  }
   // Only where the row makes lines ahead.
   void chunks(std::optional<LineChunks>& chunks, const SphereFileRequest& request) {
     // The closing faces' own vertices or normals come after the pass's: not made ahead.
@@ -177,14 +192,18 @@ SignedIndex writeThrough(Target& target, const SphereSettings& settings,
   if (request.lineWorkers > 0 && linesCanBeRanged(settings)) {
     target.chunks(chunks, request);
   }
-  using Lines = std::remove_reference_t<decltype(target.lines())>;
-  LineTurns<Lines, Observer> lines(target.lines(), observer);
   SignedIndex vertexTotal;
   if (chunks) {
+    using Lines = std::remove_reference_t<decltype(target.lines())>;
+    LineTurns<Lines, Observer> lines(target.lines(), observer);
     vertexTotal = showChunks(settings, *chunks, lines, observer);
   } else {
     target.begin();
-    vertexTotal = writeInOrder(settings, lines, observer);
+    vertexTotal = target.inOrder([&](auto& targetLines) {
+      using Lines = std::remove_reference_t<decltype(targetLines)>;
+      LineTurns<Lines, Observer> lines(targetLines, observer);
+      return writeInOrder(settings, lines, observer);
+    });
     target.finish();
   }
   if (observer != nullptr) {

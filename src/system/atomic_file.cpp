@@ -98,7 +98,7 @@ std::unique_ptr<AtomicFile> AtomicFile::create(const std::string& name,
   std::unique_ptr<AtomicFile> file(
       new AtomicFile(name, std::move(folderFd), existing, std::move(named)));
   if (kind == TemporaryKind::unnamedWhereSupported) {
-    file->m_file.reset(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    file->m_file.reset(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
     if (file->m_file.isOpen()) {
       // Commit names the file through /proc; without it, use a named temporary instead.
       struct stat procEntry;
@@ -124,7 +124,7 @@ std::unique_ptr<AtomicFile> AtomicFile::create(const std::string& name,
   for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
     std::string candidate = prefix + randomSuffix(device);
     file->m_file.reset(
-        ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (file->m_file.isOpen()) {
       file->m_tempName = std::move(candidate);
       if (lends) {
@@ -198,6 +198,12 @@ void AtomicFile::rewrite(std::uint64_t offset, std::span<const char> bytes) {
   if (const int error = writeAllAt(m_file.get(), bytes, offset); error != 0) {
     throw FileError::fromErrno("Cannot write", m_name, error);
   }
+}
+
+Descriptor AtomicFile::reader() const {
+  // Opened read-write for this: the file's own bytes are cheaper to read back than to make
+  // again. A descriptor that cannot be had only costs that.
+  return Descriptor(::fcntl(m_file.get(), F_DUPFD_CLOEXEC, 0));
 }
 
 void AtomicFile::commit() {

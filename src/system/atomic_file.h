@@ -38,6 +38,7 @@ class AtomicFile final : public OutputFile {
   void write(std::span<const char> bytes) override;  // "Cannot write NAME: reason"
   bool canRewrite() const override { return true; }
   void rewrite(std::uint64_t offset, std::span<const char> bytes) override;
+  Descriptor reader() const override;
   // Nothing may be written afterwards, whether it succeeds or throws. "Cannot save NAME:
   // reason" before the rename; once renamed, a failed folder sync says "NAME is in place but
   // may not survive a power cut: reason".

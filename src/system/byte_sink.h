@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <span>
 
+#include "system/descriptor.h"
+
 namespace orbiform {
 
 // Where the world file's bytes go. Every call either succeeds whole or throws FileError.
@@ -24,6 +26,10 @@ class ByteSink {
   // then block for as long as the reader takes, and only the run's thread may make it, where
   // an interrupt breaks the wait off.
   virtual bool writesInPlace() const { return false; }
+  // A descriptor of its own that reads back, from any thread, the bytes written so far where
+  // they stand (a regular file being made through the page cache); none elsewhere. It stays
+  // valid whatever becomes of the sink.
+  virtual Descriptor reader() const { return {}; }
 };
 
 }  // namespace orbiform

@@ -33,6 +33,12 @@ class WorldFileLines {
   char* countLine(char* out, const WholeCount& count);
   // " 26 , 123 ,-13 ,"
   char* vertexLine(char* out, const Vertex& vertex);
+  // The same line, its x and y texts taken from `mirror`: the whole line (CR LF included) of
+  // a vertex whose x and y have the same bits as vertex's and whose z is mirrorZ. Where
+  // `mirror` does not end as that z's does, it was no such line: nothing is written, and the
+  // answer is null.
+  char* mirroredVertexLine(char* out, const Vertex& vertex, std::span<const char> mirror,
+                           double mirrorZ);
   // "3,0, 2 , 1 ,0," / "4, 1 , 2 , 32 , 31 ,0," / "3, 391 , 392 , 421 ,0,"
   // corners: three for the caps (the first being 0 for southCap), four for a band.
   char* polygonLine(char* out, PolygonKind kind, std::span<const Index> corners);
@@ -71,6 +77,9 @@ class WorldFileLines {
     std::array<char, 256> text{};
   };
 
+  // The kept z text of the line's z, after its x and y.
+  char* appendZ(char* out, double z);
+
   // Two lines kept: a band's two triangles take turns, each counting up from its own kind.
   std::array<PolygonLine, 2> m_polygonLines;
   std::size_t m_recentLine = 0;
@@ -79,6 +88,10 @@ class WorldFileLines {
   double m_lastZ = 0.0;
   std::size_t m_lastZLength = 3;
   std::array<char, maxListNumberLength> m_lastZText{' ', '0', ' '};
+  // The same for the z of the lines whose x and y texts are taken.
+  double m_mirrorZ = 0.0;
+  std::size_t m_mirrorZLength = 3;
+  std::array<char, maxListNumberLength> m_mirrorZText{' ', '0', ' '};
 };
 
 }  // namespace orbiform

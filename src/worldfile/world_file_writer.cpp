@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 #include <utility>
 
 namespace orbiform {
@@ -68,6 +69,17 @@ void WorldFileWriter::writeLines(std::span<const char> lines) {
     m_sink.reset();
     throw;
   }
+  m_flushed += lines.size();
+}
+
+std::size_t WorldFileWriter::copyBuffered(std::uint64_t offset, std::span<char> out) const {
+  if (offset < m_flushed || offset >= written()) {
+    return 0;
+  }
+  const auto at = static_cast<std::size_t>(offset - m_flushed);
+  const std::size_t count = std::min(out.size(), m_used - at);
+  std::memcpy(out.data(), m_buffer.get() + at, count);
+  return count;
 }
 
 void WorldFileWriter::close() {
@@ -102,6 +114,7 @@ void WorldFileWriter::flush() {
     m_sink.reset();
     throw;
   }
+  m_flushed += used;
 }
 
 }  // namespace orbiform

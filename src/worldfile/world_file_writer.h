@@ -50,8 +50,25 @@ class WorldFileWriter {
   void writePolygonLine(PolygonKind kind, std::span<const Index> corners);
   // "2, 5 , 6 ,0,": a polygon of fewer than three corners, which other formats may hold.
   void writeShortPolygonLine(std::span<const Index> corners);
+  // " 26 , 123 ,-13 ," as make(out, offset, lines) writes it at out and returns its end: out
+  // the room for the longest vertex line, offset where the line stands in the file, lines the
+  // writer's own maker of lines.
+  template <typename Make>
+  void writeVertexLineBy(Make&& make) {
+    reserve(WorldFileLines::maxVertexLineLength);
+    char* const out = m_buffer.get() + m_used;
+    m_used += static_cast<std::size_t>(make(out, m_flushed + m_used, m_lines) - out);
+  }
   // Whole lines made elsewhere (by WorldFileLines), passed on in order after what is buffered.
   void writeLines(std::span<const char> lines);
+  // The bytes written so far, buffered or not.
+  std::uint64_t written() const { return m_flushed + m_used; }
+  // The sink's reader of the bytes it holds (ByteSink::reader).
+  Descriptor reader() const { return m_sink->reader(); }
+  // Of the bytes at offset, those that are still in the buffer (the ones from written() -
+  // buffered() on): copied to out as far as it takes them; how many.
+  std::uint64_t buffered() const { return m_used; }
+  std::size_t copyBuffered(std::uint64_t offset, std::span<char> out) const;
   // Flushes and commits; nothing may be written afterwards. After a FileError from any call
   // the writer may only be destroyed, which discards the file.
   void close();
@@ -65,6 +82,7 @@ class WorldFileWriter {
   std::unique_ptr<char[]> m_buffer;
   std::size_t m_capacity = 0;
   std::size_t m_used = 0;
+  std::uint64_t m_flushed = 0;  // bytes handed to the sink
   WorldFileLines m_lines;
 };
 

@@ -1,5 +1,8 @@
 #include "support/recording_sinks.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -9,6 +12,21 @@
 #include "system/interrupts.h"
 
 namespace orbiform::testing {
+
+RecordingSink::RecordingSink(SinkRecord& record) : m_record(record) {
+  m_record.created = true;
+  if (m_record.readable) {
+    m_readBack.reset(::memfd_create("read back", MFD_CLOEXEC));
+    if (!m_readBack.isOpen()) {
+      throw std::runtime_error("no file in memory to read back from");
+    }
+  }
+}
+
+Descriptor RecordingSink::reader() const {
+  return m_readBack.isOpen() ? Descriptor(::fcntl(m_readBack.get(), F_DUPFD_CLOEXEC, 0))
+                             : Descriptor();
+}
 
 RecordingSink::~RecordingSink() {
   m_record.destroyed = true;
@@ -31,6 +49,15 @@ void RecordingSink::write(std::span<const char> bytes) {
   const std::size_t accepted = std::min(room, bytes.size());
   m_record.bytes.append(bytes.data(), accepted);
   m_record.writes.emplace_back(bytes.data(), accepted);
+  if (m_readBack.isOpen()) {
+    std::string copy(bytes.data(), accepted);
+    if (m_record.alterReadBack) {
+      m_record.alterReadBack(copy);
+    }
+    if (writeAll(m_readBack.get(), copy) != 0) {
+      throw std::runtime_error("the file in memory to read back from took no more");
+    }
+  }
   if (accepted < bytes.size()) {
     throw FileError::fromErrno("Cannot write", "DAZAZOVO.WLD", ENOSPC);
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +26,11 @@ struct SinkRecord {
   bool rewritable = false;
   // A device or a pipe, written from the run's thread only (writesInPlace).
   bool inPlace = false;
+  // A file being made whose bytes can be read back (reader): each write goes on into a file
+  // in memory as well, changed by alterReadBack where it is set, so that what is read back
+  // may differ from what was written.
+  bool readable = false;
+  std::function<void(std::string& bytes)> alterReadBack;
 
   std::string bytes;                // everything accepted, in order
   std::vector<std::string> writes;  // each write call's bytes, as the sink got them
@@ -37,7 +43,7 @@ struct SinkRecord {
 // Collects the bytes in memory and records the commit, failing and interrupting as told.
 class RecordingSink final : public ByteSink {
  public:
-  explicit RecordingSink(SinkRecord& record) : m_record(record) { m_record.created = true; }
+  explicit RecordingSink(SinkRecord& record);
   ~RecordingSink() override;
   RecordingSink(const RecordingSink&) = delete;
   RecordingSink& operator=(const RecordingSink&) = delete;
@@ -46,10 +52,12 @@ class RecordingSink final : public ByteSink {
   bool canRewrite() const override { return m_record.rewritable; }
   bool writesInPlace() const override { return m_record.inPlace; }
   void rewrite(std::uint64_t offset, std::span<const char> bytes) override;
+  Descriptor reader() const override;
   void commit() override;
 
  private:
   SinkRecord& m_record;
+  Descriptor m_readBack;
 };
 
 }  // namespace orbiform::testing

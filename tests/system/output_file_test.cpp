@@ -140,6 +140,29 @@ TEST_P(OutputFileTest, DestroyedUncommittedLeavesTheDirectoryAsItWas) {
   EXPECT_EQ(listing(), std::set<std::string>{fileName});
 }
 
+// A file being made reads back what was written so far, where it stands, through a reader of
+// its own that outlives the file; a pipe has none.
+TEST_P(OutputFileTest, AFileBeingMadeReadsBackWhatWasWritten) {
+  Descriptor reader;
+  {
+    auto file = OutputFile::create(fileName, GetParam());
+    write(*file, "new\r\n");
+    reader = file->reader();
+    ASSERT_TRUE(reader.isOpen());
+    write(*file, "lines\r\n");
+  }
+  std::string bytes(7, '\0');
+  EXPECT_EQ(readAllAt(reader.get(), bytes, 5), 0);
+  EXPECT_EQ(bytes, "lines\r\n");
+
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  auto pipe = OutputFile::create("/proc/self/fd/" + std::to_string(ends[1]));
+  EXPECT_FALSE(pipe->reader().isOpen());
+  ::close(ends[0]);
+  ::close(ends[1]);
+}
+
 TEST_P(OutputFileTest, SavedFileTakesTheModeOfANewFile) {
   for (const mode_t mask : {mode_t{022}, mode_t{027}, mode_t{077}, mode_t{0}}) {
     SCOPED_TRACE(mask);
