@@ -352,9 +352,11 @@ void joinPositions(MeshInput& mesh, HashingSource& source, UpAxis up, PositionJo
 
 // A file of another format into a world file: its counts first, then its vertices and its
 // polygons, each read held against the counts and the hash of the first. The vertices' texture
-// points and normals go to `carried`, where it keeps any.
-void writeWorldFrom(MeshInput& mesh, HashingSource& source, MeshWriter& writer,
-                    const ConvertOptions& options, const RulesOf& rulesOf, CarriedExtras* carried) {
+// points and normals go to `carried`, where it keeps any. Returns the number (from 1) of the
+// first polygon of fewer than three corners, 0 where there is none.
+std::uint64_t writeWorldFrom(MeshInput& mesh, HashingSource& source, MeshWriter& writer,
+                             const ConvertOptions& options, const RulesOf& rulesOf,
+                             CarriedExtras* carried) {
   const UpAxis up = options.up;
   const MeshCounts counts = mesh.count();
   const MeshReadRules rules = rulesOf ? rulesOf(mesh) : MeshReadRules{};
@@ -384,6 +386,8 @@ void writeWorldFrom(MeshInput& mesh, HashingSource& source, MeshWriter& writer,
   MeshVertex vertex;
   std::uint64_t read = 0;
   std::uint64_t polygons = 0;
+  std::uint64_t faces = 0;
+  std::uint64_t firstShort = 0;
   readAgain(source, [&] {
     const auto take = [&](const Vertex& value) {
       if (read == counts.vertices) {
@@ -407,6 +411,10 @@ void writeWorldFrom(MeshInput& mesh, HashingSource& source, MeshWriter& writer,
     mesh.readPolygons([&](std::span<const std::uint64_t> corners) {
       polygons +=
           options.triangles && corners.size() == 4 ? 2 : MeshInput::worldPolygons(corners.size());
+      ++faces;
+      if (corners.size() < 3 && firstShort == 0) {
+        firstShort = faces;
+      }
       for (const std::uint64_t corner : corners) {
         if (corner >= counts.vertices || polygons > polygonsWritten) {
           throw InputChanged();
@@ -422,12 +430,14 @@ void writeWorldFrom(MeshInput& mesh, HashingSource& source, MeshWriter& writer,
   }
   source.finish();
   writer.finish(summary);
+  return firstShort;
 }
 
-// Reads a file of `from` into `writer`, by the rules `rulesOf` settles once it is counted.
-void readMeshIntoWorld(RereadableSource& input, Format from, MeshWriter& writer,
-                       const ConvertOptions& options, const RulesOf& rulesOf,
-                       CarriedExtras* carried) {
+// Reads a file of `from` into `writer`, by the rules `rulesOf` settles once it is counted; the
+// number of its first polygon of fewer than three corners, 0 where there is none.
+std::uint64_t readMeshIntoWorld(RereadableSource& input, Format from, MeshWriter& writer,
+                                const ConvertOptions& options, const RulesOf& rulesOf,
+                                CarriedExtras* carried) {
   HashingSource source(input);
   // Known once the mesh is counted: one more read where its points are joined.
   std::uint64_t reads = meshReads;
@@ -439,7 +449,7 @@ void readMeshIntoWorld(RereadableSource& input, Format from, MeshWriter& writer,
     }
   });
   const std::unique_ptr<MeshInput> mesh = rowOf(from).openReader(told);
-  writeWorldFrom(
+  return writeWorldFrom(
       *mesh, source, writer, options,
       [&](const MeshInput& counted) {
         const MeshReadRules rules = rulesOf ? rulesOf(counted) : MeshReadRules{};
@@ -485,7 +495,8 @@ int passesOf(Format from, Format to, const ConvertOptions& options, bool rewrita
 }
 
 void writeWorldMesh(RereadableSource& input, MeshWriter& writer, bool rewritableOutput,
-                    const ConvertOptions& options, const CarriedExtras* carried) {
+                    const ConvertOptions& options, const CarriedExtras* carried,
+                    std::optional<std::uint64_t> firstShortPolygon) {
   const WriterNeeds needs = writer.needs();
   const Reading reading = readingFor(needs, rewritableOutput);
   std::optional<HeldVertices> held;
@@ -512,7 +523,8 @@ void writeWorldMesh(RereadableSource& input, MeshWriter& writer, bool rewritable
     summary.hash = source.finish();
   }
   if (needs.leavesOutShortPolygons && options.warn) {
-    if (const std::string warning = shortPolygonWarning(summary, *needs.leavesOutShortPolygons);
+    if (const std::string warning =
+            shortPolygonWarning(summary, *needs.leavesOutShortPolygons, firstShortPolygon);
         !warning.empty()) {
       options.warn(warning);
     }
@@ -563,7 +575,8 @@ void writeWorldFromWorld(RereadableSource& input, ByteSink& out, const ConvertOp
 // A world file into `to`, with the texture points and normals of the mesh it was made from
 // where `carried` keeps them; commits nothing.
 void writeFromWorld(RereadableSource& input, Format to, ByteSink& out,
-                    const ConvertOptions& options, const CarriedExtras* carried) {
+                    const ConvertOptions& options, const CarriedExtras* carried,
+                    std::optional<std::uint64_t> firstShortPolygon = std::nullopt) {
   const std::unique_ptr<MeshWriter> writer = rowOf(to).makeWriter(out, options);
   std::optional<TexturesByVertex> byVertex;
   MeshWriter* target = writer.get();
@@ -572,9 +585,9 @@ void writeFromWorld(RereadableSource& input, Format to, ByteSink& out,
   }
   if (options.triangles) {
     TriangleSplit split(*target);
-    writeWorldMesh(input, split, out.canRewrite(), options, carried);
+    writeWorldMesh(input, split, out.canRewrite(), options, carried, firstShortPolygon);
   } else {
-    writeWorldMesh(input, *target, out.canRewrite(), options, carried);
+    writeWorldMesh(input, *target, out.canRewrite(), options, carried, firstShortPolygon);
   }
 }
 
@@ -621,7 +634,7 @@ void convertThroughWorldFile(RereadableSource& input, Format from, Format to, By
   VertexExtras byVertex;
   CarriedExtras carried;
   ConvertOptions writing = options;
-  readMeshIntoWorld(
+  const std::uint64_t firstShort = readMeshIntoWorld(
       input, from, *writer, reading,
       [&](const MeshInput& mesh) {
         attributes = mesh.carriesVertexAttributes();
@@ -642,7 +655,9 @@ void convertThroughWorldFile(RereadableSource& input, Format from, Format to, By
     options.warn(warning);
   }
   SpillSource source(world);
-  writeFromWorld(source, to, out, writing, &carried);
+  // A polygon left out is named by its number in the input: no line of the world file between
+  // is the input's.
+  writeFromWorld(source, to, out, writing, &carried, firstShort);
   out.commit();
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "formats/format_table.h"
@@ -86,8 +87,11 @@ void readIntoWorld(RereadableSource& input, Format from, MeshWriter& writer,
                    CarriedExtras* carried = nullptr);
 
 // Drives `writer` over the world file `input`, in the reads readingFor gives, its lookup
-// answering with the texture points and normals `carried` keeps; commits nothing.
+// answering with the texture points and normals `carried` keeps; commits nothing. A warning of
+// polygons left out names the first by its line, or by `firstShortPolygon`, its number in the
+// mesh the world file was made from.
 void writeWorldMesh(RereadableSource& input, MeshWriter& writer, bool rewritableOutput,
-                    const ConvertOptions& options, const CarriedExtras* carried = nullptr);
+                    const ConvertOptions& options, const CarriedExtras* carried = nullptr,
+                    std::optional<std::uint64_t> firstShortPolygon = std::nullopt);
 
 }  // namespace orbiform::formats

@@ -6,14 +6,16 @@
 
 namespace orbiform::formats {
 
-std::string shortPolygonWarning(const MeshSummary& summary, std::string_view format) {
+std::string shortPolygonWarning(const MeshSummary& summary, std::string_view format,
+                                std::optional<std::uint64_t> polygon) {
   if (summary.shortPolygons == 0) {
     return {};
   }
   return std::to_string(summary.shortPolygons) +
          (summary.shortPolygons == 1 ? " polygon" : " polygons") +
-         " of fewer than three corners left out, as " + std::string(format) +
-         " holds none (the first is on line " + std::to_string(summary.firstShortLine) + ")";
+         " of fewer than three corners left out, as " + std::string(format) + " holds none " +
+         (polygon ? "(the first is polygon " + std::to_string(*polygon) + ")"
+                  : "(the first is on line " + std::to_string(summary.firstShortLine) + ")");
 }
 
 void requireCornersInRange(const WorldFileRecord& record, std::uint64_t vertices) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,8 +11,10 @@
 namespace orbiform::formats {
 
 // "2 polygons of fewer than three corners are left out, as FORMAT holds none (the first is
-// on line 12)", or empty when there are none.
-std::string shortPolygonWarning(const MeshSummary& summary, std::string_view format);
+// on line 12)", or "(the first is polygon 5)" where `polygon` numbers it; empty when there are
+// none.
+std::string shortPolygonWarning(const MeshSummary& summary, std::string_view format,
+                                std::optional<std::uint64_t> polygon = std::nullopt);
 
 // Throws the WorldFileSyntaxError of a corner that names no vertex, when one does.
 void requireCornersInRange(const WorldFileRecord& record, std::uint64_t vertices);

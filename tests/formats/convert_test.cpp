@@ -842,6 +842,21 @@ TEST(Convert, PolygonsOfFewerThanThreeCornersAreKeptOrNamed) {
   // Read back, the short polygons stay what they were.
   EXPECT_EQ(backToWorld(convert(world, Format::obj), Format::obj),
             backToWorld(convert(world, Format::ply), Format::ply));
+  // From another format, the first is named by its number in the input, which a pentagon
+  // before it (three polygons of the world file between) does not change.
+  const std::string obj = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nf 1 2 3 4 5\nf 1 2\n";
+  for (const auto& [writer, format] : leaving) {
+    std::vector<std::string> warnings;
+    MemorySource source(obj);
+    SinkRecord record;
+    RecordingSink sink(record);
+    ConvertOptions options;
+    options.warn = [&](const std::string& warning) { warnings.push_back(warning); };
+    convert(source, Format::obj, writer, sink, options);
+    EXPECT_EQ(warnings, std::vector<std::string>{"1 polygon of fewer than three corners left out, "
+                                                 "as " +
+                                                 format + " holds none (the first is polygon 2)"});
+  }
 }
 
 TEST(Convert, YUpTurnsTheAxesAndKeepsTheDigitsAndTheTurn) {
