@@ -5,6 +5,9 @@
 #include <system_error>
 #include <type_traits>
 
+#include "worldfile/digit_words.h"
+#include "worldfile/nearest_double.h"
+
 namespace orbiform {
 namespace {
 
@@ -51,48 +54,36 @@ bool isLarge(std::string_view text) {
   return magnitude > 0;
 }
 
-// Powers of ten that a double holds exactly.
-constexpr double exactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-// The common short decimals (at most 15 digits, no exponent) exactly: their digits and the
-// power of ten are both exact doubles, so one division or product rounds once, as the full
-// conversion would. False for any other text.
-bool readShortDecimal(std::string_view text, double& value) noexcept {
-  std::size_t at = 0;
-  const bool negative = text[0] == '-';
-  if (text[0] == '-' || text[0] == '+') {
-    ++at;
-  }
-  std::uint64_t digits = 0;
-  std::size_t count = 0;
-  std::size_t fraction = 0;
-  bool point = false;
-  for (; at < text.size(); ++at) {
-    const char c = text[at];
-    if (c == '.') {
-      point = true;
-      continue;
+// The digits from `at` on, eight at a time where the text holds eight more bytes, onto
+// `digits` (which wraps beyond 19 digits); how many there were.
+std::size_t takeDigits(const char*& at, const char* end, std::uint64_t& digits) noexcept {
+  static constexpr std::uint64_t scales[] = {1,      10,      100,      1000,     10000,
+                                             100000, 1000000, 10000000, 100000000};
+  const char* const start = at;
+  while (end - at >= 8) {
+    const std::uint64_t word = loadWord(at);
+    const int count = leadingDigits(word);
+    if (count == 0) {
+      return static_cast<std::size_t>(at - start);
     }
-    if (c < '0' || c > '9' || ++count > 15) {
-      return false;
+    digits = digits * scales[count] + digitsValue(word, count);
+    at += count;
+    if (count < 8) {
+      return static_cast<std::size_t>(at - start);
     }
-    digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
-    fraction += point ? 1 : 0;
   }
-  const auto whole = static_cast<double>(digits);
-  const double magnitude = fraction == 0 ? whole : whole / exactPowers[fraction];
-  value = negative ? -magnitude : magnitude;
-  return true;
+  while (at < end && isDigit(*at)) {
+    digits = digits * 10 + static_cast<std::uint64_t>(*at++ - '0');
+  }
+  return static_cast<std::size_t>(at - start);
 }
 
 template <typename T>
 NumberVerdict readScannedReal(std::string_view text, T& value) noexcept {
   if constexpr (std::is_same_v<T, double>) {
-    // A sign, a point and 15 digits fill 17 bytes; most texts that long have more digits and
-    // go the long way at once.
-    if (text.size() <= 16 && readShortDecimal(text, value)) {
+    double read = 0;
+    if (readLeadingDecimal(text, read) == text.size()) {
+      value = read;
       return NumberVerdict::ok;
     }
   }
@@ -122,6 +113,68 @@ NumberVerdict readReal(std::string_view text, T& value) noexcept {
 }
 
 }  // namespace
+
+std::size_t readLeadingDecimal(std::string_view text, double& value) noexcept {
+  const char* const first = text.data();
+  const char* const end = first + text.size();
+  const char* at = first;
+  const bool negative = at < end && *at == '-';
+  if (at < end && (*at == '-' || *at == '+')) {
+    ++at;
+  }
+  // The digits from the first that is not 0, each kept: 19 fit 64 bits.
+  std::uint64_t digits = 0;
+  const char* const whole = at;
+  while (at < end && *at == '0') {
+    ++at;
+  }
+  std::size_t kept = takeDigits(at, end, digits);
+  std::size_t count = static_cast<std::size_t>(at - whole);
+  std::ptrdiff_t fraction = 0;
+  if (at < end && *at == '.') {
+    const char* const point = ++at;
+    while (kept == 0 && at < end && *at == '0') {
+      ++at;
+    }
+    kept += takeDigits(at, end, digits);
+    fraction = at - point;
+    count += static_cast<std::size_t>(fraction);
+  }
+  if (count == 0 || kept > 19) {
+    return 0;
+  }
+  long long exponent = 0;
+  bool saturated = false;
+  if (at < end && (*at == 'e' || *at == 'E')) {
+    const char* mark = at + 1;
+    const bool below = mark < end && *mark == '-';
+    if (mark < end && (*mark == '-' || *mark == '+')) {
+      ++mark;
+    }
+    if (mark < end && isDigit(*mark)) {
+      for (; mark < end && isDigit(*mark); ++mark) {
+        if (exponent < 1000000) {
+          exponent = exponent * 10 + (*mark - '0');
+        } else {
+          saturated = true;
+        }
+      }
+      exponent = below ? -exponent : exponent;
+      at = mark;
+    }
+  }
+  double magnitude = 0;
+  if (digits != 0) {
+    // Beyond the table's powers the long way tells.
+    const long long power = exponent - static_cast<long long>(fraction);
+    if (saturated || power < -1000 || power > 1000 ||
+        !nearestDouble(digits, static_cast<int>(power), magnitude)) {
+      return 0;
+    }
+  }
+  value = negative ? -magnitude : magnitude;
+  return static_cast<std::size_t>(at - first);
+}
 
 NumberVerdict readDecimal(std::string_view text, double& value) noexcept {
   return readReal(text, value);

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "worldfile/decimal_number.h"
+#include "worldfile/plain_lines.h"
 
 namespace orbiform {
 namespace {
@@ -291,6 +292,13 @@ void WorldFileReader::parseCountLine(std::string_view line, const char* what) {
 }
 
 void WorldFileReader::parseVertexLine(std::string_view line) {
+  // The common form in one pass; any other line, every fault among them, by the full rules.
+  if (PlainVertexLine plain; readPlainVertexLine(line, plain)) {
+    m_record.vertex = plain.value;
+    m_record.texts = plain.texts;
+    m_record.textColumns = plain.columns;
+    return;
+  }
   FieldCursor cursor(line);
   for (std::size_t axis = 0; axis < 3; ++axis) {
     cursor.skipBlanks();
@@ -338,6 +346,11 @@ std::uint64_t WorldFileReader::judgedCornerCount(std::uint64_t value, std::size_
 }
 
 void WorldFileReader::parsePolygonLine(std::string_view line) {
+  if (readPlainPolygonLine(line, maxCorners, m_corners, m_cornerColumns)) {
+    m_record.corners = m_corners;
+    m_record.cornerColumns = m_cornerColumns;
+    return;
+  }
   FieldCursor cursor(line);
   m_corners.clear();
   m_cornerColumns.clear();

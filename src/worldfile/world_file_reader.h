@@ -76,8 +76,9 @@ class WorldFileReader {
   }
   // No vertex line is read: each is handed on without values or texts.
   void readNoVertices() { readVerticesOnly(0, 0); }
-  // Vertex lines are checked and their texts handed on, but the values are not converted
-  // where the text alone shows them within range: for users that only copy the texts.
+  // Vertex lines are checked and their texts handed on, but the values may be left
+  // unconverted where the text alone shows them within range: for users that only copy the
+  // texts.
   void readTextsOnly() { m_textsOnly = true; }
   std::uint64_t vertexCount() const { return m_vertexCount; }
   std::uint64_t polygonCount() const { return m_polygonCount; }

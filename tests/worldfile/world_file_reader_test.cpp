@@ -156,6 +156,18 @@ TEST(WorldFileReader, LineFeedAloneIsCountedNotRefused) {
   EXPECT_EQ(reader.firstLineFeedOnlyLine(), 2u);
 }
 
+TEST(WorldFileReader, ReadsInFullTheNumbersTheQuickReadingLeaves) {
+  // Beyond 19 digits, beyond 10^-100, and a halfway point whose power 128 bits cannot hold.
+  MemorySource source(
+      " 1 ,\r\n0.10000000000000000000000001 , 1e-300 , 4503599627370496.5 ,\r\n 0 ,\r\n");
+  WorldFileReader reader(source);
+  reader.next();
+  const WorldFileRecord& vertex = reader.next();
+  EXPECT_EQ(vertex.vertex, (Vertex{0.1, 1e-300, 4503599627370496.0}));
+  EXPECT_EQ(vertex.texts[0], "0.10000000000000000000000001");
+  EXPECT_EQ(vertex.textColumns[2], 41u);
+}
+
 TEST(WorldFileReader, ACornerBeyondSixtyFourBitsComesOutAsTheLargestValue) {
   MemorySource source(" 0 ,\r\n 1 ,\r\n3,0, 99999999999999999999999 , 1 ,0,\r\n");
   WorldFileReader reader(source);

@@ -1,0 +1,126 @@
+#include "worldfile/plain_lines.h"
+
+#include <cstddef>
+
+#include "worldfile/decimal_number.h"
+#include "worldfile/digit_words.h"
+
+namespace orbiform {
+namespace {
+
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Walks a line by its fields: blanks, a number, blanks, a comma.
+class PlainCursor {
+ public:
+  explicit PlainCursor(std::string_view line)
+      : m_first(line.data()), m_at(line.data()), m_end(line.data() + line.size()) {}
+
+  std::uint32_t column() const { return static_cast<std::uint32_t>(m_at - m_first) + 1; }
+  std::string_view rest() const { return {m_at, static_cast<std::size_t>(m_end - m_at)}; }
+  void advance(std::size_t length) { m_at += length; }
+
+  void skipBlanks() {
+    while (m_at < m_end && (*m_at == ' ' || *m_at == '\t')) {
+      ++m_at;
+    }
+  }
+  // Blanks and the comma that closes a field.
+  bool closeField() {
+    skipBlanks();
+    if (m_at < m_end && *m_at == ',') {
+      ++m_at;
+      return true;
+    }
+    return false;
+  }
+  // Blanks to the line end.
+  bool atLineEnd() {
+    skipBlanks();
+    return m_at == m_end;
+  }
+  // At most 19 digits. What follows them is for closeField to judge: a point or an exponent
+  // is no blank or comma.
+  bool readIndex(std::uint64_t& value) {
+    if (m_end - m_at >= 8) {
+      // Most indices are fewer than eight digits, read at once.
+      const std::uint64_t word = loadWord(m_at);
+      const int count = leadingDigits(word);
+      if (count > 0 && count < 8) {
+        m_at += count;
+        value = digitsValue(word, count);
+        return true;
+      }
+    }
+    const char* const start = m_at;
+    std::uint64_t read = 0;
+    while (m_at < m_end && isDigit(*m_at)) {
+      read = read * 10 + static_cast<std::uint64_t>(*m_at++ - '0');
+    }
+    const std::ptrdiff_t digits = m_at - start;
+    if (digits == 0 || digits > 19) {
+      return false;
+    }
+    value = read;
+    return true;
+  }
+
+ private:
+  const char* m_first;
+  const char* m_at;
+  const char* m_end;
+};
+
+}  // namespace
+
+bool readPlainVertexLine(std::string_view line, PlainVertexLine& vertex) {
+  PlainCursor cursor(line);
+  double values[3];
+  for (std::size_t axis = 0; axis < 3; ++axis) {
+    cursor.skipBlanks();
+    const std::string_view rest = cursor.rest();
+    const std::size_t length = readLeadingDecimal(rest, values[axis]);
+    if (length == 0) {
+      return false;
+    }
+    vertex.texts[axis] = rest.substr(0, length);
+    vertex.columns[axis] = cursor.column();
+    cursor.advance(length);
+    if (!cursor.closeField()) {
+      return false;
+    }
+  }
+  vertex.value = {values[0], values[1], values[2]};
+  return cursor.atLineEnd();
+}
+
+bool readPlainPolygonLine(std::string_view line, std::uint64_t mostCorners,
+                          std::vector<std::uint64_t>& corners,
+                          std::vector<std::uint32_t>& columns) {
+  PlainCursor cursor(line);
+  corners.clear();
+  columns.clear();
+  // The corner count, the corners, the closing 0.
+  std::uint64_t count = 0;
+  cursor.skipBlanks();
+  if (!cursor.readIndex(count) || count == 0 || count > mostCorners || !cursor.closeField()) {
+    return false;
+  }
+  for (std::uint64_t corner = 0; corner < count; ++corner) {
+    cursor.skipBlanks();
+    const std::uint32_t column = cursor.column();
+    std::uint64_t index = 0;
+    if (!cursor.readIndex(index) || !cursor.closeField()) {
+      return false;
+    }
+    corners.push_back(index);
+    columns.push_back(column);
+  }
+  std::uint64_t closing = 1;
+  cursor.skipBlanks();
+  return cursor.readIndex(closing) && closing == 0 && cursor.closeField() && cursor.atLineEnd();
+}
+
+}  // namespace orbiform
