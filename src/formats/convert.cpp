@@ -73,6 +73,10 @@ class HeldLookup final : public VertexLookup {
     return m_carried != nullptr && m_carried->kept().texture ? m_carried->texture(vertex)
                                                              : std::array<float, 2>{};
   }
+  std::array<float, 2> textureFromTop(std::uint64_t vertex) const override {
+    return m_carried != nullptr && m_carried->kept().texture ? m_carried->textureFromTop(vertex)
+                                                             : VertexLookup::textureFromTop(vertex);
+  }
 
  private:
   const HeldVertices& m_held;
@@ -358,13 +362,14 @@ std::uint64_t writeWorldFrom(MeshInput& mesh, HashingSource& source, MeshWriter&
                              const ConvertOptions& options, const RulesOf& rulesOf,
                              CarriedExtras* carried) {
   const UpAxis up = options.up;
-  const MeshCounts counts = mesh.count();
+  MeshCounts counts = mesh.count();
   const MeshReadRules rules = rulesOf ? rulesOf(mesh) : MeshReadRules{};
   if (rules.floatsHeldBy) {
     mesh.holdCoordinatesToFloats(*rules.floatsHeldBy);
   }
   const bool carrying = carried != nullptr && carried->keepsAny();
   if (carrying) {
+    counts = mesh.carry(carried->kept(), counts);
     carried->expect(counts.vertices, source.knownSize());
   }
   std::optional<PositionJoin> join;
@@ -401,10 +406,10 @@ std::uint64_t writeWorldFrom(MeshInput& mesh, HashingSource& source, MeshWriter&
     };
     if (carrying) {
       // Carried as the file stands: only a conversion that keeps the input's axes carries.
-      mesh.readVerticesWithExtras([&](const Vertex& value, const ExtraValues& extras) {
-        take(value);
-        carried->add(extras);
-      });
+      mesh.readVerticesWithExtras(take, *carried);
+      if (!carried->holdsAll(counts.vertices)) {
+        throw InputChanged();
+      }
     } else {
       mesh.readVertices(take);
     }
@@ -595,27 +600,31 @@ void writeFromWorld(RereadableSource& input, Format to, ByteSink& out,
 // leaves nothing out. `byVertex` is what the reader gives a vertex at a time.
 std::string leftOutWarning(bool attributes, const VertexExtras& held, const VertexExtras& byVertex,
                            const VertexExtras& kept, Format to) {
-  const std::string never = " (materials and images are never carried)";
-  const std::string_view shown = rowOf(to).shown;
+  const FormatRow& row = rowOf(to);
   const auto naming = [](bool texture, bool normals) -> std::string {
     return texture && normals ? "texture coordinates and normals"
            : texture          ? "texture coordinates"
                               : "normals";
   };
-  if (attributes && !byVertex.texture && !byVertex.normals) {
-    // A reader that cannot tell which it holds has both named.
-    const bool both = !held.texture && !held.normals;
-    return "its " + naming(both || held.texture, both || held.normals) + " are not carried into " +
-           std::string(shown) + ": they are carried from a PLY file's vertices alone" + never;
-  }
-  const bool texture = byVertex.texture && !kept.texture;
-  const bool normals = byVertex.normals && !kept.normals;
+  // A reader that cannot tell which it holds has both named.
+  const bool unnamed = !held.texture && !held.normals;
+  const bool texture = attributes && (unnamed || held.texture) && !kept.texture;
+  const bool normals = attributes && (unnamed || held.normals) && !kept.normals;
+  const std::string never = " (materials and images are never carried)";
+  const bool outputHoldsNone =
+      (!texture || row.uv.takes != Takes::yes) && (!normals || row.normals.takes != Takes::yes);
   if (!texture && !normals) {
     return {};
   }
-  const std::string named = naming(texture, normals);
-  return "its " + named + " are not carried: " + std::string(shown) + " holds " +
-         (texture && normals ? "neither" : "none") + never;
+  if (outputHoldsNone) {
+    return "its " + naming(texture, normals) + " are not carried: " + std::string(row.shown) +
+           " holds " + (texture && normals ? "neither" : "none") + never;
+  }
+  // The output takes them, but the file does not give them a vertex at a time.
+  const bool looseTexture = texture && !byVertex.texture;
+  const bool looseNormals = normals && !byVertex.normals;
+  return "its " + naming(looseTexture, looseNormals) +
+         " are not carried: the file does not give each vertex its own" + never;
 }
 
 }  // namespace
@@ -641,7 +650,8 @@ void convertThroughWorldFile(RereadableSource& input, Format from, Format to, By
         held = mesh.attributesHeld();
         byVertex = mesh.extrasByVertex();
         carried.keep({byVertex.texture && row.uv.takes == Takes::yes,
-                      byVertex.normals && row.normals.takes == Takes::yes});
+                      byVertex.normals && row.normals.takes == Takes::yes},
+                     mesh.texturesFromTop());
         writing.uv = carried.kept().texture;
         writing.normals = options.normals || carried.kept().normals;
         // Copies of a point that the output no longer tells apart are one vertex; a value the

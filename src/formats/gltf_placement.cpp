@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -79,6 +80,7 @@ class Placer {
     m_buffers = listOf(buffers, "buffers", m_bufferCount);
     m_views = listOf(views, "bufferViews", m_viewCount);
     m_accessors = listOf(accessors, "accessors", m_accessorCount);
+    m_meshes = meshes;
     if (listOf(meshes, "meshes", m_meshCount)) {
       // Counted first, so that the list is made once at its size.
       std::uint64_t primitives = 0;
@@ -95,6 +97,8 @@ class Placer {
     placeAccessors();
     GltfPlacement placement;
     placement.blocks = positionBlocks();
+    placement.textures = placeExtras(Extra::texture, placement.blocks);
+    placement.vertexNormals = placeExtras(Extra::normal, placement.blocks);
     placement.triangles = trianglePrimitives();
     placement.accessors = std::move(m_placed);
     placement.texture = m_texture;
@@ -291,7 +295,9 @@ class Placer {
     });
   }
 
-  void takeView(std::uint32_t index, std::uint64_t at) {
+  void takeView(std::uint32_t index, std::uint64_t at) { m_viewRefs.push_back(viewAt(index, at)); }
+
+  ViewRef viewAt(std::uint32_t index, std::uint64_t at) {
     requireKind(at, Kind::object, "buffer view");
     const auto [buffer, offset, length, stride] =
         pick<4>(at, {"buffer", "byteOffset", "byteLength", "byteStride"});
@@ -308,7 +314,7 @@ class Placer {
     if (stride) {
       view.stride = whole(at, stride, "byteStride", std::nullopt);
     }
-    m_viewRefs.push_back(view);
+    return view;
   }
 
   // The bytes of the buffer of that number: the first alone, held in the binary chunk.
@@ -343,24 +349,168 @@ class Placer {
       const AccessorRef& accessor = m_accessorRefs[i];
       PlacedAccessor& placed = m_placed[i];
       const ViewRef& view = m_viewRefs[placeOf(m_viewRefs, accessor.view)];
-      const std::uint64_t stride = view.stride == noStride ? placed.size : view.stride;
-      if (stride < placed.size || stride > 252) {
-        throw fault(view.at, "a byte stride of " + std::to_string(stride) + " for elements of " +
-                                 std::to_string(placed.size) + " bytes");
-      }
-      const std::uint64_t offset = placed.at;
-      // stride <= 252 and count <= 2^53: no product overflows.
-      if (placed.count > 0 && (offset > view.length ||
-                               (placed.count - 1) * stride + placed.size > view.length - offset)) {
-        throw fault(accessor.at, "the accessor's " + std::to_string(placed.count) +
-                                     " elements reach past the end of its buffer view");
-      }
-      if (!accessor.positions && stride != placed.size) {
+      placeIn(view, accessor.at, placed);
+      if (!accessor.positions && placed.stride != placed.size) {
         throw fault(accessor.at, "indices with a byte stride of their own");
       }
-      placed.at = m_binAt + view.offset + offset;
-      placed.stride = stride;
     }
+  }
+
+  // The accessor at `at`, its own offset in `placed.at`, placed in the file within its view.
+  void placeIn(const ViewRef& view, std::uint64_t at, PlacedAccessor& placed) const {
+    const std::uint64_t stride = view.stride == noStride ? placed.size : view.stride;
+    if (stride < placed.size || stride > 252) {
+      throw fault(view.at, "a byte stride of " + std::to_string(stride) + " for elements of " +
+                               std::to_string(placed.size) + " bytes");
+    }
+    const std::uint64_t offset = placed.at;
+    // stride <= 252 and count <= 2^53: no product overflows.
+    if (placed.count > 0 && (offset > view.length ||
+                             (placed.count - 1) * stride + placed.size > view.length - offset)) {
+      throw fault(at, "the accessor's " + std::to_string(placed.count) +
+                          " elements reach past the end of its buffer view");
+    }
+    placed.at = m_binAt + view.offset + offset;
+    placed.stride = stride;
+  }
+
+  enum class Extra { texture, normal };
+
+  // The texture points or normals a vertex at a time, as far as the JSON gives them so; a fault
+  // found in them is kept for the read that carries them.
+  PlacedExtras placeExtras(Extra extra, const std::vector<PositionBlock>& blocks) {
+    PlacedExtras extras;
+    const char* const name = extra == Extra::texture ? "TEXCOORD_0" : "NORMAL";
+    // Each primitive's attributes again, in the order of m_primitives, rather than kept for
+    // each of what may be millions of primitives.
+    const auto forEachNamed = [&](const auto& take) {
+      std::size_t k = 0;
+      m_json.forEachItem(*m_meshes, [&](std::uint64_t, std::uint64_t mesh) {
+        m_json.forEachItem(*m_json.member(mesh, "primitives"),
+                           [&](std::uint64_t, std::uint64_t at) {
+                             const std::uint64_t attributes = *m_json.member(at, "attributes");
+                             take(m_primitives[k++], attributes, m_json.member(attributes, name));
+                           });
+      });
+    };
+    bool all = !m_primitives.empty();
+    forEachNamed([&](const PrimitiveRef&, std::uint64_t, At value) { all = all && value; });
+    if (!all) {
+      return extras;
+    }
+    try {
+      // (the positions' place in m_placed, the accessor of their values), one a block.
+      std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+      forEachNamed([&](const PrimitiveRef& primitive, std::uint64_t attributes, At value) {
+        const std::uint32_t number = entry(attributes, value, name, m_accessorCount, "accessor");
+        const auto positions =
+            static_cast<std::uint32_t>(placeOf(m_accessorRefs, primitive.positions));
+        if (m_placed[positions].count > 0) {
+          pairs.emplace_back(positions, number);
+        }
+      });
+      std::sort(pairs.begin(), pairs.end());
+      pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+      if (!oneToOne(pairs, blocks)) {
+        return extras;
+      }
+      extras.byVertex = true;
+      extras.accessors = placeValues(extra, pairs);
+    } catch (const MeshSyntaxError& error) {
+      extras.fault = error;
+      extras.accessors.clear();
+    }
+    return extras;
+  }
+
+  // Whether each block's positions are one accessor that names one accessor of values, which
+  // no other names.
+  bool oneToOne(std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs,
+                const std::vector<PositionBlock>& blocks) const {
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+      if (i > 0 && pairs[i - 1].first == pairs[i].first) {
+        return false;
+      }
+      const PlacedAccessor& positions = m_placed[pairs[i].first];
+      const auto block = std::find_if(blocks.begin(), blocks.end(), [&](const PositionBlock& b) {
+        return b.base == positions.base;
+      });
+      if (block == blocks.end() || block->at != positions.at ||
+          block->vertices != positions.count) {
+        return false;
+      }
+    }
+    std::sort(pairs.begin(), pairs.end(),
+              [](const auto& a, const auto& b) { return a.second < b.second; });
+    return std::adjacent_find(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
+             return a.second == b.second;
+           }) == pairs.end();
+  }
+
+  // The accessors of values placed in the file, each checked as positions are, in file order:
+  // `base` the vertex of the first element.
+  std::vector<PlacedAccessor> placeValues(
+      Extra extra, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs) {
+    if (pairs.empty()) {
+      return {};
+    }
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> byNumber = pairs;
+    std::sort(byNumber.begin(), byNumber.end(),
+              [](const auto& a, const auto& b) { return a.second < b.second; });
+    std::vector<PlacedAccessor> placed(byNumber.size());
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> views(byNumber.size());  // (at, view)
+    std::size_t next = 0;
+    m_json.forEachItem(*m_accessors, [&](std::uint64_t index, std::uint64_t at) {
+      if (next == byNumber.size() || index != byNumber[next].second) {
+        return;
+      }
+      const PlacedAccessor& positions = m_placed[byNumber[next].first];
+      requireKind(at, Kind::object, "accessor");
+      const auto [type, component, countAt, sparse, view, offset] =
+          pick<6>(at, {"type", "componentType", "count", "sparse", "bufferView", "byteOffset"});
+      const bool texture = extra == Extra::texture;
+      if (whole(at, component, "componentType", std::nullopt) != 5126 ||
+          typeOf(at, type) != (texture ? "VEC2" : "VEC3")) {
+        throw fault(at, texture ? "texture coordinates that are not float VEC2, which this reader "
+                                  "carries alone"
+                                : "normals that are not float VEC3");
+      }
+      PlacedAccessor& values = placed[next];
+      values.size = texture ? 8 : 12;
+      values.count = whole(at, countAt, "count", std::nullopt);
+      if (values.count != positions.count) {
+        throw fault(at, std::string(texture ? "texture coordinates" : "normals") + " of " +
+                            std::to_string(values.count) + " elements for " +
+                            std::to_string(positions.count) + " positions");
+      }
+      if (sparse) {
+        throw fault(at, "a sparse accessor, which this reader does not take");
+      }
+      if (!view) {
+        throw fault(at, "an accessor without a buffer view");
+      }
+      views[next] = {at, entry(at, view, "bufferView", m_viewCount, "buffer view")};
+      values.at = whole(at, offset, "byteOffset", 0);
+      values.base = positions.base;
+      ++next;
+    });
+    // Their views, in one walk of the list.
+    std::vector<std::size_t> order(placed.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return views[a].second < views[b].second; });
+    std::size_t done = 0;
+    m_json.forEachItem(*m_views, [&](std::uint64_t index, std::uint64_t at) {
+      if (done < order.size() && views[order[done]].second == index) {
+        const ViewRef view = viewAt(static_cast<std::uint32_t>(index), at);
+        for (; done < order.size() && views[order[done]].second == index; ++done) {
+          placeIn(view, views[order[done]].first, placed[order[done]]);
+        }
+      }
+    });
+    std::sort(placed.begin(), placed.end(),
+              [](const PlacedAccessor& a, const PlacedAccessor& b) { return a.at < b.at; });
+    return placed;
   }
 
   // The position accessors' elements in file order, in blocks: one that starts on an element
@@ -448,7 +598,7 @@ class Placer {
   std::uint64_t m_jsonAt;
   std::uint64_t m_binAt;
   std::uint64_t m_binBytes;
-  At m_buffers, m_views, m_accessors;
+  At m_buffers, m_views, m_accessors, m_meshes;
   std::uint64_t m_bufferCount = 0, m_viewCount = 0, m_accessorCount = 0, m_meshCount = 0;
   std::optional<std::uint64_t> m_firstBuffer;
   bool m_texture = false;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "formats/json_text.h"
+#include "formats/mesh_reader.h"
 
 namespace orbiform::formats {
 
@@ -34,6 +36,17 @@ struct PlacedPrimitive {
   std::uint32_t indices = noIndices;
 };
 
+// The texture points (TEXCOORD_0, float VEC2) or normals (NORMAL, float VEC3) a vertex at a
+// time: one accessor for each block of positions, `base` the vertex of its first element, in
+// file order. They are given so when every primitive names them and each block's positions
+// name one accessor of them that no other block names; a fault met in placing them is told
+// only when they are read.
+struct PlacedExtras {
+  bool byVertex = false;
+  std::optional<MeshSyntaxError> fault;
+  std::vector<PlacedAccessor> accessors;
+};
+
 // What a binary glTF's JSON says of where the mesh's data lie, in the order that reads the
 // file forwards only: the blocks in file order, their vertices numbered in that order; the
 // primitives without indices first, then those with, in their indices' file order.
@@ -44,6 +57,8 @@ struct GltfPlacement {
   // Whether a primitive has texture coordinates, and whether one has normals.
   bool texture = false;
   bool normals = false;
+  PlacedExtras textures;
+  PlacedExtras vertexNormals;
 };
 
 // Places the mesh's data of `json`, the JSON chunk at `jsonAt` in the file, in the binary chunk

@@ -157,6 +157,61 @@ class IndexRead {
   char m_element[4] = {};
 };
 
+// One run of elements (positions, texture points or normals) taken from the windows of a
+// forward sweep as they pass, each element whole before it is given.
+class ElementRead {
+ public:
+  enum class Kind { position, texture, normal };
+  ElementRead(const PlacedAccessor& elements, Kind kind) : m_elements(elements), m_kind(kind) {}
+
+  std::uint64_t start() const { return m_elements.at; }
+  bool done() const { return m_element == m_elements.count; }
+
+  // Its bytes of the window, which holds the file's bytes from `from` on: each element whole
+  // to give(kind, vertex, bytes, where it starts in the file).
+  template <typename Give>
+  void take(std::span<const char> window, std::uint64_t from, Give&& give) {
+    const std::uint64_t to = from + window.size();
+    while (!done()) {
+      const std::uint64_t elementAt = m_elements.at + m_element * m_elements.stride;
+      const std::uint64_t next = elementAt + m_held;
+      if (next >= to) {
+        return;
+      }
+      const auto part =
+          static_cast<std::size_t>(std::min<std::uint64_t>(m_elements.size - m_held, to - next));
+      std::memcpy(m_bytes + m_held, window.data() + (next - from), part);
+      m_held += part;
+      if (m_held == m_elements.size) {
+        give(m_kind, m_elements.base + m_element, m_bytes, elementAt);
+        m_held = 0;
+        ++m_element;
+      }
+    }
+  }
+
+ private:
+  PlacedAccessor m_elements;
+  Kind m_kind;
+  std::uint64_t m_element = 0;
+  std::size_t m_held = 0;
+  char m_bytes[12] = {};
+};
+
+// Three floats of a file, each finite; `what` names them in the refusal.
+std::array<float, 3> finiteFloats(const char* bytes, std::size_t count, std::uint64_t at,
+                                  const char* what) {
+  std::array<float, 3> values{};
+  std::memcpy(values.data(), bytes, 4 * count);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!std::isfinite(values[i])) {
+      throw MeshSyntaxError::atByte(at + 4 * i, std::string("expected a finite ") + what +
+                                                    ", found " + std::to_string(values[i]));
+    }
+  }
+  return values;
+}
+
 class GlbInput final : public MeshInput {
  public:
   explicit GlbInput(RereadableSource& source) : m_source(source) { readLayout(); }
@@ -174,6 +229,82 @@ class GlbInput final : public MeshInput {
 
   bool carriesVertexAttributes() const override { return m_data.texture || m_data.normals; }
   VertexExtras attributesHeld() const override { return {m_data.texture, m_data.normals}; }
+  VertexExtras extrasByVertex() const override {
+    return {m_data.textures.byVertex, m_data.vertexNormals.byVertex};
+  }
+  bool texturesFromTop() const override { return true; }
+
+  // The positions, texture points and normals in one forward sweep of the file, wherever each
+  // lies: runs that share bytes (an interleaved view) take them from the same read. The
+  // positions' blocks lie apart in file order, so the vertices come in order.
+  void readVerticesWithExtras(const VertexTaker& take, ExtrasSink& extras) override {
+    std::vector<ElementRead> runs;
+    using Kind = ElementRead::Kind;
+    for (const PositionBlock& block : m_data.blocks) {
+      runs.emplace_back(PlacedAccessor{block.at, block.vertices, block.stride, 12, block.base},
+                        Kind::position);
+    }
+    for (const auto& [placed, kind] : {std::pair{&m_data.textures, Kind::texture},
+                                       std::pair{&m_data.vertexNormals, Kind::normal}}) {
+      if (!placed->byVertex) {
+        continue;
+      }
+      if (placed->fault) {
+        throw *placed->fault;
+      }
+      for (const PlacedAccessor& accessor : placed->accessors) {
+        if (accessor.count > 0) {
+          runs.emplace_back(accessor, kind);
+        }
+      }
+    }
+    std::stable_sort(runs.begin(), runs.end(), [](const ElementRead& a, const ElementRead& b) {
+      return a.start() < b.start();
+    });
+    const auto give = [&](Kind kind, std::uint64_t vertex, const char* bytes, std::uint64_t at) {
+      switch (kind) {
+        case Kind::position: {
+          const std::array<float, 3> xyz = finiteFloats(bytes, 3, at, "coordinate");
+          take({xyz[0], 0.0f - xyz[2], xyz[1]});
+          break;
+        }
+        case Kind::texture: {
+          const std::array<float, 3> uv = finiteFloats(bytes, 2, at, "texture coordinate");
+          extras.texture(vertex, {uv[0], uv[1]});
+          break;
+        }
+        case Kind::normal: {
+          const std::array<float, 3> n = finiteFloats(bytes, 3, at, "normal");
+          // Turned as the positions are.
+          extras.normal(vertex, {n[0], 0.0f - n[2], n[1]});
+          break;
+        }
+      }
+    };
+    m_source.rewind();
+    SourceCursor cursor(m_source);
+    std::size_t next = 0;
+    std::vector<ElementRead> reading;
+    while (next < runs.size() || !reading.empty()) {
+      if (reading.empty()) {
+        cursor.seek(runs[next].start(), "its vertices");
+      }
+      const std::span<const char> window = cursor.window("the vertices");
+      const std::uint64_t from = cursor.offset();
+      const std::uint64_t to = from + window.size();
+      for (ElementRead& read : reading) {
+        read.take(window, from, give);
+      }
+      std::erase_if(reading, [](const ElementRead& read) { return read.done(); });
+      for (; next < runs.size() && runs[next].start() < to; ++next) {
+        runs[next].take(window, from, give);
+        if (!runs[next].done()) {
+          reading.push_back(runs[next]);
+        }
+      }
+      cursor.seek(to, "its vertices");
+    }
+  }
 
   void readVertices(const VertexTaker& take) override {
     m_source.rewind();

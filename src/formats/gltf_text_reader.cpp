@@ -484,6 +484,14 @@ class GltfInput final : public MeshInput {
   }
   bool carriesVertexAttributes() const override { return m_mesh->carriesVertexAttributes(); }
   VertexExtras attributesHeld() const override { return m_mesh->attributesHeld(); }
+  VertexExtras extrasByVertex() const override { return m_mesh->extrasByVertex(); }
+  bool texturesFromTop() const override { return m_mesh->texturesFromTop(); }
+  void readVerticesWithExtras(const VertexTaker& take, ExtrasSink& extras) override {
+    inFile(*m_view, [&] {
+      m_mesh->readVerticesWithExtras(take, extras);
+      return 0;
+    });
+  }
 
  private:
   GltfScan m_scan;

@@ -256,9 +256,7 @@ class GlbWriter final : public MeshWriter {
     }
     for (std::uint64_t i = 0; m_options.uv && i < m_vertices; ++i) {
       // The image's rows from its top: v = 0 at the north.
-      const std::array<float, 2> point = m_lookup->texture(i);
-      const float texture[2] = {point[0], 1.0f - point[1]};
-      appendData(texture);
+      appendData(m_lookup->textureFromTop(i));
     }
   }
 

@@ -59,13 +59,14 @@ struct VertexExtras {
   bool texture = false;
   bool normals = false;
 };
-// A vertex's texture point (u, and v with 1 at the top of the image) and normal, as read; each
-// zero where the file holds none.
-struct ExtraValues {
-  std::array<float, 2> texture{};
-  std::array<float, 3> normal{};
+// Where a reader puts the texture points (u, and v as the file has it) and normals it gives,
+// by vertex, each vertex's once, in whatever order the file holds them.
+class ExtrasSink {
+ public:
+  virtual ~ExtrasSink() = default;
+  virtual void texture(std::uint64_t vertex, const std::array<float, 2>& point) = 0;
+  virtual void normal(std::uint64_t vertex, const std::array<float, 3>& normal) = 0;
 };
-using ExtrasTaker = std::function<void(const Vertex&, const ExtraValues&)>;
 // Corners counted from 0, counter-clockwise seen from outside, as the file has them.
 using PolygonTaker = std::function<void(std::span<const std::uint64_t>)>;
 
@@ -106,8 +107,17 @@ class MeshInput {
   // The texture points and normals it gives a vertex at a time, once counted; readVertices
   // then reads past them, readVerticesWithExtras judges and gives them.
   virtual VertexExtras extrasByVertex() const { return {}; }
-  virtual void readVerticesWithExtras(const ExtrasTaker& take) {
-    readVertices([&](const Vertex& vertex) { take(vertex, ExtraValues{}); });
+  // Whether its texture points have v = 0 at the top of the image (glTF's), not at the bottom.
+  virtual bool texturesFromTop() const { return false; }
+  // Which of extrasByVertex a conversion carries, once counted and before the vertices are
+  // read: a mesh that holds them apart from its vertices (OBJ) becomes a vertex for each
+  // distinct vertex, texture point and normal its corners name together, the corners naming
+  // those. The counts of the mesh so read.
+  virtual MeshCounts carry(const VertexExtras& /*kept*/, const MeshCounts& counted) {
+    return counted;
+  }
+  virtual void readVerticesWithExtras(const VertexTaker& take, ExtrasSink& /*extras*/) {
+    readVertices(take);
   }
   // From the next read on, a coordinate whose 32-bit float is not finite is refused at its
   // place, for an output that holds floats: `holder` says which ("what STL holds"). A format

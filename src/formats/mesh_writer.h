@@ -48,6 +48,12 @@ class VertexLookup {
   // A texture point (u, and v with 1 at the top of the image), with WriterOptions::uv: of a
   // vertex, or where the writer holds them apart, of a texture corner.
   virtual std::array<float, 2> texture(std::uint64_t /*point*/) const { return {}; }
+  // The same with v = 0 at the top, for a format that counts it so: a driver that has it so
+  // from its input gives it unchanged.
+  virtual std::array<float, 2> textureFromTop(std::uint64_t point) const {
+    const std::array<float, 2> up = texture(point);
+    return {up[0], 1.0f - up[1]};
+  }
   // Normals beyond the vertices' own, for a writer that holds normals apart
   // (WriterNeeds::normalsApart): normal(vertices + i) for i below this count.
   virtual std::uint64_t normalsBeyondVertices() const { return 0; }

@@ -99,11 +99,19 @@ class PlyInput final : public MeshInput {
   VertexExtras extrasByVertex() const override { return m_extras; }
   void holdCoordinatesToFloats(std::string_view holder) override { m_floatsHeldBy = holder; }
 
-  void readVerticesWithExtras(const ExtrasTaker& take) override {
+  void readVerticesWithExtras(const VertexTaker& take, ExtrasSink& extras) override {
     m_judgeExtras = true;
+    std::uint64_t vertex = 0;
     walk([&](const Element& element, const double* xyz, const std::vector<std::uint64_t>&) {
       if (&element == m_vertexElement) {
-        take({xyz[0], xyz[1], xyz[2]}, m_values);
+        take({xyz[0], xyz[1], xyz[2]});
+        if (m_extras.texture) {
+          extras.texture(vertex, m_texture);
+        }
+        if (m_extras.normals) {
+          extras.normal(vertex, m_normal);
+        }
+        ++vertex;
       }
     });
     m_judgeExtras = false;
@@ -367,14 +375,13 @@ class PlyInput final : public MeshInput {
     const float single = extraValue(input, value);
     switch (role) {
       case Role::u:
-        m_values.texture[0] = single;
+        m_texture[0] = single;
         break;
       case Role::v:
-        m_values.texture[1] = single;
+        m_texture[1] = single;
         break;
       default:
-        m_values.normal[static_cast<std::size_t>(role) - static_cast<std::size_t>(Role::nx)] =
-            single;
+        m_normal[static_cast<std::size_t>(role) - static_cast<std::size_t>(Role::nx)] = single;
         break;
     }
   }
@@ -621,7 +628,8 @@ class PlyInput final : public MeshInput {
   bool m_judgeExtras = false;
   std::optional<std::string_view> m_floatsHeldBy;
   std::string_view m_lastWord;  // an ASCII body's value just read
-  ExtraValues m_values;
+  std::array<float, 2> m_texture{};
+  std::array<float, 3> m_normal{};
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -344,6 +345,90 @@ TEST(GlbReader, ReadsTheFileForwardsWhateverTheJsonsOrder) {
   EXPECT_LE(source.bytesRead(), (passes + 1) * backwards.size() + (std::uint64_t{1} << 16));
   EXPECT_TRUE(testing::sameBytes(record.bytes, backToWorld(seesaw(count, false))));
   EXPECT_EQ(record.bytes.substr(0, 8), " 6000 ,\r");
+}
+
+}  // namespace
+}  // namespace orbiform::formats
+
+namespace orbiform::formats {
+namespace {
+
+// The glb carried into an OBJ, read in pieces of 7 bytes; what the warning said, where asked.
+std::string carriedToObj(const std::string& glb, std::string* warning = nullptr) {
+  MemorySource source(glb, 7);
+  SinkRecord record;
+  RecordingSink sink(record);
+  ConvertOptions options;
+  options.warn = [&](const std::string& said) {
+    if (warning != nullptr) {
+      *warning = said;
+    }
+  };
+  convert(source, Format::glb, Format::obj, sink, options);
+  return record.bytes;
+}
+
+// One triangle whose vertices hold a position, a normal and a texture point each, interleaved
+// in one view (32 bytes a vertex) as many tools write them; `normalY` the second vertex's
+// normal's y, `textures` the texture accessor's count and component type.
+std::string interleaved(float normalY = 0, std::size_t textures = 3, int textureType = 5126) {
+  std::string bin;
+  const float vertices[3][8] = {{0, 0, 0, 0, 1, 0, 0.25f, 0.75f},
+                                {1, 0, 0, 0, normalY, -1, 1, 0.125f},
+                                {0, 0, -1, 1, 0, 0, 0, 1}};
+  for (const auto& vertex : vertices) {
+    for (const float value : vertex) {
+      put(bin, value);
+    }
+  }
+  return glb(gltfJson(96, view(0, 96, R"(,"byteStride":32)"),
+                      accessor(0, 5126, 3, "VEC3") + "," +
+                          accessor(0, 5126, 3, "VEC3", R"(,"byteOffset":12)") + "," +
+                          accessor(0, textureType, textures, "VEC2", R"(,"byteOffset":24)"),
+                      R"({"attributes":{"POSITION":0,"NORMAL":1,"TEXCOORD_0":2}})"),
+             bin);
+}
+
+// A glTF's TEXCOORD_0 and NORMAL go a vertex at a time into the output, wherever they lie: the
+// normals turned Z up as the positions are, v counted from the image's bottom. Faults in them
+// are refused where they are when they are carried, and read past when they are not.
+TEST(GlbReader, TexturePointsAndNormalsAreGivenAVertexAtATime) {
+  EXPECT_EQ(carriedToObj(interleaved()),
+            "v 0 0 0\nvn 0 0 1\nv 1 0 0\nvn 0 1 0\nv 0 1 0\nvn 1 0 0\n"
+            "vt 0.25 0.25\nvt 1 0.875\nvt 0 0\nf 1/1/1 2/2/2 3/3/3\n");
+  const struct {
+    const char* name;
+    std::string glb;
+    std::string message;
+  } refused[] = {
+      {"a normal not finite", interleaved(std::numeric_limits<float>::infinity()),
+       "F: byte 528: expected a finite normal, found inf"},
+      {"fewer texture points than positions", interleaved(0, 2),
+       "F: byte 306: texture coordinates of 2 elements for 3 positions"},
+      {"texture points of 16 bits", interleaved(0, 3, 5123),
+       "F: byte 306: texture coordinates that are not float VEC2, which this reader carries "
+       "alone"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(testing::messageOf<MeshSyntaxError>(
+                  [&] { carriedToObj(c.glb); },
+                  [](const MeshSyntaxError& error) { return describeMeshError("F", error); }),
+              c.message);
+    EXPECT_EQ(backToWorld(c.glb), triangleWorld);
+  }
+  // A primitive without them: the vertices it names have none of their own, so none are
+  // carried, and the warning says why.
+  std::string warning;
+  const std::string twoPrimitives =
+      glb(gltfJson(96, view(0, 36) + "," + view(36, 24),
+                   accessor(0, 5126, 3, "VEC3") + "," + accessor(1, 5126, 3, "VEC2"),
+                   R"({"attributes":{"POSITION":0,"TEXCOORD_0":1}},{"attributes":{"POSITION":0}})"),
+          corners + floats({0, 0, 1, 0, 0, 1}) + std::string(36, '\0'));
+  EXPECT_EQ(carriedToObj(twoPrimitives, &warning), "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nf 1 2 3\n");
+  EXPECT_EQ(warning,
+            "its texture coordinates are not carried: the file does not give each vertex its own "
+            "(materials and images are never carried)");
 }
 
 }  // namespace

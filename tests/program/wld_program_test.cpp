@@ -846,8 +846,10 @@ std::vector<TexturedFace> objFaces(const std::string& obj) {
         const std::size_t slash = corner.find('/');
         const std::size_t second = corner.find('/', slash + 1);
         face.corners.push_back(vertices.at(std::stoul(corner.substr(0, slash)) - 1));
-        face.texture.push_back(points.at(std::stoul(corner.substr(slash + 1)) - 1));
-        if (second != std::string::npos) {
+        if (slash != std::string::npos && second != slash + 1) {
+          face.texture.push_back(points.at(std::stoul(corner.substr(slash + 1)) - 1));
+        }
+        if (slash != std::string::npos && second != std::string::npos) {
           face.normals.push_back(normals.at(std::stoul(corner.substr(second + 1)) - 1));
         }
       }
@@ -873,11 +875,12 @@ std::vector<TexturedFace> plyFaces(const std::string& ply, const std::string& u,
     return static_cast<std::size_t>(at - names.begin());
   };
   const bool normals = std::find(names.begin(), names.end(), "nx") != names.end();
+  const bool texture = std::find(names.begin(), names.end(), u) != names.end();
   const std::array<std::size_t, 8> columns = {column("x"),
                                               column("y"),
                                               column("z"),
-                                              column(u),
-                                              column(v),
+                                              texture ? column(u) : 0,
+                                              texture ? column(v) : 0,
                                               normals ? column("nx") : 0,
                                               normals ? column("ny") : 0,
                                               normals ? column("nz") : 0};
@@ -900,9 +903,33 @@ std::vector<TexturedFace> plyFaces(const std::string& ply, const std::string& u,
     for (std::size_t i = 0, corner; i < size && lines >> corner; ++i) {
       const std::array<double, 8>& vertex = vertices.at(corner);
       face.corners.push_back({vertex[0], vertex[1], vertex[2]});
-      face.texture.push_back({vertex[3], vertex[4]});
+      if (texture) {
+        face.texture.push_back({vertex[3], vertex[4]});
+      }
       if (normals) {
         face.normals.push_back({vertex[5], vertex[6], vertex[7]});
+      }
+    }
+  }
+  return faces;
+}
+
+// The faces as glTF holds them: each position the nearest 32-bit float, each texture point's v
+// counted from the image's top (a float's rounding of 1 - v) and read back.
+std::vector<TexturedFace> asGltfHoldsThem(std::vector<TexturedFace> faces) {
+  for (TexturedFace& face : faces) {
+    for (std::array<double, 3>& corner : face.corners) {
+      for (double& value : corner) {
+        value = static_cast<float>(value);
+      }
+    }
+    for (std::array<double, 2>& point : face.texture) {
+      const float fromTop = 1.0f - static_cast<float>(point[1]);
+      point = {static_cast<float>(point[0]), 1.0f - fromTop};
+    }
+    for (std::array<double, 3>& normal : face.normals) {
+      for (double& value : normal) {
+        value = static_cast<float>(value);
       }
     }
   }
@@ -1303,17 +1330,19 @@ TEST(WldProgram, CopiesOfAPointAreOneWhereTheOutputDropsWhatSetThemApart) {
   }
 }
 
-// Between two formats other than the world file, the texture points and normals of a PLY's
-// vertices go wherever the output takes them: the glTF, the PLY of the other encoding and the
-// OBJ of normals alone are the very files orbiform writes with those options, a textured OBJ
-// holds each face's corners with the same positions, texture points and normals; the OBJ is
-// sound by position, the glTF valid. What the output cannot hold, and all an OBJ or glTF holds
-// beyond its positions, is named in a warning, the output then the world file's.
+// Between two formats other than the world file, the texture points and normals of a PLY's or
+// glTF's vertices go wherever the output takes them: the glTF, the PLY of the other encoding and
+// the OBJ of normals alone are the very files orbiform writes with those options, a textured
+// OBJ holds each face's corners with the same positions, texture points and normals; from glTF,
+// which holds floats and triangles, each face is orbiform's own of --triangles, its corners the
+// nearest floats. The OBJ is sound by position, the glTF valid. What the output cannot hold, and
+// what the file does not give a vertex at a time, is named in a warning, the output then the
+// world file's.
 TEST(WldProgram, TexturePointsAndNormalsAreCarriedWhereTheOutputHoldsThem) {
   ScratchFolder dir;
   const std::string answers = "10\n12\n6\n2\n";
   const std::string never = " (materials and images are never carried)\n";
-  enum class Same { direct, faces, world };
+  enum class Same { direct, faces, floats, world };
   const struct {
     const char* made;  // orbiform's options for in.FROM
     const char* from;
@@ -1344,24 +1373,24 @@ TEST(WldProgram, TexturePointsAndNormalsAreCarriedWhereTheOutputHoldsThem) {
        "its texture coordinates are not carried: STL holds none" + never},
       {"--normals --binary", "ply", "stl", "", Same::world,
        "its normals are not carried: STL holds none" + never},
+      // glTF holds floats and triangles: the faces of orbiform's own file of the output's
+      // format, with --triangles, each position the nearest float.
+      {"--uv --normals", "glb", "ply", "", Same::floats, ""},
+      {"--uv --normals", "gltf", "obj", "", Same::floats, ""},
+      {"--uv", "glb", "obj", "--up=y ", Same::floats, ""},
+      {"--normals", "gltf", "ply", "--up=y ", Same::floats, ""},
+      {"--normals", "glb", "obj", "", Same::floats, ""},
+      {"--uv --normals", "glb", "gltf", "", Same::direct, ""},
+      {"--uv", "gltf", "glb", "", Same::direct, ""},
+      {"--normals", "glb", "gltf", "", Same::direct, ""},
+      {"--uv --normals", "glb", "stl", "", Same::world,
+       "its texture coordinates and normals are not carried: STL holds neither" + never},
       {"--uv --normals", "obj", "glb", "", Same::world,
-       "its texture coordinates and normals are not carried into glTF: they are carried from a "
-       "PLY file's vertices alone" +
-           never},
-      {"--uv", "obj", "glb", "", Same::world,
-       "its texture coordinates are not carried into glTF: they are carried from a PLY file's "
-       "vertices alone" +
+       "its texture coordinates and normals are not carried: the file does not give each vertex "
+       "its own" +
            never},
       {"--normals", "obj", "ply", "", Same::world,
-       "its normals are not carried into PLY: they are carried from a PLY file's vertices alone" +
-           never},
-      {"--uv", "glb", "ply", "", Same::world,
-       "its texture coordinates are not carried into PLY: they are carried from a PLY file's "
-       "vertices alone" +
-           never},
-      {"--normals", "gltf", "obj", "", Same::world,
-       "its normals are not carried into OBJ: they are carried from a PLY file's vertices alone" +
-           never},
+       "its normals are not carried: the file does not give each vertex its own" + never},
       {"", "ply", "obj", "", Same::world, ""},
   };
   std::string glbs;
@@ -1398,6 +1427,19 @@ TEST(WldProgram, TexturePointsAndNormalsAreCarriedWhereTheOutputHoldsThem) {
       if (haveAssimp()) {
         EXPECT_EQ(run(dir, "assimp info " + out).status, 0);
       }
+    } else if (c.same == Same::floats) {
+      std::string options = made + " --triangles";
+      if (std::string(c.options).find("--up=y") != std::string::npos) {
+        options += " --up=y";
+      }
+      ASSERT_EQ(runOrbiform(dir, options + " --output=" + direct, answers), 0);
+      const auto faces = [&](const std::string& name) {
+        const std::string bytes = readFile(dir.path() / name);
+        return std::string(c.to) == "obj" ? objFaces(bytes) : plyFaces(bytes, "s", "t");
+      };
+      EXPECT_EQ(faces(out).size(), 120u);
+      // Read back as the floats they stand for (twice from the top is once).
+      EXPECT_TRUE(asGltfHoldsThem(faces(out)) == asGltfHoldsThem(faces(direct)));
     } else {
       // The file the input's own world file converts to.
       ASSERT_EQ(run(dir, "wld convert " + in + " in.wld").status, 0);
