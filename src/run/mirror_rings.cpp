@@ -4,10 +4,6 @@
 #include <bit>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace orbiform {
 
 std::unique_ptr<RingPlaces> RingPlaces::of(const SphereSettings& settings,
@@ -109,7 +105,7 @@ MirrorLines::MirrorLines(const SphereSettings& settings, const MeridianAngles& a
       m_surface(static_cast<std::uint64_t>(m_layout.surfaceVertices())),
       m_ringPoints(static_cast<std::uint64_t>(m_layout.ringPoints())),
       m_lastRing(static_cast<std::uint64_t>(m_layout.lines())),
-      m_read(std::make_unique_for_overwrite<char[]>(readSize)) {}
+      m_read(std::make_unique<char[]>(readSize + scanSize)) {}
 
 void MirrorLines::startAt(std::uint64_t line) {
   m_mirroring = false;
@@ -131,22 +127,6 @@ void MirrorLines::startAt(std::uint64_t line) {
   for (std::uint64_t meridian = 0; m_mirroring && meridian < m_meridian; ++meridian) {
     m_mirroring = nextMirrorLine(skipped);
   }
-}
-
-char* MirrorLines::line(WorldFileLines& lines, char* out, const Vertex& vertex,
-                        std::uint64_t offset) {
-  if (m_meridian == 0) {
-    ringBegins(offset);
-  }
-  char* end = m_mirroring ? mirrored(lines, out, vertex) : nullptr;
-  if (end == nullptr) {
-    end = lines.vertexLine(out, vertex);
-  }
-  if (++m_meridian == m_ringLength) {
-    m_meridian = 0;
-    ++m_ring;
-  }
-  return end;
 }
 
 void MirrorLines::ringBegins(std::optional<std::uint64_t> offset) {
@@ -187,49 +167,7 @@ void MirrorLines::ringBegins(std::optional<std::uint64_t> offset) {
   m_mirroring = true;
 }
 
-inline char* MirrorLines::mirrored(WorldFileLines& lines, char* out, const Vertex& vertex) {
-  std::span<const char> mirrorLine;
-  if (!nextMirrorLine(mirrorLine)) {
-    m_mirroring = false;
-    return nullptr;
-  }
-  double sinePhi;
-  double cosinePhi;
-  m_angles.of(m_meridian, sinePhi, cosinePhi);
-  const Vertex mirror = ringPoint(m_mirrorShape, sinePhi, cosinePhi, false, m_geometry.placement);
-  // The texts are the mirror's only for the same bits: a centre or scale may round them apart.
-  if (std::bit_cast<std::uint64_t>(mirror.x) != std::bit_cast<std::uint64_t>(vertex.x) ||
-      std::bit_cast<std::uint64_t>(mirror.y) != std::bit_cast<std::uint64_t>(vertex.y)) {
-    return nullptr;
-  }
-  char* const end = lines.mirroredVertexLine(out, vertex, mirrorLine, mirror.z);
-  if (end == nullptr) {
-    m_mirroring = false;
-  }
-  return end;
-}
-
-bool MirrorLines::nextMirrorLine(std::span<const char>& line) {
-#if defined(__SSE2__)
-  // Most lines end within the next 64 bytes: found by four compares, not by a call.
-  const char* const start = m_read.get() + m_begin;
-  const __m128i newline = _mm_set1_epi8('\n');
-  for (const char* block = start; m_read.get() + m_end - block >= 64; block += 64) {
-    std::uint64_t found = 0;
-    for (int part = 0; part < 4; ++part) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
-      found |= static_cast<std::uint64_t>(
-                   static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, newline))))
-               << (16 * part);
-    }
-    if (found != 0) {
-      const char* const end = block + std::countr_zero(found) + 1;
-      line = {start, end};
-      m_begin = static_cast<std::size_t>(end - m_read.get());
-      return true;
-    }
-  }
-#endif
+bool MirrorLines::readMirrorLine(std::span<const char>& line) {
   for (;;) {
     const char* const from = m_read.get() + m_begin;
     if (const void* found = std::memchr(from, '\n', m_end - m_begin); found != nullptr) {

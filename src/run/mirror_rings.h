@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -15,6 +16,10 @@
 #include "system/descriptor.h"
 #include "worldfile/world_file_lines.h"
 #include "worldfile/world_file_writer.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace orbiform {
 
@@ -95,17 +100,79 @@ class MirrorLines {
   // The next line made is vertex line `line`.
   void startAt(std::uint64_t line);
   // The next line, of vertex, at out, which stands at `offset` as RingPlaces::record counts.
-  char* line(WorldFileLines& lines, char* out, const Vertex& vertex, std::uint64_t offset);
+  char* line(WorldFileLines& lines, char* out, const Vertex& vertex, std::uint64_t offset) {
+    if (m_meridian == 0) {
+      ringBegins(offset);
+    }
+    char* end = m_mirroring ? mirrored(lines, out, vertex) : nullptr;
+    if (end == nullptr) {
+      end = lines.vertexLine(out, vertex);
+    }
+    if (++m_meridian == m_ringLength) {
+      m_meridian = 0;
+      ++m_ring;
+    }
+    return end;
+  }
 
  private:
   // Ring m_ring begins, at offset where its first line is made here.
   void ringBegins(std::optional<std::uint64_t> offset);
-  char* mirrored(WorldFileLines& lines, char* out, const Vertex& vertex);
+  char* mirrored(WorldFileLines& lines, char* out, const Vertex& vertex) {
+    std::span<const char> mirrorLine;
+    if (!nextMirrorLine(mirrorLine)) {
+      m_mirroring = false;
+      return nullptr;
+    }
+    double sinePhi;
+    double cosinePhi;
+    m_angles.of(m_meridian, sinePhi, cosinePhi);
+    const Vertex mirror = ringPoint(m_mirrorShape, sinePhi, cosinePhi, false, m_geometry.placement);
+    // The texts are the mirror's only for the same bits.
+    if (std::bit_cast<std::uint64_t>(mirror.x) != std::bit_cast<std::uint64_t>(vertex.x) ||
+        std::bit_cast<std::uint64_t>(mirror.y) != std::bit_cast<std::uint64_t>(vertex.y)) {
+      return nullptr;
+    }
+    char* const end = lines.mirroredVertexLine(out, vertex, mirrorLine, mirror.z);
+    if (end == nullptr) {
+      m_mirroring = false;
+    }
+    return end;
+  }
   // The mirror ring's next line, CR LF included; false where it is not all in the file.
-  bool nextMirrorLine(std::span<const char>& line);
+  bool nextMirrorLine(std::span<const char>& line) {
+#if defined(__SSE2__)
+    // Most lines end within the next 64 bytes: found by four compares, not by a call. The
+    // bytes past what is held are the buffer's own, and passed over.
+    const char* const start = m_read.get() + m_begin;
+    const __m128i newline = _mm_set1_epi8('\n');
+    std::uint64_t found = 0;
+    for (std::size_t part = 0; part < scanSize / 16; ++part) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + 16 * part));
+      found |= static_cast<std::uint64_t>(
+                   static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, newline))))
+               << (16 * part);
+    }
+    const std::size_t held = m_end - m_begin;
+    if (held < scanSize) {
+      found &= (std::uint64_t{1} << held) - 1;
+    }
+    if (found != 0) {
+      const auto length = static_cast<std::size_t>(std::countr_zero(found)) + 1;
+      line = {start, length};
+      m_begin += length;
+      return true;
+    }
+#endif
+    return readMirrorLine(line);
+  }
+  // nextMirrorLine past what the buffer holds: read on from the file.
+  bool readMirrorLine(std::span<const char>& line);
 
-  // Where a ring's lines are read back from in pieces; far longer than any line.
+  // Where a ring's lines are read back from in pieces; far longer than any line. The buffer
+  // has scanSize bytes more, that a scan may read past what it holds.
   static constexpr std::size_t readSize = std::size_t{64} << 10;
+  static constexpr std::size_t scanSize = 64;
 
   ShapeLayout m_layout;
   ShapeGeometry m_geometry;

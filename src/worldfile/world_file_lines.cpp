@@ -1,7 +1,6 @@
 #include "worldfile/world_file_lines.h"
 
 #include <cassert>
-#include <cstdint>
 #include <cstring>
 #include <tuple>
 
@@ -12,26 +11,6 @@ template <std::size_t length>
 char* appendText(char* out, const char (&text)[length]) {
   std::memcpy(out, text, length - 1);
   return out + (length - 1);
-}
-
-std::uint64_t wordAt(const char* at) {
-  std::uint64_t word;
-  std::memcpy(&word, at, sizeof word);
-  return word;
-}
-
-// Whether the texts are the same, by words for the usual lengths.
-bool sameText(const char* a, const char* b, std::size_t length) {
-  if (length < sizeof(std::uint64_t)) {
-    return std::memcmp(a, b, length) == 0;
-  }
-  for (std::size_t at = 0; at + sizeof(std::uint64_t) < length; at += sizeof(std::uint64_t)) {
-    if (wordAt(a + at) != wordAt(b + at)) {
-      return false;
-    }
-  }
-  const std::size_t last = length - sizeof(std::uint64_t);
-  return wordAt(a + last) == wordAt(b + last);
 }
 
 }  // namespace
@@ -49,47 +28,16 @@ char* WorldFileLines::vertexLine(char* out, const Vertex& vertex) {
   return appendZ(out, vertex.z);
 }
 
-char* WorldFileLines::mirroredVertexLine(char* out, const Vertex& vertex,
-                                         std::span<const char> mirror, double mirrorZ) {
-  if (mirrorZ != m_mirrorZ) {
-    m_mirrorZ = mirrorZ;
-    m_mirrorZLength = static_cast<std::size_t>(appendListNumber(m_mirrorZText.data(), mirrorZ) -
-                                               m_mirrorZText.data());
-  }
-  // "X,Y," then the mirror's z and ",\r\n".
-  const std::size_t tail = m_mirrorZLength + 3;
-  if (mirror.size() <= tail ||
-      !sameText(mirror.data() + (mirror.size() - tail), m_mirrorZText.data(), m_mirrorZLength) ||
-      mirror[mirror.size() - 3] != ',' || mirror[mirror.size() - 2] != '\r') {
-    return nullptr;
-  }
-  const std::size_t texts = mirror.size() - tail;
-  // A fixed-size copy for the usual lengths; the line's room covers the bytes beyond, and
-  // the mirror's own line is at least that long where it is shorter than the copy.
-  constexpr std::size_t usualTexts = 48;
-  if (texts <= usualTexts && mirror.size() >= usualTexts) {
-    std::memcpy(out, mirror.data(), usualTexts);
-  } else {
-    std::memcpy(out, mirror.data(), texts);
-  }
-  return appendZ(out + texts, vertex.z);
+void WorldFileLines::keepZ(double z) {
+  m_lastZ = z;
+  m_lastZLength =
+      static_cast<std::size_t>(appendListNumber(m_lastZText.data(), z) - m_lastZText.data());
 }
 
-char* WorldFileLines::appendZ(char* out, double z) {
-  if (z != m_lastZ) {
-    m_lastZ = z;
-    m_lastZLength =
-        static_cast<std::size_t>(appendListNumber(m_lastZText.data(), z) - m_lastZText.data());
-  }
-  // A fixed-size copy for the usual lengths; the line's room covers the bytes beyond.
-  constexpr std::size_t usualZLength = 32;
-  if (m_lastZLength <= usualZLength) {
-    std::memcpy(out, m_lastZText.data(), usualZLength);
-  } else {
-    std::memcpy(out, m_lastZText.data(), m_lastZLength);
-  }
-  out += m_lastZLength;
-  return appendText(out, ",\r\n");
+void WorldFileLines::keepMirrorZ(double z) {
+  m_mirrorZ = z;
+  m_mirrorZLength =
+      static_cast<std::size_t>(appendListNumber(m_mirrorZText.data(), z) - m_mirrorZText.data());
 }
 
 template <std::size_t count>

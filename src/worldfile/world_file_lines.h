@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "maths/whole_count.h"
@@ -38,7 +40,28 @@ class WorldFileLines {
   // `mirror` does not end as that z's does, it was no such line: nothing is written, and the
   // answer is null.
   char* mirroredVertexLine(char* out, const Vertex& vertex, std::span<const char> mirror,
-                           double mirrorZ);
+                           double mirrorZ) {
+    if (mirrorZ != m_mirrorZ) [[unlikely]] {
+      keepMirrorZ(mirrorZ);
+    }
+    // "X,Y," then the mirror's z and ",\r\n".
+    const std::size_t tail = m_mirrorZLength + 3;
+    if (mirror.size() <= tail ||
+        !sameText(mirror.data() + (mirror.size() - tail), m_mirrorZText.data(), m_mirrorZLength) ||
+        mirror[mirror.size() - 3] != ',' || mirror[mirror.size() - 2] != '\r') {
+      return nullptr;
+    }
+    const std::size_t texts = mirror.size() - tail;
+    // A fixed-size copy for the usual lengths; the line's room covers the bytes beyond, and
+    // the mirror's own line is at least that long.
+    constexpr std::size_t usualTexts = 48;
+    if (texts <= usualTexts && mirror.size() >= usualTexts) {
+      std::memcpy(out, mirror.data(), usualTexts);
+    } else {
+      std::memcpy(out, mirror.data(), texts);
+    }
+    return appendZ(out + texts, vertex.z);
+  }
   // "3,0, 2 , 1 ,0," / "4, 1 , 2 , 32 , 31 ,0," / "3, 391 , 392 , 421 ,0,"
   // corners: three for the caps (the first being 0 for southCap), four for a band.
   char* polygonLine(char* out, PolygonKind kind, std::span<const Index> corners);
@@ -77,8 +100,42 @@ class WorldFileLines {
     std::array<char, 256> text{};
   };
 
-  // The kept z text of the line's z, after its x and y.
-  char* appendZ(char* out, double z);
+  // The kept z text of the line's z, after its x and y, and its CR LF.
+  char* appendZ(char* out, double z) {
+    if (z != m_lastZ) [[unlikely]] {
+      keepZ(z);
+    }
+    // A fixed-size copy for the usual lengths; the line's room covers the bytes beyond.
+    constexpr std::size_t usualZLength = 32;
+    if (m_lastZLength <= usualZLength) {
+      std::memcpy(out, m_lastZText.data(), usualZLength);
+    } else {
+      std::memcpy(out, m_lastZText.data(), m_lastZLength);
+    }
+    out += m_lastZLength;
+    std::memcpy(out, ",\r\n", 3);
+    return out + 3;
+  }
+  void keepZ(double z);
+  void keepMirrorZ(double z);
+  // Whether the texts are the same, by words for the usual lengths.
+  static bool sameText(const char* a, const char* b, std::size_t length) {
+    if (length < sizeof(std::uint64_t)) {
+      return std::memcmp(a, b, length) == 0;
+    }
+    const auto wordAt = [](const char* at) {
+      std::uint64_t word;
+      std::memcpy(&word, at, sizeof word);
+      return word;
+    };
+    for (std::size_t at = 0; at + sizeof(std::uint64_t) < length; at += sizeof(std::uint64_t)) {
+      if (wordAt(a + at) != wordAt(b + at)) {
+        return false;
+      }
+    }
+    const std::size_t last = length - sizeof(std::uint64_t);
+    return wordAt(a + last) == wordAt(b + last);
+  }
 
   // Two lines kept: a band's two triangles take turns, each counting up from its own kind.
   std::array<PolygonLine, 2> m_polygonLines;
