@@ -14,6 +14,7 @@
 #include <string_view>
 #include <utility>
 
+#include "system/direct_writes.h"
 #include "system/file_error.h"
 #include "system/interrupts.h"
 #include "system/output_target.h"
@@ -76,6 +77,11 @@ std::string sizeText(std::uint64_t bytes) {
                                    .ptr;
   return std::string(text.data(), end) + " " + std::string(units[unit]);
 }
+
+#ifndef ORBIFORM_DIRECT_WRITES
+#define ORBIFORM_DIRECT_WRITES 0
+#endif
+constexpr bool directWrites = ORBIFORM_DIRECT_WRITES != 0;
 
 }  // namespace
 
@@ -176,6 +182,16 @@ void AtomicFile::expectAtLeast(std::uint64_t bytes) {
 
 void AtomicFile::write(std::span<const char> bytes) {
   assert(m_file.isOpen() && !m_committed);
+  if (!m_direct && directWrites && m_written == 0) {
+    m_direct = DirectWrites::start(m_file.get());
+  }
+  if (m_direct) {
+    if (const int error = m_direct->write(bytes); error != 0) {
+      throw FileError::fromErrno("Cannot write", m_name, error);
+    }
+    m_written += static_cast<off_t>(bytes.size());
+    return;
+  }
   if (const int error = writeAll(m_file.get(), bytes); error != 0) {
     throw FileError::fromErrno("Cannot write", m_name, error);
   }
@@ -192,8 +208,22 @@ void AtomicFile::write(std::span<const char> bytes) {
   }
 }
 
+void AtomicFile::endDirectWrites() {
+  if (!m_direct) {
+    return;
+  }
+  const int error = m_direct->finish();
+  m_direct.reset();
+  if (error != 0) {
+    discard();
+    throw FileError::fromErrno("Cannot write", m_name, error);
+  }
+}
+
 void AtomicFile::rewrite(std::uint64_t offset, std::span<const char> bytes) {
   assert(m_file.isOpen() && !m_committed);
+  // Bytes still gathered for a block would be written over the rewrite.
+  endDirectWrites();
   assert(offset + bytes.size() <= static_cast<std::uint64_t>(m_written));
   if (const int error = writeAllAt(m_file.get(), bytes, offset); error != 0) {
     throw FileError::fromErrno("Cannot write", m_name, error);
@@ -208,6 +238,7 @@ Descriptor AtomicFile::reader() const {
 
 void AtomicFile::commit() {
   assert(m_file.isOpen() && !m_committed);
+  endDirectWrites();
   if (m_pacer) {
     // What the writeback reported before the sync, which would not report it again.
     const int error = m_pacer->finish();
@@ -310,7 +341,8 @@ void AtomicFile::linkUnnamed() {
 }
 
 void AtomicFile::discard() noexcept {
-  m_pacer.reset();  // its calls name the descriptor
+  m_direct.reset();  // its writes name the descriptor
+  m_pacer.reset();   // its calls name the descriptor
   m_file.reset();
   if (!m_tempName.empty()) {
     ::unlink(m_tempName.c_str());

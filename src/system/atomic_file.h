@@ -13,6 +13,7 @@
 
 namespace orbiform {
 
+class DirectWrites;
 class WritebackPacer;
 
 // A file that appears under its name only when committed: the bytes go to an unnamed (or
@@ -56,6 +57,8 @@ class AtomicFile final : public OutputFile {
   void keepAttributesOf(const struct stat& replaced) const;
   // Gives the unnamed temporary file a unique hidden name beside the target.
   void linkUnnamed();
+  // Ends the direct writes, every byte in the file; throws as write does.
+  void endDirectWrites();
   // Closes the descriptor and removes the temporary name, if still there.
   void discard() noexcept;
   [[noreturn]] void failSave(int error);
@@ -71,6 +74,9 @@ class AtomicFile final : public OutputFile {
   // Starts the disk on the bytes and waits for what lies far behind, once the file is large
   // enough to need it; any error it reports fails the file.
   std::unique_ptr<WritebackPacer> m_pacer;
+  // Only in a build for measurement (ORBIFORM_BENCH_DIRECT_WRITES): the bytes past the page
+  // cache, block by block as they fill, and nothing left for the writeback.
+  std::unique_ptr<DirectWrites> m_direct;
 };
 
 }  // namespace orbiform
