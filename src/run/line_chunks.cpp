@@ -130,7 +130,7 @@ class WorldFileMaker final : public ChunkLineMaker {
       made = 0;
     } else if (pass == ChunkPass::vertices) {
       if (mirror != nullptr) {
-        mirror->startAt(first);
+        mirror->startAt(first, end - first);
       }
       made = generateVertexLines(m_settings, m_angles, first, end, buffer);
     } else {

@@ -107,7 +107,7 @@ MirrorLines::MirrorLines(const SphereSettings& settings, const MeridianAngles& a
       m_lastRing(static_cast<std::uint64_t>(m_layout.lines())),
       m_read(std::make_unique<char[]>(readSize + scanSize)) {}
 
-void MirrorLines::startAt(std::uint64_t line) {
+void MirrorLines::startAt(std::uint64_t line, std::uint64_t lines) {
   m_mirroring = false;
   if (line >= m_surface) {
     // The axis points, after every ring.
@@ -123,6 +123,7 @@ void MirrorLines::startAt(std::uint64_t line) {
   }
   // Within a ring: its mirror's lines from the same meridian on.
   ringBegins(std::nullopt);
+  m_mirroring = m_mirroring && m_meridian <= lines;
   std::span<const char> skipped;
   for (std::uint64_t meridian = 0; m_mirroring && meridian < m_meridian; ++meridian) {
     m_mirroring = nextMirrorLine(skipped);

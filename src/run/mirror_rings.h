@@ -97,8 +97,10 @@ class MirrorLines {
  public:
   MirrorLines(const SphereSettings& settings, const MeridianAngles& angles, RingPlaces& places);
 
-  // The next line made is vertex line `line`.
-  void startAt(std::uint64_t line);
+  // The next line made is vertex line `line`, of a stretch of `lines`: within a ring, its
+  // mirror's lines are passed over to the same meridian only where they are no more than the
+  // stretch's, so that no stretch reads more than about its own length again.
+  void startAt(std::uint64_t line, std::uint64_t lines = UINT64_MAX);
   // The next line, of vertex, at out, which stands at `offset` as RingPlaces::record counts.
   char* line(WorldFileLines& lines, char* out, const Vertex& vertex, std::uint64_t offset) {
     if (m_meridian == 0) {

@@ -171,7 +171,9 @@ TEST(MirrorRings, TheTextsTakenAreTheFilesOwn) {
   // mirror, ring 301 the pole.
   const std::uint64_t firstNorthernLine = 2 + 150 * n;
   const std::uint64_t lastNorthernLine = 1 + 300 * n;
-  for (const Making& making : {makings[0], makings[2]}) {
+  // A chunk that starts inside a ring passes over its mirror's lines only where they are no
+  // more than its own: chunks longer than a ring find every mirror already in the file.
+  for (const Making& making : {makings[0], Making{"in chunks longer than a ring", 3, {65536, 0}}}) {
     SCOPED_TRACE(making.what);
     const testing::SinkRecord signs = write(settings, making.workers, making.shape, true,
                                             changingVertexLines([](std::string& line, std::size_t) {
@@ -182,7 +184,7 @@ TEST(MirrorRings, TheTextsTakenAreTheFilesOwn) {
     EXPECT_GE(differing.front(), firstNorthernLine);
     EXPECT_LE(differing.back(), lastNorthernLine);
     // Near the equator a mirror may be in neither the file nor what is read back.
-    EXPECT_GE(differing.size(), 140 * n);
+    EXPECT_GE(differing.size(), 130 * n);
 
     const auto zs = changingVertexLines([](std::string& line, std::size_t second) {
       line[second + 1] = line[second + 1] == '-' ? ' ' : '-';
