@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <span>
 
@@ -57,6 +58,21 @@ void polygonLine(benchmark::State& state) {
   }
 }
 BENCHMARK(polygonLine);
+
+// A band's stretch of polygons between its first and its last, as the pass hands it over: a
+// ring of 4000 meridians of a mesh with millions of vertices, 3998 lines an iteration.
+void bandPolygonLines(benchmark::State& state) {
+  auto writer = makeWriter();
+  Index lower = 8'000'001;
+  const Index n = 4000;
+  for (auto _ : state) {
+    const std::array<Index, 4> first{lower + 1, lower + 2, lower + n + 2, lower + n + 1};
+    writer.writeBandPolygonLines(first, n - 2);
+    lower += n;
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n - 2));
+}
+BENCHMARK(bandPolygonLines);
 
 }  // namespace
 

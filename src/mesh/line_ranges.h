@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -128,6 +130,14 @@ std::uint64_t generateVertexLines(const SphereSettings& settings, const Meridian
   return end - first;
 }
 
+// A sink that takes a stretch of a band's polygons at once, each the one before with every
+// corner one more: as many as `count` says, which it sets to how many it took; returns whether
+// it takes another.
+template <typename Sink>
+concept BandLinesSink = requires(Sink& sink, std::span<const Index, 4> first, std::uint64_t& count) {
+  { sink.takeBandLines(first, count) } -> std::same_as<bool>;
+};
+
 // Hands polygons first ... end - 1 to sink.takePolygonLine, which returns whether it takes
 // another; returns how many it took.
 template <typename Sink>
@@ -147,6 +157,27 @@ std::uint64_t generatePolygonLines(const SphereSettings& settings, std::uint64_t
   for (std::uint64_t polygon = first; polygon < end; ++polygon) {
     std::size_t size = 4;
     const bool band = place.section == LayoutSection::band && quadrilaterals;
+    if constexpr (BandLinesSink<Sink>) {
+      if (band && countsUp && place.step != 0 && place.step + 1 != n) {
+        // The band's polygons up to its last, as one stretch.
+        const std::uint64_t left =
+            std::min(end - polygon, static_cast<std::uint64_t>(n - 1 - place.step));
+        for (Index& corner : corners) {
+          ++corner;
+        }
+        std::uint64_t taken = left;
+        const bool more = sink.takeBandLines(corners, taken);
+        if (!more || taken < left) {
+          return polygon + taken - first;
+        }
+        for (Index& corner : corners) {
+          corner += taken - 1;
+        }
+        place.step += taken;
+        polygon += taken - 1;
+        continue;
+      }
+    }
     if (band && countsUp && place.step != 0 && place.step + 1 != n) {
       for (Index& corner : corners) {
         ++corner;

@@ -19,6 +19,13 @@ concept PolygonWriter = requires(Writer& writer, const WholeCount& count,
   writer.writePolygonLine(PolygonKind::band, corners);
 };
 
+// A writer that takes a stretch of a band's polygons at once, each the one before with every
+// corner one more: the lines it writes are those of its writePolygonLine for each.
+template <typename Writer>
+concept BandLinesWriter = requires(Writer& writer, std::span<const Index, 4> first, Index count) {
+  writer.writeBandPolygonLines(first, count);
+};
+
 // The corners of one polygon, by index arithmetic alone. No value on the way exceeds the
 // largest corner returned, so nothing overflows while the vertex indices fit in an Index. They
 // always do where a pass gets to: every corner is at most twice the number of polygons written
@@ -96,15 +103,28 @@ void generatePolygons(const SphereSettings& settings, Writer& writer) {
     // A band's polygons are its first one counted up, corner by corner, to the last, which
     // wraps on the whole turn: held in one array, rather than a fresh one each time that is
     // gathered from the loop's values in wide pieces, each waiting for the narrow stores that
-    // put them aside.
-    for (Index step = 0; step < n; ++step) {
-      if (step == 0 || step + 1 == n) {
-        layout.corners(section, ring, step, corners);
+    // put them aside. A writer that counts up a stretch itself gets those between at once.
+    layout.corners(section, ring, 0, corners);
+    writer.writePolygonLine(PolygonKind::band, corners);
+    if (n > 2) {
+      for (Index& corner : corners) {
+        ++corner;
+      }
+      if constexpr (BandLinesWriter<Writer>) {
+        writer.writeBandPolygonLines(corners, n - 2);
       } else {
-        for (Index& corner : corners) {
-          ++corner;
+        for (Index step = 1; step + 1 < n; ++step) {
+          if (step > 1) {
+            for (Index& corner : corners) {
+              ++corner;
+            }
+          }
+          writer.writePolygonLine(PolygonKind::band, corners);
         }
       }
+    }
+    if (n > 1) {
+      layout.corners(section, ring, n - 1, corners);
       writer.writePolygonLine(PolygonKind::band, corners);
     }
   }

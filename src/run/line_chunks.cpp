@@ -75,6 +75,12 @@ class BufferLines {
     m_out = m_lines.polygonLine(m_out, kind, corners);
     return room() >= WorldFileLines::maxPolygonLineLength;
   }
+  bool takeBandLines(std::span<const Index, 4> first, std::uint64_t& count) {
+    const WorldFileLines::Made made = m_lines.bandLines(m_out, m_end, first, count);
+    m_out = made.end;
+    count = made.lines;
+    return room() >= WorldFileLines::maxPolygonLineLength;
+  }
   char* end() const { return m_out; }
 
  private:
@@ -97,6 +103,10 @@ class WriterLines {
   }
   bool takePolygonLine(PolygonKind kind, std::span<const Index> corners) {
     m_writer.writePolygonLine(kind, corners);
+    return true;
+  }
+  bool takeBandLines(std::span<const Index, 4> first, std::uint64_t& count) {
+    m_writer.writeBandPolygonLines(first, count);
     return true;
   }
 

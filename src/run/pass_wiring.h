@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cassert>
 #include <cstdint>
 #include <span>
@@ -7,6 +8,7 @@
 #include "maths/whole_count.h"
 #include "mesh/counts.h"
 #include "mesh/line_ranges.h"
+#include "mesh/polygon_faces.h"
 #include "mesh/polygon_kind.h"
 #include "mesh/sphere_settings.h"
 #include "mesh/vertex.h"
@@ -80,6 +82,33 @@ class LineTurns {
     ++m_polygons;
     countLine();
     throwIfInterrupted();
+  }
+  // A stretch of a band's polygons, each the one before with every corner one more: to a
+  // writer that takes it at once in pieces that end where a turn comes, each piece counted and
+  // checked for an interrupt as its last polygon would be; else polygon by polygon.
+  void writeBandPolygonLines(std::span<const Index, 4> first, Index count) {
+    std::array<Index, 4> corners{first[0], first[1], first[2], first[3]};
+    if constexpr (!BandLinesWriter<Writer>) {
+      for (Index line = 0; line < count; ++line) {
+        writePolygonLine(PolygonKind::band, corners);
+        for (Index& corner : corners) {
+          ++corner;
+        }
+      }
+    } else {
+      while (count != 0) {
+        const std::uint32_t piece =
+            count < m_untilTurn ? static_cast<std::uint32_t>(count) : m_untilTurn;
+        m_writer.writeBandPolygonLines(corners, piece);
+        m_polygons += piece;
+        countLines(piece);
+        throwIfInterrupted();
+        count -= piece;
+        for (Index& corner : corners) {
+          corner += piece;
+        }
+      }
+    }
   }
   // Lines that reach the writer another way (made ahead by LineChunks), counted as if written
   // here; a stretch of polygons gets one turn however many turns' worth it holds.

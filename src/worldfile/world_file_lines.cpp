@@ -1,5 +1,7 @@
 #include "worldfile/world_file_lines.h"
 
+#include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstring>
 #include <tuple>
@@ -11,6 +13,45 @@ template <std::size_t length>
 char* appendText(char* out, const char (&text)[length]) {
   std::memcpy(out, text, length - 1);
   return out + (length - 1);
+}
+
+std::uint64_t loadWord(const char* at) {
+  std::uint64_t word;
+  std::memcpy(&word, at, 8);
+  return word;
+}
+
+void storeWord(char* at, std::uint64_t word) {
+  std::memcpy(at, &word, 8);
+}
+
+constexpr std::uint64_t nines = 0x3939'3939'3939'3939;
+constexpr std::uint64_t byteNines = 0x0909'0909'0909'0909;
+
+// A corner's text counted up by one in the eight bytes that end its digits, read as one
+// little-endian word whose last digit moves to the top byte shifted left by `shift` (8 times
+// the bytes after it): false where the count-up carries beyond the word or reaches the blank
+// before the digits (the text gains a digit), the word then unchanged.
+[[gnu::always_inline]] inline bool countUpWord(std::uint64_t& word, unsigned shift) {
+  constexpr std::uint64_t topByte = std::uint64_t{1} << 56;
+  // The last digit in the top byte: zero bytes there are the nines a carry crosses.
+  const std::uint64_t notNines = (word ^ nines) << shift;
+  if (notNines >= topByte) {
+    word += topByte >> shift;
+    return true;
+  }
+  if (notNines == 0) {
+    return false;
+  }
+  const auto carried = static_cast<unsigned>(std::countl_zero(notNines)) & ~7u;
+  // The byte before the nines, which the carry reaches.
+  const unsigned reached = 56 - carried - shift;
+  if (((word >> reached) & 0xFF) < '0') {
+    return false;
+  }
+  word -= ((~std::uint64_t{0} << (64 - carried)) >> shift) & byteNines;
+  word += std::uint64_t{1} << reached;
+  return true;
 }
 
 }  // namespace
@@ -44,6 +85,7 @@ template <std::size_t count>
 WorldFileLines::CountUp WorldFileLines::countUpCorners(PolygonLine& line,
                                                        std::span<const Index> corners, char* out) {
   for (std::size_t position = 0; position < count; ++position) {
+    // Kept corners are below 2^63: a wider one is another line.
     const Index step = corners[position] - line.corners[position];
     if (step == 0) {
       continue;
@@ -55,8 +97,9 @@ WorldFileLines::CountUp WorldFileLines::countUpCorners(PolygonLine& line,
     // One more than before, rather than a copy of the corner: the caller's corners were just
     // stored in halves, and a copy in one wide piece would wait for them.
     ++line.corners[position];
-    std::size_t at = line.lastDigits[position];
+    // Byte by byte here: a word's shifts cost more than the one or two bytes a line touches.
     // A run of nines at the end carries further; one digit more is a line anew.
+    std::size_t at = line.lastDigits[position];
     while (line.text[at] == '9') {
       line.text[at] = '0';
       out[at--] = '0';
@@ -158,14 +201,122 @@ void WorldFileLines::buildPolygonLine(PolygonLine& line, PolygonKind kind,
   }
   line.kind = kind;
   line.cornerCount = corners.size();
+  std::size_t afterDigits = 0;
   for (std::size_t position = 0; position < corners.size(); ++position) {
     out = appendListNumber(out, corners[position]);
-    line.corners[position] = corners[position];
-    line.lastDigits[position] = static_cast<std::size_t>(out - start) - 2;
+    // Counted up from, each stays within 64 bits.
+    if ((corners[position] >> 63) != 0) {
+      line.cornerCount = 0;
+    }
+    line.corners[position] = static_cast<std::uint64_t>(corners[position]);
+    const std::size_t last = static_cast<std::size_t>(out - start) - 2;
+    line.lastDigits[position] = last;
+    line.windows[position] = std::max(last, afterDigits + 7) - 7;
+    line.shifts[position] = static_cast<unsigned>(8 * (7 - (last - line.windows[position])));
+    afterDigits = last + 1;
     *out++ = ',';
   }
   out = appendText(out, "0,\r\n");
   line.length = static_cast<std::size_t>(out - start);
+}
+
+WorldFileLines::Made WorldFileLines::bandLines(char* out, const char* limit,
+                                               std::span<const Index, 4> first,
+                                               std::uint64_t count) {
+  const auto roomLeft = [&] {
+    return static_cast<std::size_t>(limit - out) >= maxPolygonLineLength;
+  };
+  std::array<Index, 4> corners{first[0], first[1], first[2], first[3]};
+  out = polygonLine(out, PolygonKind::band, corners);
+  std::uint64_t made = 1;
+  while (made < count && roomLeft()) {
+    PolygonLine& line = m_polygonLines[m_recentLine];
+    if (line.kind == PolygonKind::band && line.cornerCount == 4) {
+      made += countUpBandLines(line, out, limit, count - made);
+    }
+    if (made == count || !roomLeft()) {
+      break;
+    }
+    // A corner gains a digit or carries far, or is too long or wide for the words: this
+    // line as polygonLine makes it.
+    for (std::size_t i = 0; i < 4; ++i) {
+      corners[i] = first[i] + made;
+    }
+    out = polygonLine(out, PolygonKind::band, corners);
+    ++made;
+  }
+  return {made, out};
+}
+
+std::uint64_t WorldFileLines::countUpBandLines(PolygonLine& line, char*& out, const char* limit,
+                                               std::uint64_t count) {
+  // Every corner's last digit at the top of its word wherever each corner has five digits or
+  // more: no shifts to count them up.
+  const bool topDigits = line.shifts == std::array<unsigned, maxPolygonCorners>{};
+  if (line.length <= 64) {
+    return topDigits ? countUpBandRun<64, true>(line, out, limit, count)
+                     : countUpBandRun<64, false>(line, out, limit, count);
+  }
+  return topDigits ? countUpBandRun<128, true>(line, out, limit, count)
+                   : countUpBandRun<128, false>(line, out, limit, count);
+}
+
+template <std::size_t patternBytes, bool topDigits>
+std::uint64_t WorldFileLines::countUpBandRun(PolygonLine& line, char*& out, const char* limit,
+                                             std::uint64_t count) {
+  static_assert(patternBytes <= std::tuple_size_v<decltype(PolygonLine::text)>);
+  static_assert(maxPolygonLineLength >= 128);
+  // Each line is the kept line's text, the same for the whole stretch, then each corner's word
+  // over it, in order: a word's bytes beyond its digits are those of the text or of the next
+  // word. The pattern runs past the line into the room left for the next.
+  std::array<char, patternBytes> pattern;
+  std::memcpy(pattern.data(), line.text.data(), patternBytes);
+  const std::array<std::size_t, maxPolygonCorners> windows = line.windows;
+  const std::array<unsigned, maxPolygonCorners> shifts = line.shifts;
+  std::array<std::uint64_t, maxPolygonCorners> words{};
+  for (std::size_t i = 0; i < maxPolygonCorners; ++i) {
+    words[i] = loadWord(line.text.data() + windows[i]);
+  }
+  const std::size_t length = line.length;
+  // Kept here, not through the caller's reference, which every store could otherwise change.
+  char* at = out;
+  constexpr std::uint64_t topByte = std::uint64_t{1} << 56;
+  std::uint64_t made = 0;
+  while (made < count && static_cast<std::size_t>(limit - at) >= maxPolygonLineLength) {
+    std::array<std::uint64_t, maxPolygonCorners> next = words;
+    if constexpr (topDigits) {
+      // Mostly no corner ends in 9: one test for the four.
+      const std::uint64_t least =
+          std::min({next[0] ^ nines, next[1] ^ nines, next[2] ^ nines, next[3] ^ nines});
+      if (least >= topByte) {
+        for (std::uint64_t& word : next) {
+          word += topByte;
+        }
+      } else if (!(countUpWord(next[0], 0) && countUpWord(next[1], 0) && countUpWord(next[2], 0) &&
+                   countUpWord(next[3], 0))) {
+        break;
+      }
+    } else if (!(countUpWord(next[0], shifts[0]) && countUpWord(next[1], shifts[1]) &&
+                 countUpWord(next[2], shifts[2]) && countUpWord(next[3], shifts[3]))) {
+      break;
+    }
+    words = next;
+    std::memcpy(at, pattern.data(), patternBytes);
+    for (std::size_t i = 0; i < maxPolygonCorners; ++i) {
+      storeWord(at + windows[i], words[i]);
+    }
+    at += length;
+    ++made;
+  }
+  out = at;
+  if (made > 0) {
+    // The last line made is the kept one.
+    std::memcpy(line.text.data(), out - length, length);
+    for (std::uint64_t& corner : line.corners) {
+      corner += made;
+    }
+  }
+  return made;
 }
 
 }  // namespace orbiform

@@ -68,6 +68,16 @@ class WorldFileLines {
   // "2, 5 , 6 ,0,": a polygon of fewer than three corners, which other formats may hold.
   char* shortPolygonLine(char* out, std::span<const Index> corners);
 
+  struct Made {
+    std::uint64_t lines;
+    char* end;
+  };
+  // The band lines of `count` polygons (at least one), the first of corners `first`, each next
+  // one more at every corner, as polygonLine makes each: for as long as room for the longest
+  // polygon line is left before `limit` after a line, the first line at least.
+  Made bandLines(char* out, const char* limit, std::span<const Index, 4> first,
+                 std::uint64_t count);
+
  private:
   struct PolygonLine;
   // What counting a kept line up to other corners came to: they are not its own or one more
@@ -83,19 +93,32 @@ class WorldFileLines {
                                     std::span<const Index> corners, char* out);
   // A kept polygon line to out.
   static void copyPolygonLine(const PolygonLine& line, char* out);
+  // Band lines counted up from the kept band line, word by word; how many, up to `count`.
+  // Stops early where a corner gains a digit or carries beyond its last eight.
+  static std::uint64_t countUpBandLines(PolygonLine& line, char*& out, const char* limit,
+                                        std::uint64_t count);
+  // countUpBandLines for a line of at most patternBytes, topDigits where no word is shifted.
+  template <std::size_t patternBytes, bool topDigits>
+  static std::uint64_t countUpBandRun(PolygonLine& line, char*& out, const char* limit,
+                                      std::uint64_t count);
   // countUpPolygonLine's counting, for a line of `count` corners already copied to out.
   template <std::size_t count>
   static CountUp countUpCorners(PolygonLine& line, std::span<const Index> corners, char* out);
 
   // The polygon line last written, CR LF included, with its corners and where each corner's
   // last digit stands: from one polygon to the next the corners mostly stay or grow by one,
-  // which is cheaper to count up in the text than to convert anew.
+  // which is cheaper to count up in the text than to convert anew. Corners below 2^63, so
+  // that counting up keeps them in 64 bits: a line of wider ones is made anew each time.
   static constexpr std::size_t maxPolygonCorners = 4;
   struct PolygonLine {
     PolygonKind kind = PolygonKind::band;
     std::size_t cornerCount = 0;  // none kept yet
-    std::array<Index, maxPolygonCorners> corners{};
+    std::array<std::uint64_t, maxPolygonCorners> corners{};
     std::array<std::size_t, maxPolygonCorners> lastDigits{};
+    // Each corner's word: the eight bytes from windows[i] hold its last digit at byte
+    // lastDigits[i] - windows[i] and nothing of another corner's digits.
+    std::array<std::size_t, maxPolygonCorners> windows{};
+    std::array<unsigned, maxPolygonCorners> shifts{};  // 8 x the word's bytes after the digit
     std::size_t length = 0;
     std::array<char, 256> text{};
   };

@@ -1,6 +1,7 @@
 #include "worldfile/world_file_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstring>
 #include <utility>
@@ -49,6 +50,24 @@ void WorldFileWriter::writePolygonLine(PolygonKind kind, std::span<const Index> 
   reserve(WorldFileLines::maxPolygonLineLength);
   char* const out = m_buffer.get() + m_used;
   m_used += static_cast<std::size_t>(m_lines.polygonLine(out, kind, corners) - out);
+}
+
+void WorldFileWriter::writeBandPolygonLines(std::span<const Index, 4> first, Index count) {
+  std::array<Index, 4> corners{first[0], first[1], first[2], first[3]};
+  while (count != 0) {
+    reserve(WorldFileLines::maxPolygonLineLength);
+    char* const out = m_buffer.get() + m_used;
+    // However many the buffer takes: no count of lines is beyond 64 bits in one buffer.
+    const std::uint64_t asked =
+        static_cast<std::uint64_t>(std::min<Index>(count, m_capacity / 8 + 1));
+    const WorldFileLines::Made made =
+        m_lines.bandLines(out, m_buffer.get() + m_capacity, corners, asked);
+    m_used += static_cast<std::size_t>(made.end - out);
+    count -= made.lines;
+    for (Index& corner : corners) {
+      corner += made.lines;
+    }
+  }
 }
 
 void WorldFileWriter::writeShortPolygonLine(std::span<const Index> corners) {

@@ -48,6 +48,9 @@ class WorldFileWriter {
   // "3,0, 2 , 1 ,0," / "4, 1 , 2 , 32 , 31 ,0," / "3, 391 , 392 , 421 ,0,"
   // corners: three for the caps (the first being 0 for southCap), four for a band.
   void writePolygonLine(PolygonKind kind, std::span<const Index> corners);
+  // The band lines of `count` polygons, the first of corners `first`, each next one more at
+  // every corner: the lines writePolygonLine writes for them.
+  void writeBandPolygonLines(std::span<const Index, 4> first, Index count);
   // "2, 5 , 6 ,0,": a polygon of fewer than three corners, which other formats may hold.
   void writeShortPolygonLine(std::span<const Index> corners);
   // " 26 , 123 ,-13 ," as make(out, offset, lines) writes it at out and returns its end: out

@@ -273,36 +273,44 @@ TEST(LineChunks, ADeviceIsWrittenFromTheRunsThreadAFileFromAnother) {
   EXPECT_NE(file->file.writingThreads.front(), std::this_thread::get_id());
 }
 
-// The first polygon (by its number in the pass) one of whose corners reads 1000 where the
-// polygon before it read 999 at the same place: the text that a kept line counts up carries
-// into a digit more there.
-std::uint64_t firstPolygonCarryingTo1000(const SphereSettings& settings) {
+// The first polygon (by its number in the pass) one of whose corners reads `power` where the
+// polygon before it read one less at the same place: the text that a kept line counts up
+// carries into a digit more there.
+std::uint64_t firstPolygonCarryingTo(const SphereSettings& settings, Index power) {
   testing::RecordingMeshWriter polygons;
   generatePolygons(settings, polygons);
   for (std::size_t p = 1; p < polygons.polygons.size(); ++p) {
     const auto& before = polygons.polygons[p - 1].corners;
     const auto& now = polygons.polygons[p].corners;
     for (std::size_t corner = 0; corner < std::min(before.size(), now.size()); ++corner) {
-      if (before[corner] == 999 && now[corner] == 1000) {
+      if (before[corner] + 1 == power && now[corner] == power) {
         return p;
       }
     }
   }
-  ADD_FAILURE() << "no corner carries from 999 to 1000";
+  ADD_FAILURE() << "no corner carries to " << static_cast<std::uint64_t>(power);
   return 0;
 }
 
-// A chunk whose first polygon is the one whose corner carries from 999 to 1000, one whose
-// last polygon is, and one with the carry inside it: the file is the single thread's.
-TEST(LineChunks, ACornerCarryingTo1000AtAChunksEdge) {
-  for (const float latitude : {12.0f, 13.0f}) {
-    const SphereSettings settings = sphereSettings(127.0f, 100.0f, latitude, 1.0f);
-    const std::uint64_t carry = firstPolygonCarryingTo1000(settings);
-    const Answers answers{"", "100", text(latitude), "1"};
+// A chunk whose first polygon is the one whose corner carries into a digit more, one whose
+// last polygon is, and one with the carry inside it: the file is the single thread's. To
+// 1000 in a short line; to 10000, where a band's corners first fill the words they are
+// counted up in; to 100000 within them; with odd and even counts of latitude.
+TEST(LineChunks, ACornerCarryingToMoreDigitsAtAChunksEdge) {
+  const struct {
+    float longitude;
+    float latitude;
+    Index power;
+  } carries[] = {{100, 12, 1000}, {100, 13, 1000}, {300, 40, 10000}, {1000, 103, 100000}};
+  for (const auto& [longitude, latitude, power] : carries) {
+    const SphereSettings settings = sphereSettings(127.0f, longitude, latitude, 1.0f);
+    const std::uint64_t carry = firstPolygonCarryingTo(settings, power);
+    const Answers answers{"", text(longitude), text(latitude), "1"};
     const auto alone = run(answers, 0, {});
     ASSERT_EQ(alone->outcome, RunOutcome::saved);
     for (const std::uint64_t lines : {carry, carry + 1, carry - 1}) {
-      SCOPED_TRACE(::testing::Message() << latitude << " lines of latitude, chunks of " << lines);
+      SCOPED_TRACE(::testing::Message()
+                   << longitude << " x " << latitude << ", chunks of " << lines);
       for (const Output output : {Output::file, Output::inPlace}) {
         const auto ahead = run(answers, 2, {LineChunkShape::defaultBytes, lines}, output);
         ASSERT_EQ(ahead->outcome, RunOutcome::saved);

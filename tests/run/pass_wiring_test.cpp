@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -79,6 +81,59 @@ TEST(PassWiring, InterruptEndsEitherPassAtTheNextLine) {
     EXPECT_THROW(generatePolygons(settings, lines), Interrupted);
     EXPECT_EQ(writer.polygons.size(), 7u);
   }
+}
+
+// A writer that takes a band's stretch of polygons at once (the world file's) gets it in
+// pieces that end where a turn comes, so the turns fall at the polygons they fall at one by
+// one; an interrupt is seen when the piece it came in is written.
+TEST(PassWiring, BandStretchesEndWhereTurnsCome) {
+  struct StretchWriter : testing::RecordingMeshWriter {
+    std::size_t interruptAt = 0;
+    std::vector<Index> pieces;
+    void writePolygonLine(PolygonKind kind, std::span<const Index> corners) {
+      RecordingMeshWriter::writePolygonLine(kind, corners);
+      if (polygons.size() == interruptAt) {
+        requestInterrupt(SIGINT);
+      }
+    }
+    void writeBandPolygonLines(std::span<const Index, 4> first, Index count) {
+      pieces.push_back(count);
+      std::array<Index, 4> corners{first[0], first[1], first[2], first[3]};
+      for (Index line = 0; line < count; ++line) {
+        writePolygonLine(PolygonKind::band, corners);
+        for (Index& corner : corners) {
+          ++corner;
+        }
+      }
+    }
+  };
+  // 250 meridians: a turn every 4096 polygons falls inside a band's stretch.
+  const SphereSettings settings{127, 250, 256, 1};
+  testing::RecordingMeshWriter oneByOne;
+  CountingObserver oneByOneTurns;
+  LineTurns plain(oneByOne, &oneByOneTurns);
+  generatePolygons(settings, plain);
+
+  StretchWriter stretches;
+  CountingObserver turns;
+  LineTurns writer(stretches, &turns);
+  generatePolygons(settings, writer);
+  EXPECT_EQ(turns.turns, oneByOneTurns.turns);
+  ASSERT_EQ(stretches.polygons.size(), oneByOne.polygons.size());
+  for (std::size_t p = 0; p < oneByOne.polygons.size(); ++p) {
+    ASSERT_EQ(stretches.polygons[p].corners, oneByOne.polygons[p].corners) << "polygon " << p;
+  }
+  // A band's 248 polygons between its first and last, or as many as are left to the turn.
+  EXPECT_EQ(stretches.pieces.front(), 248u);
+  EXPECT_LT(*std::min_element(stretches.pieces.begin(), stretches.pieces.end()), 248u);
+
+  const InterruptHandlers handlers;
+  StretchWriter interrupted;
+  // Inside the first band's stretch, polygons 251 ... 498 after the south cap and its first.
+  interrupted.interruptAt = 300;
+  LineTurns<StretchWriter> lines(interrupted, nullptr);
+  EXPECT_THROW(generatePolygons(settings, lines), Interrupted);
+  EXPECT_EQ(interrupted.polygons.size(), 499u);
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "mesh/polygon_faces.h"
+#include "mesh/sphere_settings.h"
 #include "support/error_message.h"
 #include "support/recording_sinks.h"
 #include "support/scratch_folder.h"
@@ -204,6 +206,129 @@ std::string sampleFileBytes(int lines) {
   writeSampleFile(writer, lines);
   writer.close();
   return record.bytes;
+}
+
+// A polygon line from its corners' own digits, nothing counted up: what every way of making
+// the line must give.
+std::string plainPolygonLine(PolygonKind kind, std::span<const Index> corners) {
+  std::string line = kind == PolygonKind::band ? "4," : "3,";
+  if (kind == PolygonKind::southCap) {
+    line += "0,";
+    corners = corners.subspan(1);
+  }
+  for (const Index corner : corners) {
+    line += formatListNumber(WholeCount(corner)) + ",";
+  }
+  return line + "0,\r\n";
+}
+
+// The polygon pass as plain lines, each polygon's from its corners alone.
+struct PlainPolygonLines {
+  std::string text;
+  void writeCountLine(const WholeCount& count) { text += formatListNumber(count) + ",\r\n"; }
+  void writePolygonLine(PolygonKind kind, std::span<const Index> corners) {
+    text += plainPolygonLine(kind, corners);
+  }
+};
+
+// A stretch of a band's polygons, each the one before with every corner one more, is the
+// lines of its polygons one by one: counted up in words of eight digits, across nines, into
+// a digit more at a different line for each corner, across more nines than a word holds, in
+// lines short enough that a word holds another corner's text and lines longer than 64 bytes,
+// past 2^63 (beyond which no corner is counted up) and past 2^64; cut anywhere by the
+// buffer's flushes; after another kind of line, and with the line after it counted up from
+// the stretch's last.
+TEST(WorldFileWriter, ABandStretchIsItsPolygonsLines) {
+  constexpr Index twoTo63 = Index{1} << 63;
+  const struct {
+    const char* what;
+    std::array<Index, 4> first;
+    Index count;
+  } stretches[] = {
+      {"one polygon", {11, 12, 22, 21}, 1},
+      {"short corners into two and three digits", {7, 8, 97, 96}, 120},
+      {"short beside long corners", {3, 99995, 9, 123456789}, 40},
+      {"five digits and more, each into a digit more", {99990, 99993, 999996, 9999999}, 30},
+      {"a carry across eight nines", {199999990, 1099999995, 99999999990, 12345678}, 30},
+      {"sixteen digits: lines longer than 64 bytes",
+       {1234567899999990, 9999999999999995, 1000000000000000, 5555555555555555},
+       20},
+      {"across 2^63", {twoTo63 - 5, twoTo63 - 3, twoTo63 + 1, 100000}, 12},
+      {"across 2^64", {(Index{1} << 64) - 4, 7, tenTo19 * tenTo19, 99999}, 9},
+      {"a stretch of thousands", {1000001, 1000002, 1002002, 1002001}, 5000},
+  };
+  for (const std::size_t bufferSize : {WorldFileWriter::defaultBufferSize, std::size_t{1}}) {
+    for (const auto& [what, first, count] : stretches) {
+      SCOPED_TRACE(::testing::Message() << what << ", buffer " << bufferSize);
+      SinkRecord record;
+      WorldFileWriter writer(std::make_unique<RecordingSink>(record), bufferSize);
+      writeNorthCap(writer, first[0], first[1], first[2]);
+      std::string expected =
+          plainPolygonLine(PolygonKind::northCap, std::span<const Index>(first.data(), 3));
+      writer.writeBandPolygonLines(first, count);
+      std::array<Index, 4> corners = first;
+      for (Index line = 0; line <= count; ++line) {
+        expected += plainPolygonLine(PolygonKind::band, corners);
+        for (Index& corner : corners) {
+          ++corner;
+        }
+      }
+      const std::array<Index, 4> after{first[0] + count, first[1] + count, first[2] + count,
+                                       first[3] + count};
+      writer.writePolygonLine(PolygonKind::band, after);
+      writer.close();
+      EXPECT_TRUE(record.bytes == expected);
+    }
+  }
+}
+
+// The whole polygon pass through the writer, stretches and all, is its polygons' plain lines:
+// odd and even counts, three meridians (a stretch of one), a band of meridians whose corners
+// gain a digit inside it, triangles (no stretches), a sector, a zone and a closed shape; with
+// a buffer that flushes inside stretches.
+TEST(WorldFileWriter, EveryPolygonPassIsItsPolygonsLines) {
+  const auto shapeOf = [](double south, double north, double west, double east, bool closed) {
+    ShapeSettings shape;
+    shape.south = south;
+    shape.north = north;
+    shape.west = west;
+    shape.east = east;
+    shape.closed = closed;
+    return shape;
+  };
+  struct Sphere {
+    const char* what;
+    float longitude;
+    float latitude;
+    bool triangles = false;
+    ShapeSettings shape{};
+  };
+  const Sphere spheres[] = {
+      {"three meridians", 3, 4},
+      {"odd counts", 41, 7},
+      {"even counts", 40, 8},
+      {"corners into five digits inside a band", 333, 40},
+      {"corners into six digits inside a band", 1001, 101},
+      {"triangles", 333, 31, true},
+      {"sector", 300, 40, false, shapeOf(-90, 90, -100, 120, false)},
+      {"zone without poles", 280, 45, false, shapeOf(-50, 70, -180, 180, false)},
+      {"closed dome", 350, 40, false, shapeOf(0, 90, -180, 180, true)},
+  };
+  for (const std::size_t bufferSize : {WorldFileWriter::defaultBufferSize, std::size_t{1}}) {
+    for (const Sphere& sphere : spheres) {
+      SCOPED_TRACE(::testing::Message() << sphere.what << ", buffer " << bufferSize);
+      SphereSettings settings = sphereSettings(127.0f, sphere.longitude, sphere.latitude, 2.0f);
+      settings.triangles = sphere.triangles;
+      settings.shape = sphere.shape;
+      PlainPolygonLines plain;
+      generatePolygons(settings, plain);
+      SinkRecord record;
+      WorldFileWriter writer(std::make_unique<RecordingSink>(record), bufferSize);
+      generatePolygons(settings, writer);
+      writer.close();
+      EXPECT_TRUE(record.bytes == plain.text);
+    }
+  }
 }
 
 TEST(WorldFileWriter, HeightKeptFromTheLineBeforeIsAlwaysItsOwnText) {
