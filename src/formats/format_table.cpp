@@ -78,6 +78,8 @@ constexpr std::array<FormatRow, 6> rows{{
      .needsOf = &glbNeeds,
      .requireFits = &requireGlbFits,
      .leastSize = &leastGlbSize,
+     .linesFor = &glbLinesFor,
+     .makeLines = &makeGlbLines,
      .facesAsTriangles = true,
      .floatPositions = true},
     // The same mesh as the glb's, its data a base64 data: URI in the JSON: one file.
@@ -95,6 +97,8 @@ constexpr std::array<FormatRow, 6> rows{{
      .needsOf = &glbNeeds,
      .requireFits = &requireGltfFits,
      .leastSize = &leastGltfSize,
+     .linesFor = &glbLinesFor,
+     .makeLines = &makeGltfLines,
      .facesAsTriangles = true,
      .floatPositions = true},
     // Into a world file, --up says how the input stands: a mesh from a Y-up tool is turned

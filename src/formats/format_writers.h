@@ -38,6 +38,9 @@ std::unique_ptr<MeshWriter> makeGlbWriter(ByteSink& out, const WriterOptions& op
 WriterNeeds glbNeeds(const WriterOptions& options);
 void requireGlbFits(const MeshSummary& summary, const WriterOptions& options);
 std::uint64_t leastGlbSize(const MeshSummary& summary, const WriterOptions& options);
+bool glbLinesFor(const WriterOptions& options);
+std::unique_ptr<MeshLines> makeGlbLines(const WriterOptions& options, const VertexLookup& lookup);
+std::unique_ptr<MeshLines> makeGltfLines(const WriterOptions& options, const VertexLookup& lookup);
 // The .mtl beside a textured OBJ: one material whose diffuse map is the image.
 std::string materialLibraryText(const TextureImage& image);
 // glTF as JSON, its data a base64 data: URI inside it; the glb's needs.

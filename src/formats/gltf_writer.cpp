@@ -5,6 +5,7 @@
 // is one and the memory constant. The JSON takes a room fixed by the vertex count, written
 // over at the end where the output allows it.
 #include <array>
+#include <cassert>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -24,6 +25,17 @@ constexpr std::uint32_t glbMagic = 0x46546C67;   // "glTF"
 constexpr std::uint32_t jsonChunk = 0x4E4F534A;  // "JSON"
 constexpr std::uint32_t binChunk = 0x004E4942;   // "BIN\0"
 constexpr std::uint64_t mostIndices = 0xffffffffu;
+
+// Three bytes of the data as their four base64 digits.
+void encodeGroup(const unsigned char* in, char* out) {
+  static constexpr char digits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  const std::uint32_t group = (std::uint32_t{in[0]} << 16) | (std::uint32_t{in[1]} << 8) | in[2];
+  out[0] = digits[(group >> 18) & 63];
+  out[1] = digits[(group >> 12) & 63];
+  out[2] = digits[(group >> 6) & 63];
+  out[3] = digits[group & 63];
+}
 
 // The base64 digits of the data, in the order they come, onto the text: three bytes make four
 // digits; the last one or two bytes are padded with '=' at the end.
@@ -76,15 +88,7 @@ class Base64Data {
   }
 
  private:
-  static void encode(const unsigned char* in, char* out) {
-    static constexpr char digits[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    const std::uint32_t group = (std::uint32_t{in[0]} << 16) | (std::uint32_t{in[1]} << 8) | in[2];
-    out[0] = digits[(group >> 18) & 63];
-    out[1] = digits[(group >> 12) & 63];
-    out[2] = digits[(group >> 6) & 63];
-    out[3] = digits[group & 63];
-  }
+  static void encode(const unsigned char* in, char* out) { encodeGroup(in, out); }
 
   OutputBuffer& m_out;
   std::array<unsigned char, 3> m_carry{};
@@ -153,15 +157,15 @@ void setBounds(GlbLayout& layout, const MeshSummary& summary) {
   }
 }
 
-class GlbWriter final : public MeshWriter {
+// The bytes before the data: the file header, the JSON chunk and the binary chunk's header; or
+// the .gltf's JSON up to its buffer's digits. The JSON's room is fixed by the vertex count.
+class GltfHead {
  public:
-  GlbWriter(ByteSink& out, const WriterOptions& options, Container container)
-      : m_buffer(out), m_data(m_buffer), m_options(options), m_container(container) {}
+  GltfHead(const WriterOptions& options, Container container)
+      : m_options(options), m_container(container) {}
 
-  WriterNeeds needs() const override { return glbNeeds(m_options); }
-
-  void begin(const MeshSummary& summary, const VertexLookup& lookup) override {
-    m_lookup = &lookup;
+  // Judges the counts and settles the room; before any other call.
+  void begin(const MeshSummary& summary) {
     if (m_container == Container::binary) {
       requireGlbFits(summary, m_options);
       m_room = jsonRoom(summary, m_options);
@@ -169,14 +173,126 @@ class GlbWriter final : public MeshWriter {
       requireGltfFits(summary, m_options);
       m_room = gltfHeadRoom(summary, m_options);
     }
+  }
+
+  std::size_t size(const MeshSummary& summary) const {
+    if (m_container == Container::json) {
+      return m_room;
+    }
+    return 12 + 8 + m_room + (summary.vertices > 0 ? 8 : 0);
+  }
+
+  // Of a whole summary.
+  std::string bytes(const MeshSummary& summary) const {
+    if (summary.triangles * 3 > mostIndices) {
+      tooManyTriangles(summary.triangles);
+    }
+    GlbLayout layout{summary.vertices,
+                     summary.triangles * 3,
+                     m_options.normals,
+                     {},
+                     {},
+                     m_options.uv,
+                     imageBytesOf(m_options, summary.vertices),
+                     m_options.image ? m_options.image->mimeType : std::string()};
+    if (summary.vertices > 0) {
+      setBounds(layout, summary);
+    }
+    const std::uint64_t vertexBytes = vertexBytesOf(m_options);
+    if (m_container == Container::json) {
+      requireFourGigabyteBuffer(summary.vertices * vertexBytes + layout.indices * 4 +
+                                layout.imageBytes);
+      return gltfHead(layout, m_room);
+    }
+    const std::string json = fitToRoom(glbJson(layout), m_room);
+    const std::uint64_t binBytes = summary.vertices * vertexBytes + layout.indices * 4 +
+                                   paddedImageBytesOf(m_options, summary.vertices);
+    const std::uint64_t total = size(summary) + (summary.vertices > 0 ? binBytes : 0);
+    requireFourGigabytes(total);
+    std::string bytes(size(summary), '\0');
+    putRaw(bytes, 0, glbMagic);
+    putRaw(bytes, 4, std::uint32_t{2});
+    putRaw(bytes, 8, static_cast<std::uint32_t>(total));
+    putRaw(bytes, 12, static_cast<std::uint32_t>(m_room));
+    putRaw(bytes, 16, jsonChunk);
+    bytes.replace(20, m_room, json);
+    if (summary.vertices > 0) {
+      putRaw(bytes, 20 + m_room, static_cast<std::uint32_t>(binBytes));
+      putRaw(bytes, 24 + m_room, binChunk);
+    }
+    return bytes;
+  }
+
+ private:
+  WriterOptions m_options;
+  Container m_container;
+  std::size_t m_room = 0;
+};
+
+// The normal and texture point of a vertex as the data hold them: Y up; the image's rows from
+// its top, v = 0 at the north.
+std::array<float, 3> normalRecord(const VertexLookup& lookup, std::uint64_t vertex) {
+  std::array<float, 3> normal = lookup.normal(vertex);
+  orient(normal.data(), UpAxis::y);
+  return normal;
+}
+std::array<float, 2> textureRecord(const VertexLookup& lookup, std::uint64_t vertex) {
+  return lookup.textureFromTop(vertex);
+}
+
+// The polygon's fan of triangles around its first corner, as three indices each.
+char* appendTriangles(char* out, std::span<const std::uint64_t> corners) {
+  forEachFanTriangle(corners.size(), [&](std::size_t a, std::size_t b, std::size_t c) {
+    const std::uint32_t triangle[3] = {static_cast<std::uint32_t>(corners[a]),
+                                       static_cast<std::uint32_t>(corners[b]),
+                                       static_cast<std::uint32_t>(corners[c])};
+    std::memcpy(out, triangle, sizeof triangle);
+    out += sizeof triangle;
+  });
+  return out;
+}
+
+// The image's bytes after the indices, then, in the binary chunk, its padding to four bytes;
+// in a .gltf, the digits of the data's last bytes and the text's close.
+void appendImageAndEnd(OutputBuffer& buffer, Base64Data& data, const WriterOptions& options,
+                       Container container, std::uint64_t vertices) {
+  if (const std::uint64_t image = imageBytesOf(options, vertices); image > 0) {
+    const std::string& bytes = options.image->bytes;
+    if (container == Container::binary) {
+      buffer.append(bytes);
+      buffer.append(std::string_view("\0\0\0", (4 - image % 4) % 4));
+    } else {
+      data.append(bytes.data(), bytes.size());
+    }
+  }
+  if (container == Container::json) {
+    data.finish();
+    buffer.append(vertices > 0 ? gltfTail : "\n");
+  }
+}
+
+class GlbWriter final : public MeshWriter {
+ public:
+  GlbWriter(ByteSink& out, const WriterOptions& options, Container container)
+      : m_buffer(out),
+        m_data(m_buffer),
+        m_options(options),
+        m_container(container),
+        m_head(options, container) {}
+
+  WriterNeeds needs() const override { return glbNeeds(m_options); }
+
+  void begin(const MeshSummary& summary, const VertexLookup& lookup) override {
+    m_lookup = &lookup;
+    m_head.begin(summary);
     // The glb's bytes, or the .gltf's data, before the first index.
     m_bytesBeforeIndices =
         (m_container == Container::binary
-             ? headerSize(summary) + paddedImageBytesOf(m_options, summary.vertices)
+             ? m_head.size(summary) + paddedImageBytesOf(m_options, summary.vertices)
              : imageBytesOf(m_options, summary.vertices)) +
         (summary.vertices > 0 ? summary.vertices * vertexBytes() : 0);
     m_headerLater = !summary.whole;
-    m_buffer.append(summary.whole ? header(summary) : std::string(headerSize(summary), ' '));
+    m_buffer.append(summary.whole ? m_head.bytes(summary) : std::string(m_head.size(summary), ' '));
   }
 
   void vertex(const MeshVertex& vertex) override {
@@ -211,22 +327,9 @@ class GlbWriter final : public MeshWriter {
 
   void finish(const MeshSummary& summary) override {
     appendNormals();
-    if (const std::uint64_t image = imageBytesOf(m_options, summary.vertices); image > 0) {
-      // The image's bytes unchanged after the indices.
-      const std::string& bytes = m_options.image->bytes;
-      if (m_container == Container::binary) {
-        m_buffer.append(bytes);
-        m_buffer.append(std::string_view("\0\0\0", (4 - image % 4) % 4));
-      } else {
-        m_data.append(bytes.data(), bytes.size());
-      }
-    }
-    if (m_container == Container::json) {
-      m_data.finish();
-      m_buffer.append(summary.vertices > 0 ? gltfTail : "\n");
-    }
+    appendImageAndEnd(m_buffer, m_data, m_options, m_container, summary.vertices);
     if (m_headerLater) {
-      m_buffer.rewrite(0, header(summary));
+      m_buffer.rewrite(0, m_head.bytes(summary));
     }
     m_buffer.flush();
   }
@@ -250,75 +353,109 @@ class GlbWriter final : public MeshWriter {
     }
     m_normalsWritten = true;
     for (std::uint64_t i = 0; m_options.normals && i < m_vertices; ++i) {
-      std::array<float, 3> normal = m_lookup->normal(i);
-      orient(normal.data(), UpAxis::y);
-      appendData(normal);
+      appendData(normalRecord(*m_lookup, i));
     }
     for (std::uint64_t i = 0; m_options.uv && i < m_vertices; ++i) {
-      // The image's rows from its top: v = 0 at the north.
-      appendData(m_lookup->textureFromTop(i));
+      appendData(textureRecord(*m_lookup, i));
     }
-  }
-
-  std::size_t headerSize(const MeshSummary& summary) const {
-    if (m_container == Container::json) {
-      return m_room;
-    }
-    return 12 + 8 + m_room + (summary.vertices > 0 ? 8 : 0);
-  }
-
-  // The file header, the JSON chunk and the binary chunk's header; or the .gltf's JSON up to
-  // its buffer's digits.
-  std::string header(const MeshSummary& summary) const {
-    if (summary.triangles * 3 > mostIndices) {
-      tooManyTriangles(summary.triangles);
-    }
-    GlbLayout layout{summary.vertices,
-                     summary.triangles * 3,
-                     m_options.normals,
-                     {},
-                     {},
-                     m_options.uv,
-                     imageBytesOf(m_options, summary.vertices),
-                     m_options.image ? m_options.image->mimeType : std::string()};
-    if (summary.vertices > 0) {
-      setBounds(layout, summary);
-    }
-    if (m_container == Container::json) {
-      requireFourGigabyteBuffer(summary.vertices * vertexBytes() + layout.indices * 4 +
-                                layout.imageBytes);
-      return gltfHead(layout, m_room);
-    }
-    const std::string json = fitToRoom(glbJson(layout), m_room);
-    const std::uint64_t binBytes = summary.vertices * vertexBytes() + layout.indices * 4 +
-                                   paddedImageBytesOf(m_options, summary.vertices);
-    const std::uint64_t total = headerSize(summary) + (summary.vertices > 0 ? binBytes : 0);
-    requireFourGigabytes(total);
-    std::string bytes(headerSize(summary), '\0');
-    putRaw(bytes, 0, glbMagic);
-    putRaw(bytes, 4, std::uint32_t{2});
-    putRaw(bytes, 8, static_cast<std::uint32_t>(total));
-    putRaw(bytes, 12, static_cast<std::uint32_t>(m_room));
-    putRaw(bytes, 16, jsonChunk);
-    bytes.replace(20, m_room, json);
-    if (summary.vertices > 0) {
-      putRaw(bytes, 20 + m_room, static_cast<std::uint32_t>(binBytes));
-      putRaw(bytes, 24 + m_room, binChunk);
-    }
-    return bytes;
   }
 
   OutputBuffer m_buffer;
   Base64Data m_data;
   WriterOptions m_options;
   Container m_container;
+  GltfHead m_head;
   const VertexLookup* m_lookup = nullptr;
-  std::size_t m_room = 0;
   bool m_headerLater = false;
   bool m_normalsWritten = false;
   std::uint64_t m_vertices = 0;
   std::uint64_t m_triangles = 0;
   std::uint64_t m_bytesBeforeIndices = 0;
+};
+
+// The writer's data for a driver that makes it ahead: the header alone for the vertex pass;
+// then every vertex's position, every one's normal and every one's texture point, a record
+// each, as the polygon pass's lead lines; then each polygon's triangles. The driver encodes a
+// .gltf's lines as base64 digits.
+class GltfLineMaker final : public MeshLines {
+ public:
+  // A polygon line's corners: four at most, so two triangles.
+  static constexpr std::size_t mostCorners = 4;
+
+  GltfLineMaker(const WriterOptions& options, const VertexLookup& lookup, Container container)
+      : m_options(options), m_lookup(lookup), m_container(container) {}
+
+  Shape shape() const override {
+    constexpr std::size_t raw = 12 * (mostCorners - 2);
+    static_assert(raw <= longestDataLine);
+    // In digits: a line with a group begun before it, and the group it completes after it.
+    const bool base64 = m_container == Container::json;
+    return {.vertexExtra = 0,
+            .longestPolygon = base64 ? 4 * ((raw + 2 + 2) / 3) + 4 : raw,
+            .cornerNumbers = 1,
+            .texturesInVertexLines = false,
+            .vertexLines = false,
+            .base64 = base64};
+  }
+  std::string header(const MeshSummary& summary) const override {
+    GltfHead head(m_options, m_container);
+    head.begin(summary);
+    return head.bytes(summary);
+  }
+  std::uint64_t leadLines(const MeshSummary& summary) override {
+    m_vertices = summary.vertices;
+    m_dataBeforeIndices = summary.vertices * vertexBytesOf(m_options);
+    return summary.vertices * ((m_options.normals ? 2u : 1u) + (m_options.uv ? 1u : 0u));
+  }
+  char* vertexLine(char* out, const MeshVertex&) override { return out; }
+  char* texturePointLine(char* out, std::uint64_t record) const override {
+    if (record < m_vertices) {
+      std::array<float, 3> point = m_lookup.position(record);
+      orient(point.data(), UpAxis::y);
+      return appendRecord(out, point);
+    }
+    record -= m_vertices;
+    if (m_options.normals && record < m_vertices) {
+      return appendRecord(out, normalRecord(m_lookup, record));
+    }
+    return appendRecord(out,
+                        textureRecord(m_lookup, m_options.normals ? record - m_vertices : record));
+  }
+  char* polygonLine(char* out, std::span<const std::uint64_t> corners,
+                    std::span<const std::uint64_t>) const override {
+    assert(corners.size() <= mostCorners);
+    return appendTriangles(out, corners);
+  }
+  unsigned groupPhase(std::uint64_t line) const override {
+    // Every record but a texture point's, and every triangle, is twelve bytes.
+    const std::uint64_t textureStart = m_vertices * (m_options.normals ? 2 : 1);
+    if (!m_options.uv || line <= textureStart) {
+      return 0;
+    }
+    const std::uint64_t textureEnd = textureStart + m_vertices;
+    return static_cast<unsigned>(line < textureEnd ? (line - textureStart) * 8 % 3
+                                                   : m_dataBeforeIndices % 3);
+  }
+  void writeTrailer(ByteSink& out, std::span<const unsigned char> carry) const override {
+    OutputBuffer buffer(out);
+    Base64Data data(buffer);
+    data.append(carry.data(), carry.size());
+    appendImageAndEnd(buffer, data, m_options, m_container, m_vertices);
+    buffer.flush();
+  }
+
+ private:
+  template <std::size_t size>
+  static char* appendRecord(char* out, const std::array<float, size>& record) {
+    std::memcpy(out, record.data(), sizeof record);
+    return out + sizeof record;
+  }
+
+  WriterOptions m_options;
+  const VertexLookup& m_lookup;
+  Container m_container;
+  std::uint64_t m_vertices = 0;
+  std::uint64_t m_dataBeforeIndices = 0;
 };
 
 }  // namespace
@@ -329,6 +466,25 @@ std::unique_ptr<MeshWriter> makeGlbWriter(ByteSink& out, const WriterOptions& op
 
 std::unique_ptr<MeshWriter> makeGltfWriter(ByteSink& out, const WriterOptions& options) {
   return std::make_unique<GlbWriter>(out, options, Container::json);
+}
+
+char* appendBase64Groups(const unsigned char* bytes, std::size_t groups, char* out) {
+  for (std::size_t group = 0; group < groups; ++group, bytes += 3, out += 4) {
+    encodeGroup(bytes, out);
+  }
+  return out;
+}
+
+bool glbLinesFor(const WriterOptions&) {
+  return true;
+}
+
+std::unique_ptr<MeshLines> makeGlbLines(const WriterOptions& options, const VertexLookup& lookup) {
+  return std::make_unique<GltfLineMaker>(options, lookup, Container::binary);
+}
+
+std::unique_ptr<MeshLines> makeGltfLines(const WriterOptions& options, const VertexLookup& lookup) {
+  return std::make_unique<GltfLineMaker>(options, lookup, Container::json);
 }
 
 WriterNeeds glbNeeds(const WriterOptions& options) {

@@ -7,6 +7,7 @@
 
 #include "formats/mesh_summary.h"
 #include "formats/mesh_writer.h"
+#include "system/byte_sink.h"
 
 namespace orbiform::formats {
 
@@ -22,19 +23,36 @@ class MeshLines {
     bool texturesInVertexLines;  // each vertex line ends with its texture point; else the
                                  // texture points are lines of their own before the polygons
     bool vertexLines = true;     // false: the vertex pass writes nothing, the header alone
+    // The polygon pass's lines are data whose bytes go into the file as base64 digits, four
+    // for every three bytes, at most longestDataLine bytes a line; a group of three may
+    // straddle two lines (groupPhase). The longest polygon is then the digits' longest.
+    bool base64 = false;
   };
+  static constexpr std::size_t longestDataLine = 32;
 
   virtual ~MeshLines() = default;
   virtual Shape shape() const = 0;
   // What comes before the first vertex line, for a whole summary.
   virtual std::string header(const MeshSummary& summary) const = 0;
   virtual char* vertexLine(char* out, const MeshVertex& vertex) = 0;
-  // The texture point's line, where they stand apart from the vertices.
+  // The lines between the vertices and the polygons: the texture points where they stand apart
+  // from the vertices, or a binary file's records of the vertices. Lead line `point` of them.
+  // Called once, with the whole summary, before any line is made.
+  virtual std::uint64_t leadLines(const MeshSummary& summary) { return summary.texturePoints; }
   virtual char* texturePointLine(char* out, std::uint64_t point) const = 0;
+  // With base64: how many bytes of the data before polygon pass line `line` (lead lines
+  // first; the pass's line count for its end) are left over a whole number of groups of three.
+  virtual unsigned groupPhase(std::uint64_t /*line*/) const { return 0; }
+  // What follows the polygon pass's last line, into `out`; with base64, `carry` holds the data
+  // bytes that end the pass beyond a whole number of groups (its lines' digits leave them out).
+  virtual void writeTrailer(ByteSink& /*out*/, std::span<const unsigned char> /*carry*/) const {}
   // Corners counter-clockwise seen from outside; textureCorners empty unless the texture points
   // stand apart.
   virtual char* polygonLine(char* out, std::span<const std::uint64_t> corners,
                             std::span<const std::uint64_t> textureCorners) const = 0;
 };
+
+// Whole groups of three bytes as their base64 digits, four a group, at `out`.
+char* appendBase64Groups(const unsigned char* bytes, std::size_t groups, char* out);
 
 }  // namespace orbiform::formats

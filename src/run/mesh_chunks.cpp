@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -30,14 +32,16 @@ std::span<const std::uint64_t> reversed(std::span<const Index> from,
 // One thread's lines of the file, from its own copies of the settings, angles and look-ups.
 class MeshLineMaker final : public ChunkLineMaker {
  public:
-  explicit MeshLineMaker(const MeshFileChunks::Shape& shape, std::uint64_t leadLines)
+  explicit MeshLineMaker(const MeshFileChunks::Shape& shape)
       : m_shape(shape),
         m_angles(shape.settings),
         m_lookup(shape.settings, shape.texturing),
         m_layout(shape.settings),
         m_grid(shape.settings),
-        m_leadLines(leadLines),
-        m_lines(shape.row->makeLines(shape.options, m_lookup)) {}
+        m_lines(shape.row->makeLines(shape.options, m_lookup)),
+        m_leadLines(m_lines->leadLines(shape.summary)),
+        m_passLines(m_leadLines + polygonLineCount(shape.settings)),
+        m_base64(m_lines->shape().base64) {}
 
   Made make(ChunkPass pass, std::uint64_t first, std::uint64_t end, bool opening, char* out,
             char* limit) override {
@@ -64,20 +68,56 @@ class MeshLineMaker final : public ChunkLineMaker {
       return {made, m_out};
     }
     m_longest = m_shape.longestPolygonLine;
-    // The texture points before the polygons.
+    const std::uint64_t start = first;
+    if (m_base64 && first < m_passLines) {
+      // The bytes of a group begun before this line went out with it.
+      m_held = 0;
+      m_skip = (3 - m_lines->groupPhase(first)) % 3;
+    }
+    // The lines before the polygons.
     bool room = true;
     for (; first < std::min(end, m_leadLines) && room; ++first, ++made) {
-      m_out = m_lines->texturePointLine(m_out, first);
+      took(m_lines->texturePointLine(lineOut(), first));
       room = hasRoom();
     }
     if (room && first < end) {
       m_polygon = first - m_leadLines;
       made += generatePolygonLines(m_shape.settings, m_polygon, end - m_leadLines, *this);
     }
+    if (m_base64 && m_held > 0 && start + made < m_passLines) {
+      // The group begun by the last line, completed by the next one's first bytes.
+      std::array<char, formats::MeshLines::longestDataLine> next{};
+      rawLine(start + made, next.data());
+      std::memcpy(m_carry.data() + m_held, next.data(), 3 - m_held);
+      m_out = formats::appendBase64Groups(m_carry.data(), 1, m_out);
+      m_held = 0;
+    }
     return {made, m_out};
   }
 
-  const formats::MeshLines& lines() const { return *m_lines; }
+  formats::MeshLines& lines() { return *m_lines; }
+  std::uint64_t leadLines() const { return m_leadLines; }
+
+  // The bytes of polygon pass line `line` as they are, before any encoding.
+  char* rawLine(std::uint64_t line, char* out) {
+    if (line < m_leadLines) {
+      return m_lines->texturePointLine(out, line);
+    }
+    struct One {
+      MeshLineMaker& maker;
+      char* out;
+      bool takePolygonLine(PolygonKind, std::span<const Index> corners) {
+        out = maker.polygonBytes(out, corners);
+        return false;
+      }
+    } one{*this, out};
+    const std::uint64_t polygon = line - m_leadLines;
+    const std::uint64_t kept = m_polygon;
+    m_polygon = polygon;
+    generatePolygonLines(m_shape.settings, polygon, polygon + 1, one);
+    m_polygon = kept;
+    return one.out;
+  }
 
   bool takeVertexLine(const Vertex& vertex) {
     const formats::MeshVertex mesh =
@@ -87,27 +127,7 @@ class MeshLineMaker final : public ChunkLineMaker {
   }
 
   bool takePolygonLine(PolygonKind, std::span<const Index> corners) {
-    std::array<std::uint64_t, 4> turned{};
-    if (m_shape.texturing == Texturing::asVertices) {
-      // The corners are the textured vertices.
-      std::array<Index, 4> textured{};
-      const std::size_t size = m_grid.corners(m_polygon, textured);
-      m_out = m_lines->polygonLine(
-          m_out, reversed(std::span<const Index>(textured.data(), size), turned), {});
-      ++m_polygon;
-      return hasRoom();
-    }
-    const std::span<const std::uint64_t> faceCorners = reversed(corners, turned);
-    if (m_shape.texturing == Texturing::apart) {
-      std::array<Index, 4> textured{};
-      const std::size_t size = m_grid.corners(m_polygon, textured);
-      std::array<std::uint64_t, 4> texturedTurned{};
-      m_out = m_lines->polygonLine(
-          m_out, faceCorners,
-          reversed(std::span<const Index>(textured.data(), size), texturedTurned));
-    } else {
-      m_out = m_lines->polygonLine(m_out, faceCorners, {});
-    }
+    took(polygonBytes(lineOut(), corners));
     ++m_polygon;
     return hasRoom();
   }
@@ -161,19 +181,62 @@ class MeshLineMaker final : public ChunkLineMaker {
     return copies.made;
   }
 
+  // Polygon m_polygon's line at `out`.
+  char* polygonBytes(char* out, std::span<const Index> corners) const {
+    std::array<std::uint64_t, 4> turned{};
+    if (m_shape.texturing == Texturing::none) {
+      return m_lines->polygonLine(out, reversed(corners, turned), {});
+    }
+    std::array<Index, 4> textured{};
+    const std::size_t size = m_grid.corners(m_polygon, textured);
+    std::array<std::uint64_t, 4> texturedTurned{};
+    const std::span<const std::uint64_t> texture =
+        reversed(std::span<const Index>(textured.data(), size), texturedTurned);
+    if (m_shape.texturing == Texturing::asVertices) {
+      return m_lines->polygonLine(out, texture, {});
+    }
+    return m_lines->polygonLine(out, reversed(corners, turned), texture);
+  }
+
+  // Where a line goes: into the chunk, or, to be encoded, into a room of its own.
+  char* lineOut() { return m_base64 ? m_line.data() : m_out; }
+  void took(char* end) {
+    if (!m_base64) {
+      m_out = end;
+      return;
+    }
+    const auto size = static_cast<std::size_t>(end - m_line.data());
+    assert(size <= formats::MeshLines::longestDataLine && size >= m_skip);
+    std::memcpy(m_carry.data() + m_held, m_line.data() + m_skip, size - m_skip);
+    m_held += size - m_skip;
+    m_skip = 0;
+    const std::size_t groups = m_held / 3;
+    m_out = formats::appendBase64Groups(m_carry.data(), groups, m_out);
+    std::memmove(m_carry.data(), m_carry.data() + 3 * groups, m_held - 3 * groups);
+    m_held -= 3 * groups;
+  }
+
   const MeshFileChunks::Shape& m_shape;
   const MeridianAngles m_angles;
   const SphereLookup m_lookup;
   const ShapeLayout m_layout;
   const TextureGrid m_grid;
-  const std::uint64_t m_leadLines;
   const std::unique_ptr<formats::MeshLines> m_lines;
+  const std::uint64_t m_leadLines;
+  const std::uint64_t m_passLines;
+  const bool m_base64;
   CoordinateTexts m_texts{};
   char* m_out = nullptr;
   char* m_limit = nullptr;
   std::size_t m_longest = 0;
   std::uint64_t m_vertex = 0;
   std::uint64_t m_polygon = 0;
+  // With base64: a line's bytes, and the data not yet encoded, less than a group but for the
+  // line just made.
+  std::array<char, formats::MeshLines::longestDataLine> m_line{};
+  std::array<unsigned char, formats::MeshLines::longestDataLine + 3> m_carry{};
+  std::size_t m_held = 0;
+  std::size_t m_skip = 0;
 };
 
 }  // namespace
@@ -181,18 +244,20 @@ class MeshLineMaker final : public ChunkLineMaker {
 MeshFileChunks::MeshFileChunks(const SphereSettings& settings, const formats::FormatRow& row,
                                const formats::WriterOptions& options,
                                const formats::MeshSummary& summary, ByteSink& sink)
-    : m_shape{settings, &row, options, texturingOf(options, row.needsOf(options)), {}, "", 0, 0},
+    : m_shape{settings, &row, options, texturingOf(options, row.needsOf(options)), {}, "",
+              0,        0,    summary},
       m_sink(sink),
       m_grid(settings),
       m_passLines(vertexLineCount(settings)),
       m_vertexLines(m_shape.texturing == Texturing::asVertices ? summary.vertices : m_passLines),
-      m_leadLines(summary.texturePoints),
       m_polygonLines(polygonLineCount(settings)),
       m_fileVertices(summary.vertices),
       m_restBytes(std::make_unique_for_overwrite<char[]>(restBytes)) {
   m_restMaker = maker();
   // The shape and header are the lines' own, whichever maker tells them.
-  const auto& lines = static_cast<const MeshLineMaker&>(*m_restMaker).lines();
+  auto& rest = static_cast<MeshLineMaker&>(*m_restMaker);
+  const formats::MeshLines& lines = rest.lines();
+  m_leadLines = rest.leadLines();
   m_shape.lines = lines.shape();
   m_shape.header = lines.header(summary);
   m_shape.longestVertexLine = 3 * maxListNumberLength + m_shape.lines.vertexExtra;
@@ -202,7 +267,22 @@ MeshFileChunks::MeshFileChunks(const SphereSettings& settings, const formats::Fo
 MeshFileChunks::~MeshFileChunks() = default;
 
 std::unique_ptr<ChunkLineMaker> MeshFileChunks::maker() const {
-  return std::make_unique<MeshLineMaker>(m_shape, m_leadLines);
+  return std::make_unique<MeshLineMaker>(m_shape);
+}
+
+void MeshFileChunks::finish() {
+  auto& rest = static_cast<MeshLineMaker&>(*m_restMaker);
+  std::array<unsigned char, 2> carry{};
+  std::size_t held = 0;
+  const std::uint64_t passLines = m_leadLines + m_polygonLines;
+  if (m_shape.lines.base64 && passLines > 0) {
+    // The data's last bytes beyond a whole number of groups: the end of the last line.
+    held = rest.lines().groupPhase(passLines);
+    std::array<char, formats::MeshLines::longestDataLine> last{};
+    const char* end = rest.rawLine(passLines - 1, last.data());
+    std::memcpy(carry.data(), end - held, held);
+  }
+  rest.lines().writeTrailer(m_sink, std::span<const unsigned char>(carry.data(), held));
 }
 
 std::uint64_t MeshFileChunks::pointsWithin(std::uint64_t lines) const {

@@ -37,6 +37,8 @@ class MeshFileChunks final : public ChunkedFile {
   bool writesInPlace() const override { return m_sink.writesInPlace(); }
   void write(std::span<const char> bytes) override;
   void writeLines(ChunkPass pass, std::uint64_t first, std::uint64_t end) override;
+  // After the last chunk is in the sink: what follows the lines.
+  void finish();
 
   struct Shape {
     SphereSettings settings;
@@ -47,6 +49,7 @@ class MeshFileChunks final : public ChunkedFile {
     std::string header;
     std::size_t longestVertexLine;
     std::size_t longestPolygonLine;
+    formats::MeshSummary summary;
   };
 
  private:
@@ -55,7 +58,7 @@ class MeshFileChunks final : public ChunkedFile {
   TextureGrid m_grid;
   std::uint64_t m_passLines;
   std::uint64_t m_vertexLines;
-  std::uint64_t m_leadLines;
+  std::uint64_t m_leadLines = 0;
   std::uint64_t m_polygonLines;
   std::uint64_t m_fileVertices;
   // The writing thread's maker of the lines a chunk could not hold, and its buffer.

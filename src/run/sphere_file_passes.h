@@ -69,6 +69,7 @@ class WorldFileTarget {
   }
   void begin() {}
   void finish() {}
+  void finishChunks() {}
   void commit() { m_writer.close(); }
 
  private:
@@ -124,6 +125,7 @@ class MeshFileTarget {
   }
   void begin() { m_writer->begin(m_summary, m_lookup); }
   void finish() { m_writer->finish(m_summary); }
+  void finishChunks() { m_file->finish(); }
   void commit() { m_sink->commit(); }
 
  private:
@@ -197,6 +199,7 @@ SignedIndex writeThrough(Target& target, const SphereSettings& settings,
     using Lines = std::remove_reference_t<decltype(target.lines())>;
     LineTurns<Lines, Observer> lines(target.lines(), observer);
     vertexTotal = showChunks(settings, *chunks, lines, observer);
+    target.finishChunks();
   } else {
     target.begin();
     vertexTotal = target.inOrder([&](auto& targetLines) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "formats/format_table.h"
+#include "formats/texture_image.h"
 #include "run/run_program.h"
 #include "run/sphere_mesh.h"
 #include "screen/screen.h"
@@ -80,12 +81,32 @@ formats::WriterOptions withImage(formats::WriterOptions options) {
   return options;
 }
 
-// OBJ, ASCII PLY and STL made ahead on worker threads are the file the writer makes on the run's
-// thread alone, for every option set and every setting that moves where a chunk ends: inside
-// a ring, at a pass's end, on a corner's text growing from 999 to 1000 (chunks of one line
-// put every line at a chunk's edge), with chunks longer than their buffers. PLY's texture
-// points are its vertices, each pole once a cell: a pole of 700 cells spans many chunks, and
-// chunks of one line end inside a pole and between a ring's last meridian and its repeat.
+// Texture points with an image of `bytes` bytes: in a glb padded to four, in a .gltf the data's
+// last base64 group, whose bytes a chunk's edge may split from the indices'.
+formats::WriterOptions imageOptions(std::size_t bytes, bool normals) {
+  formats::WriterOptions options = writerOptions(normals, true, formats::UpAxis::z);
+  auto image = std::make_shared<formats::TextureImage>();
+  image->name = "map.png";
+  image->mimeType = "image/png";
+  for (std::size_t i = 0; i < bytes; ++i) {
+    image->bytes.push_back(static_cast<char>(0x89 + 7 * i));
+  }
+  options.image = image;
+  return options;
+}
+
+constexpr formats::Format everyFormat[] = {formats::Format::obj, formats::Format::ply,
+                                           formats::Format::stl, formats::Format::glb,
+                                           formats::Format::gltf};
+
+// OBJ, ASCII PLY, STL, glb and .gltf made ahead on worker threads are the file the writer makes
+// on the run's thread alone, for every option set and every setting that moves where a chunk
+// ends: inside a ring, at a pass's end, on a corner's text growing from 999 to 1000 (chunks of
+// one line put every line at a chunk's edge, and a .gltf's base64 groups across it), with
+// chunks longer than their buffers; the vertex counts give each remainder of three, so that
+// the texture points and the indices start at every place in a group. PLY's texture points
+// are its vertices, each pole once a cell: a pole of 700 cells spans many chunks, and chunks
+// of one line end inside a pole and between a ring's last meridian and its repeat.
 TEST(MeshChunks, TextFormatsMadeAheadAreTheSingleThreadOnes) {
   using formats::UpAxis;
   const std::vector<Options> optionSets = {
@@ -112,9 +133,10 @@ TEST(MeshChunks, TextFormatsMadeAheadAreTheSingleThreadOnes) {
       {"chunks longer than their buffers", {"", "61", "5", "2"}, {2048, 100}},
       {"one line of latitude: no polygons", {"", "50", "1", "2"}, {4096, 0}},
       {"radius near the float limit", {"3.4e38", "45", "6", "1"}, {4096, 0}},
+      {"41 x 6, chunks of two lines", {"", "41", "6", "2"}, {4096, 2}},
+      {"43 x 5, chunks of five lines", {"", "43", "5", "3"}, {4096, 5}},
   };
-  for (const formats::Format format :
-       {formats::Format::obj, formats::Format::ply, formats::Format::stl}) {
+  for (const formats::Format format : everyFormat) {
     for (const Options& options : optionSets) {
       if (!takes(format, options.writer)) {
         continue;
@@ -131,6 +153,35 @@ TEST(MeshChunks, TextFormatsMadeAheadAreTheSingleThreadOnes) {
           EXPECT_TRUE(ahead->file.committed);
           EXPECT_TRUE(testing::sameBytes(ahead->file.bytes, alone->file.bytes));
           EXPECT_EQ(ahead->transcript, alone->transcript);
+        }
+      }
+    }
+  }
+}
+
+// A glTF's image follows the data made ahead as the writer puts it there: in a glb padded to
+// four bytes, in a .gltf the digits of the group the indices' last bytes begin, then its own.
+TEST(MeshChunks, GltfImageFollowsTheDataMadeAhead) {
+  struct Sphere {
+    std::vector<std::string> answers;
+    LineChunkShape shape;
+  };
+  const std::vector<Sphere> spheres = {{{"", "41", "6", "2"}, {4096, 2}},
+                                       {{"", "43", "5", "3"}, {4096, 5}},
+                                       {{"", "40", "30", "4"}, {4096, 3}}};
+  for (const formats::Format format : {formats::Format::glb, formats::Format::gltf}) {
+    for (const std::size_t imageBytes : {1u, 2u, 3u, 7u}) {
+      for (const bool normals : {false, true}) {
+        for (const Sphere& sphere : spheres) {
+          SCOPED_TRACE(::testing::Message() << formats::rowOf(format).name << ", image of "
+                                            << imageBytes << " bytes, normals " << normals << ", "
+                                            << sphere.answers[1] << " x " << sphere.answers[2]);
+          const Options options{"", imageOptions(imageBytes, normals)};
+          const auto alone = run(sphere.answers, format, options, 0, sphere.shape);
+          ASSERT_EQ(alone->outcome, RunOutcome::saved);
+          const auto ahead = run(sphere.answers, format, options, 2, sphere.shape);
+          EXPECT_EQ(ahead->outcome, RunOutcome::saved);
+          EXPECT_TRUE(testing::sameBytes(ahead->file.bytes, alone->file.bytes));
         }
       }
     }
@@ -164,8 +215,7 @@ TEST(MeshChunks, EveryShapeMadeAheadIsTheSingleThreadOne) {
        shapeOf(-90, -30, -180, 180, false)},
       {"ellipsoid, normals", writerOptions(true, false, UpAxis::z), false, ellipsoid},
   };
-  for (const formats::Format format :
-       {formats::Format::obj, formats::Format::ply, formats::Format::stl}) {
+  for (const formats::Format format : everyFormat) {
     for (const Options& options : optionSets) {
       if (!takes(format, options.writer)) {
         continue;
@@ -229,9 +279,9 @@ TEST(MeshChunks, ATexturedPointIsShownWithItsLastCopy) {
   }
 }
 
-// Binary PLY and glTF stay with the writer on the run's thread; every text format and STL's
-// triangles are made ahead, textured or not.
-TEST(MeshChunks, OnlyTheTextFormatsAndStlAreMadeAhead) {
+// Binary PLY stays with the writer on the run's thread; every text format, STL's triangles and
+// glTF's records are made ahead, textured or not.
+TEST(MeshChunks, EveryFormatButBinaryPlyIsMadeAhead) {
   formats::WriterOptions binary;
   binary.binary = true;
   EXPECT_TRUE(formats::linesMadeAhead(formats::rowOf(formats::Format::obj),
@@ -244,7 +294,9 @@ TEST(MeshChunks, OnlyTheTextFormatsAndStlAreMadeAhead) {
                                       writerOptions(false, true, formats::UpAxis::z)));
   EXPECT_FALSE(formats::linesMadeAhead(formats::rowOf(formats::Format::ply), binary));
   EXPECT_TRUE(formats::linesMadeAhead(formats::rowOf(formats::Format::stl), {}));
-  EXPECT_FALSE(formats::linesMadeAhead(formats::rowOf(formats::Format::glb), {}));
+  EXPECT_TRUE(formats::linesMadeAhead(formats::rowOf(formats::Format::glb),
+                                      writerOptions(true, true, formats::UpAxis::z)));
+  EXPECT_TRUE(formats::linesMadeAhead(formats::rowOf(formats::Format::gltf), {}));
 }
 
 }  // namespace
