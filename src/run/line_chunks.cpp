@@ -409,7 +409,8 @@ LineChunks::Chunk LineChunks::showNext() {
   if (range.pass == Pass::polygons) {
     // The lines before the polygons are none.
     const std::uint64_t lead = m_file.leadLines();
-    return {range.pass, std::max(range.end, lead) - std::max(range.first, lead)};
+    return {range.pass, std::max(range.end, lead) - std::max(range.first, lead),
+            std::min(range.end, lead) - std::min(range.first, lead)};
   }
   return {range.pass, m_file.pointsWithin(range.end) - m_file.pointsWithin(range.first)};
 }

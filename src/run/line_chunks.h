@@ -105,7 +105,8 @@ class alignas(64) LineChunks {
   using Pass = ChunkPass;
   struct Chunk {
     Pass pass;
-    std::uint64_t lines;  // the vertex pass's points whose lines it ends, or its polygons
+    std::uint64_t lines;          // the vertex pass's points whose lines it ends, or its polygons
+    std::uint64_t leadLines = 0;  // of the polygon pass's lines before its polygons
   };
   using LinesPerChunk = orbiform::LinesPerChunk;
 

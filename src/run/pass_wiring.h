@@ -120,6 +120,9 @@ class LineTurns {
     m_vertices += lines;
     countLines(lines);
   }
+  // Lines before the polygons (a binary file's vertex records) take turns as lines do, and
+  // count as no polygon.
+  void countLeadLines(std::uint64_t lines) { countLines(lines); }
   void countPolygonLines(std::uint64_t lines) {
     m_polygons += lines;
     countLines(lines);
@@ -233,6 +236,7 @@ void showChunkedPolygons(LineChunks& chunks, Turns& turns) {
   while (!chunks.shownAll()) {
     const LineChunks::Chunk chunk = chunks.showNext();
     assert(chunk.pass == LineChunks::Pass::polygons);
+    turns.countLeadLines(chunk.leadLines);
     turns.countPolygonLines(chunk.lines);
     throwIfInterrupted();
   }

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "orbiform/orbiform.h"
@@ -279,6 +281,8 @@ TEST(LibraryAgainstProgram, RefusesWithTheProgramsReasons) {
   }
 }
 
+// Each answer takes longer than the library's interval between questions, so that every turn
+// asks and the third question comes however fast the file is made.
 TEST(LibraryAgainstProgram, AStoppedWriteLeavesTheEarlierFile) {
   for (const char* name : {"DAZAZOVO.WLD", "s.obj", "s.glb", "s.ply"}) {
     SCOPED_TRACE(name);
@@ -286,7 +290,10 @@ TEST(LibraryAgainstProgram, AStoppedWriteLeavesTheEarlierFile) {
     const auto path = folder.path() / name;
     writeFile(path, orbiform::testing::earlierMesh);
     int polls = 0;
-    const orbiform::StopCallback stop = [&polls] { return ++polls == 3; };
+    const orbiform::StopCallback stop = [&polls] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      return ++polls == 3;
+    };
     EXPECT_THROW(orbiform::write(settingsOf(100, 400, 300, 3), path.string(), stop),
                  orbiform::Stopped);
     EXPECT_EQ(polls, 3);
