@@ -231,6 +231,11 @@ void AtomicFile::rewrite(std::uint64_t offset, std::span<const char> bytes) {
 }
 
 Descriptor AtomicFile::reader() const {
+  // Written past the page cache, the last bytes wait in a block, and a descriptor that shares
+  // the file's flags reads only in whole aligned blocks: none.
+  if (directWrites) {
+    return {};
+  }
   // Opened read-write for this: the file's own bytes are cheaper to read back than to make
   // again. A descriptor that cannot be had only costs that.
   return Descriptor(::fcntl(m_file.get(), F_DUPFD_CLOEXEC, 0));
