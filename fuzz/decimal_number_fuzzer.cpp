@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "worldfile/decimal_number.h"
+#include "worldfile/leading_decimal.h"
 
 namespace {
 

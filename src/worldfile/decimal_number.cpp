@@ -5,8 +5,7 @@
 #include <system_error>
 #include <type_traits>
 
-#include "worldfile/digit_words.h"
-#include "worldfile/nearest_double.h"
+#include "worldfile/leading_decimal.h"
 
 namespace orbiform {
 namespace {
@@ -54,30 +53,6 @@ bool isLarge(std::string_view text) {
   return magnitude > 0;
 }
 
-// The digits from `at` on, eight at a time where the text holds eight more bytes, onto
-// `digits` (which wraps beyond 19 digits); how many there were.
-std::size_t takeDigits(const char*& at, const char* end, std::uint64_t& digits) noexcept {
-  static constexpr std::uint64_t scales[] = {1,      10,      100,      1000,     10000,
-                                             100000, 1000000, 10000000, 100000000};
-  const char* const start = at;
-  while (end - at >= 8) {
-    const std::uint64_t word = loadWord(at);
-    const int count = leadingDigits(word);
-    if (count == 0) {
-      return static_cast<std::size_t>(at - start);
-    }
-    digits = digits * scales[count] + digitsValue(word, count);
-    at += count;
-    if (count < 8) {
-      return static_cast<std::size_t>(at - start);
-    }
-  }
-  while (at < end && isDigit(*at)) {
-    digits = digits * 10 + static_cast<std::uint64_t>(*at++ - '0');
-  }
-  return static_cast<std::size_t>(at - start);
-}
-
 template <typename T>
 NumberVerdict readScannedReal(std::string_view text, T& value) noexcept {
   if constexpr (std::is_same_v<T, double>) {
@@ -113,68 +88,6 @@ NumberVerdict readReal(std::string_view text, T& value) noexcept {
 }
 
 }  // namespace
-
-std::size_t readLeadingDecimal(std::string_view text, double& value) noexcept {
-  const char* const first = text.data();
-  const char* const end = first + text.size();
-  const char* at = first;
-  const bool negative = at < end && *at == '-';
-  if (at < end && (*at == '-' || *at == '+')) {
-    ++at;
-  }
-  // The digits from the first that is not 0, each kept: 19 fit 64 bits.
-  std::uint64_t digits = 0;
-  const char* const whole = at;
-  while (at < end && *at == '0') {
-    ++at;
-  }
-  std::size_t kept = takeDigits(at, end, digits);
-  std::size_t count = static_cast<std::size_t>(at - whole);
-  std::ptrdiff_t fraction = 0;
-  if (at < end && *at == '.') {
-    const char* const point = ++at;
-    while (kept == 0 && at < end && *at == '0') {
-      ++at;
-    }
-    kept += takeDigits(at, end, digits);
-    fraction = at - point;
-    count += static_cast<std::size_t>(fraction);
-  }
-  if (count == 0 || kept > 19) {
-    return 0;
-  }
-  long long exponent = 0;
-  bool saturated = false;
-  if (at < end && (*at == 'e' || *at == 'E')) {
-    const char* mark = at + 1;
-    const bool below = mark < end && *mark == '-';
-    if (mark < end && (*mark == '-' || *mark == '+')) {
-      ++mark;
-    }
-    if (mark < end && isDigit(*mark)) {
-      for (; mark < end && isDigit(*mark); ++mark) {
-        if (exponent < 1000000) {
-          exponent = exponent * 10 + (*mark - '0');
-        } else {
-          saturated = true;
-        }
-      }
-      exponent = below ? -exponent : exponent;
-      at = mark;
-    }
-  }
-  double magnitude = 0;
-  if (digits != 0) {
-    // Beyond the table's powers the long way tells.
-    const long long power = exponent - static_cast<long long>(fraction);
-    if (saturated || power < -1000 || power > 1000 ||
-        !nearestDouble(digits, static_cast<int>(power), magnitude)) {
-      return 0;
-    }
-  }
-  value = negative ? -magnitude : magnitude;
-  return static_cast<std::size_t>(at - first);
-}
 
 NumberVerdict readDecimal(std::string_view text, double& value) noexcept {
   return readReal(text, value);

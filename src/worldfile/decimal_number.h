@@ -56,13 +56,6 @@ enum class NumberVerdict {
   tooSmall,    // not 0, but nearer 0 than the target type can hold
 };
 
-// The number at the start of text, as scanDecimal finds it and readScannedDecimal reads it, in
-// one pass: its length, or 0 where no number starts there or this cannot read it at once (more
-// than 19 digits, a power beyond 10^±100, a value beyond the normal floats or too near a
-// halfway point between two), which scanDecimal and readScannedDecimal then tell. The value is
-// left alone unless the length is not 0.
-std::size_t readLeadingDecimal(std::string_view text, double& value) noexcept;
-
 // Converts text that must be exactly one number; the value is left alone unless ok.
 NumberVerdict readDecimal(std::string_view text, double& value) noexcept;
 NumberVerdict readDecimal(std::string_view text, float& value) noexcept;

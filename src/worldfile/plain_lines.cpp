@@ -4,6 +4,7 @@
 
 #include "worldfile/decimal_number.h"
 #include "worldfile/digit_words.h"
+#include "worldfile/leading_decimal.h"
 
 namespace orbiform {
 namespace {
@@ -29,6 +30,10 @@ class PlainCursor {
   }
   // Blanks and the comma that closes a field.
   bool closeField() {
+    if (m_end - m_at >= 2 && m_at[0] == ' ' && m_at[1] == ',') {
+      m_at += 2;  // the written form
+      return true;
+    }
     skipBlanks();
     if (m_at < m_end && *m_at == ',') {
       ++m_at;
@@ -65,6 +70,33 @@ class PlainCursor {
     }
     value = read;
     return true;
+  }
+
+  // A whole field of an index: blanks, the index, blanks, the comma; `column` where the index
+  // starts.
+  bool readIndexField(std::uint64_t& value, std::uint32_t& column) {
+    // Most fields are " 123 ," or "4,": read at once where eight bytes follow the blank.
+    const int blank = m_at < m_end && *m_at == ' ' ? 1 : 0;
+    const char* const digits = m_at + blank;
+    if (m_end - digits >= 8) {
+      const std::uint64_t word = loadWord(digits);
+      const int count = leadingDigits(word);
+      const char* const after = digits + count;
+      if (count > 0 && count < 8 && after < m_end) {
+        const int closing = *after == ','                                           ? 1
+                            : *after == ' ' && after + 1 < m_end && after[1] == ',' ? 2
+                                                                                    : 0;
+        if (closing > 0) {
+          value = digitsValue(word, count);
+          column = static_cast<std::uint32_t>(digits - m_first) + 1;
+          m_at = after + closing;
+          return true;
+        }
+      }
+    }
+    skipBlanks();
+    column = this->column();
+    return readIndex(value) && closeField();
   }
 
  private:
@@ -104,23 +136,24 @@ bool readPlainPolygonLine(std::string_view line, std::uint64_t mostCorners,
   columns.clear();
   // The corner count, the corners, the closing 0.
   std::uint64_t count = 0;
-  cursor.skipBlanks();
-  if (!cursor.readIndex(count) || count == 0 || count > mostCorners || !cursor.closeField()) {
+  std::uint32_t column = 0;
+  if (!cursor.readIndexField(count, column) || count == 0 || count > mostCorners) {
     return false;
   }
   for (std::uint64_t corner = 0; corner < count; ++corner) {
-    cursor.skipBlanks();
-    const std::uint32_t column = cursor.column();
     std::uint64_t index = 0;
-    if (!cursor.readIndex(index) || !cursor.closeField()) {
+    if (!cursor.readIndexField(index, column)) {
       return false;
     }
     corners.push_back(index);
     columns.push_back(column);
   }
+  if (const std::string_view rest = cursor.rest();
+      rest.size() == 2 && rest[0] == '0' && rest[1] == ',') {
+    return true;  // the written form
+  }
   std::uint64_t closing = 1;
-  cursor.skipBlanks();
-  return cursor.readIndex(closing) && closing == 0 && cursor.closeField() && cursor.atLineEnd();
+  return cursor.readIndexField(closing, column) && closing == 0 && cursor.atLineEnd();
 }
 
 }  // namespace orbiform

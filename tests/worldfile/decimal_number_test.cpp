@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "worldfile/leading_decimal.h"
 #include "worldfile/nearest_double.h"
 
 namespace orbiform {
