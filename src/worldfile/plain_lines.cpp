@@ -1,6 +1,7 @@
 #include "worldfile/plain_lines.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "worldfile/decimal_number.h"
 #include "worldfile/digit_words.h"
@@ -105,15 +106,32 @@ class PlainCursor {
   const char* m_end;
 };
 
+// The number at the start of `rest`: the kept one where its text is repeated. What follows it
+// is for closeField to judge: whatever would continue the number is no blank or comma.
+std::size_t readNumber(std::string_view rest, double& value, KeptNumber* kept) {
+  if (kept != nullptr && kept->length > 0 && rest.size() >= kept->length &&
+      std::memcmp(rest.data(), kept->text.data(), kept->length) == 0) {
+    value = kept->value;
+    return kept->length;
+  }
+  const std::size_t length = readLeadingDecimal(rest, value);
+  if (kept != nullptr && length > 0 && length <= kept->text.size()) {
+    std::memcpy(kept->text.data(), rest.data(), length);
+    kept->length = length;
+    kept->value = value;
+  }
+  return length;
+}
+
 }  // namespace
 
-bool readPlainVertexLine(std::string_view line, PlainVertexLine& vertex) {
+bool readPlainVertexLine(std::string_view line, PlainVertexLine& vertex, KeptNumber& z) {
   PlainCursor cursor(line);
   double values[3];
   for (std::size_t axis = 0; axis < 3; ++axis) {
     cursor.skipBlanks();
     const std::string_view rest = cursor.rest();
-    const std::size_t length = readLeadingDecimal(rest, values[axis]);
+    const std::size_t length = readNumber(rest, values[axis], axis == 2 ? &z : nullptr);
     if (length == 0) {
       return false;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -19,7 +20,16 @@ struct PlainVertexLine {
   std::array<std::string_view, 3> texts{};
   std::array<std::uint32_t, 3> columns{};  // where each text starts, from 1
 };
-bool readPlainVertexLine(std::string_view line, PlainVertexLine& vertex);
+
+// The last z read and its text: the lines of a ring repeat it, and the same text is the same
+// value, taken without converting it again.
+struct KeptNumber {
+  std::array<char, 32> text{};
+  std::size_t length = 0;  // 0 while none is kept
+  double value = 0;
+};
+
+bool readPlainVertexLine(std::string_view line, PlainVertexLine& vertex, KeptNumber& z);
 
 // A polygon line of 1 to `mostCorners` corners: its corners and where each starts, from 1.
 bool readPlainPolygonLine(std::string_view line, std::uint64_t mostCorners,

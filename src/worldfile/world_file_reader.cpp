@@ -293,7 +293,7 @@ void WorldFileReader::parseCountLine(std::string_view line, const char* what) {
 
 void WorldFileReader::parseVertexLine(std::string_view line) {
   // The common form in one pass; any other line, every fault among them, by the full rules.
-  if (PlainVertexLine plain; readPlainVertexLine(line, plain)) {
+  if (PlainVertexLine plain; readPlainVertexLine(line, plain, m_keptZ)) {
     m_record.vertex = plain.value;
     m_record.texts = plain.texts;
     m_record.textColumns = plain.columns;

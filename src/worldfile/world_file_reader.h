@@ -12,6 +12,7 @@
 
 #include "mesh/vertex.h"
 #include "system/byte_source.h"
+#include "worldfile/plain_lines.h"
 
 namespace orbiform {
 
@@ -128,6 +129,7 @@ class WorldFileReader {
   bool m_textsOnly = false;
   std::vector<std::uint64_t> m_corners;
   std::vector<std::uint32_t> m_cornerColumns;
+  KeptNumber m_keptZ;
   WorldFileRecord m_record;
 };
 

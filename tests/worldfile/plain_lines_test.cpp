@@ -102,10 +102,11 @@ std::optional<PolygonLine> polygonByTheRules(std::string_view line) {
 }
 
 // What the quick reading takes it takes as the full rules would; what they refuse it refuses.
-void expectAsTheRules(std::string_view line) {
+// `z` is the z kept from the lines before.
+void expectAsTheRules(std::string_view line, KeptNumber& z) {
   SCOPED_TRACE(std::string(line));
   PlainVertexLine vertex;
-  const bool plainVertex = readPlainVertexLine(line, vertex);
+  const bool plainVertex = readPlainVertexLine(line, vertex, z);
   const std::optional<PlainVertexLine> ruledVertex = vertexByTheRules(line);
   if (plainVertex) {
     ASSERT_TRUE(ruledVertex.has_value());
@@ -155,18 +156,20 @@ std::vector<std::string> writtenLines(bool vertices) {
 }
 
 TEST(PlainLines, TakeOrbiformsOwnLinesWhole) {
+  KeptNumber z;
+  KeptNumber checked;
   for (const std::string& line : writtenLines(true)) {
     SCOPED_TRACE(line);
     PlainVertexLine vertex;
-    ASSERT_TRUE(readPlainVertexLine(line, vertex));
-    expectAsTheRules(line);
+    ASSERT_TRUE(readPlainVertexLine(line, vertex, z));
+    expectAsTheRules(line, checked);
   }
   for (const std::string& line : writtenLines(false)) {
     SCOPED_TRACE(line);
     std::vector<std::uint64_t> corners;
     std::vector<std::uint32_t> columns;
     ASSERT_TRUE(readPlainPolygonLine(line, mostCorners, corners, columns));
-    expectAsTheRules(line);
+    expectAsTheRules(line, checked);
   }
 }
 
@@ -195,8 +198,15 @@ TEST(PlainLines, TakeOrLeaveEachLineAsTheFullRulesJudgeIt) {
       " 9007199254740993 , 4503599627370496.5 , 0 ,",
       " 0.000 , -0 , +0 ,",
   };
+  KeptNumber z;
   for (const std::string& line : handMade) {
-    expectAsTheRules(line);
+    expectAsTheRules(line, z);
+  }
+  // A kept z whose text another begins with, or which a point, exponent or digit continues.
+  for (const std::string line : {" 1 , 2 , -126.9 ,", " 1 , 2 , -126.9 ,", " 1 , 2 , -126.95 ,",
+                                 " 1 , 2 , -126.9e1 ,", " 1 , 2 , -126.9 ,", " 1 , 2 , -126.9. ,",
+                                 " 1 , 2 , -126.9", " 1 , 2 , -126.9\t,", " 1 , 2 , -126.9 x,"}) {
+    expectAsTheRules(line, z);
   }
   // Each written line changed a byte at a time: replaced, put in, taken out.
   const std::string bytes = " \t,.-+eE0123456789x\r\xff";
@@ -207,6 +217,8 @@ TEST(PlainLines, TakeOrLeaveEachLineAsTheFullRulesJudgeIt) {
   };
   for (const bool vertices : {true, false}) {
     for (const std::string& written : writtenLines(vertices)) {
+      // The line as written first, so that each change meets the z it kept.
+      expectAsTheRules(written, z);
       for (int change = 0; change < 12; ++change) {
         std::string line = written;
         const std::size_t at = draw(line.size() + 1);
@@ -222,7 +234,7 @@ TEST(PlainLines, TakeOrLeaveEachLineAsTheFullRulesJudgeIt) {
             line.erase(std::min(at, line.size() - 1), 1);
             break;
         }
-        expectAsTheRules(line);
+        expectAsTheRules(line, z);
       }
     }
   }
