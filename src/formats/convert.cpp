@@ -369,7 +369,7 @@ std::uint64_t writeWorldFrom(MeshInput& mesh, HashingSource& source, MeshWriter&
   }
   const bool carrying = carried != nullptr && carried->keepsAny();
   if (carrying) {
-    counts = mesh.carry(carried->kept(), counts);
+    readAgain(source, [&] { counts = mesh.carry(carried->kept(), counts); });
     carried->expect(counts.vertices, source.knownSize());
   }
   std::optional<PositionJoin> join;
@@ -458,7 +458,9 @@ std::uint64_t readMeshIntoWorld(RereadableSource& input, Format from, MeshWriter
       *mesh, source, writer, options,
       [&](const MeshInput& counted) {
         const MeshReadRules rules = rulesOf ? rulesOf(counted) : MeshReadRules{};
-        reads = meshReads + (rules.joinRepeatedPoints ? 1 : 0);
+        const bool carrying = carried != nullptr && carried->keepsAny();
+        reads = meshReads + (rules.joinRepeatedPoints ? 1u : 0u) +
+                (carrying ? std::uint64_t{rowOf(from).carryReads} : 0u);
         return rules;
       },
       carried);
@@ -490,8 +492,9 @@ Reading readingFor(const WriterNeeds& needs, bool rewritableOutput) {
 
 int passesOf(Format from, Format to, const ConvertOptions& options, bool rewritableOutput) {
   if (from != Format::world) {
-    // At most: one more where the copies of a point are joined.
-    return meshReads + 1;
+    // At most: one more where the copies of a point are joined, or those that carrying takes
+    // (never both).
+    return meshReads + std::max(1, static_cast<int>(rowOf(from).carryReads));
   }
   if (isWorldFile(to) && !options.triangles) {
     return 1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -88,6 +89,9 @@ struct FormatRow {
   bool floatPositions = false;
   // Each face's corners are vertices of its own (STL): the file holds three vertices a face.
   bool cornersApart = false;
+  // The reads beyond a mesh's three that carrying its texture points and normals takes: its
+  // faces' corners, then the values they name (OBJ, which holds them apart from its vertices).
+  std::uint8_t carryReads = 0;
 };
 
 std::span<const FormatRow> formatTable();

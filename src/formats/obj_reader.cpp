@@ -1,11 +1,15 @@
 // OBJ read back: "v" lines for the vertices, "f" lines for the faces (indices from 1, or
-// negative from the last vertex so far; texture and normal parts ignored); '#' starts a
-// comment anywhere; every other line is skipped.
+// negative from the last vertex so far); '#' starts a comment anywhere; every other line is
+// skipped. The faces' texture and normal parts are read past, except by a conversion that
+// carries them: then "vt" and "vn" lines give the values, and each distinct corner is a vertex.
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "formats/corner_triples.h"
+#include "formats/input_changed.h"
 #include "formats/mesh_reader.h"
 #include "formats/mesh_rules.h"
 #include "formats/word_reader.h"
@@ -49,6 +53,8 @@ class ObjInput final : public MeshInput {
     m_source.rewind();
     WordReader input(m_source, '#');
     MeshCounts counts;
+    m_texturePoints = 0;
+    m_normals = 0;
     std::string_view word;
     while (input.nextLine()) {
       if (!input.nextWord(word)) {
@@ -58,12 +64,17 @@ class ObjInput final : public MeshInput {
         ++counts.vertices;
       } else if (word == "vt") {
         m_held.texture = true;
+        ++m_texturePoints;
       } else if (word == "vn") {
         m_held.normals = true;
+        ++m_normals;
       } else if (word == "f") {
         std::size_t corners = 0;
         while (input.nextWord(word)) {
           ++corners;
+          const std::array<std::string_view, 3> parts = partsOf(word);
+          m_named.texture = m_named.texture || !parts[1].empty();
+          m_named.normals = m_named.normals || !parts[2].empty();
         }
         counts.takePolygon(corners);
       }
@@ -71,16 +82,91 @@ class ObjInput final : public MeshInput {
     m_vertices = counts.vertices;
     return counts;
   }
+
+  // Those the faces' corners name.
+  VertexExtras extrasByVertex() const override { return m_named; }
+
+  // One read of the faces, every corner judged whole: the distinct corners become the
+  // vertices.
+  MeshCounts carry(const VertexExtras& kept, const MeshCounts& counted) override {
+    m_kept = {kept.texture && m_named.texture, kept.normals && m_named.normals};
+    if (!m_kept.texture && !m_kept.normals) {
+      return counted;
+    }
+    m_triples.emplace();
+    forEachCorner([&](const CornerTriples::Triple& triple) { m_triples->add(triple); });
+    m_triples->finish();
+    m_usedTextures.emplace(m_kept.texture ? m_texturePoints : 0, 2);
+    m_usedNormals.emplace(m_kept.normals ? m_normals : 0, 3);
+    for (std::uint64_t i = 0; i < m_triples->size(); ++i) {
+      const CornerTriples::Triple& triple = (*m_triples)[i];
+      if (m_kept.texture) {
+        m_usedTextures->mark(triple.texture);
+      }
+      if (m_kept.normals) {
+        m_usedNormals->mark(triple.normal);
+      }
+    }
+    MeshCounts counts = counted;
+    counts.vertices = m_triples->size();
+    return counts;
+  }
+
+  // The texture points and normals the corners name, in one read; then the vertices, each as
+  // often as its distinct corners, in a second.
+  void readVerticesWithExtras(const VertexTaker& take, ExtrasSink& extras) override {
+    if (!m_triples) {
+      readVertices(take);
+      return;
+    }
+    readUsedValues();
+    std::uint64_t next = 0;
+    std::uint64_t vertex = 0;
+    readVertices([&](const Vertex& position) {
+      for (; next < m_triples->size() && (*m_triples)[next].vertex == vertex; ++next) {
+        const CornerTriples::Triple& triple = (*m_triples)[next];
+        take(position);
+        if (m_kept.texture) {
+          const float* point = m_usedTextures->at(triple.texture);
+          extras.texture(next, {point[0], point[1]});
+        }
+        if (m_kept.normals) {
+          const float* normal = m_usedNormals->at(triple.normal);
+          extras.normal(next, {normal[0], normal[1], normal[2]});
+        }
+      }
+      ++vertex;
+    });
+    // Their values are the extras' now.
+    m_usedTextures.reset();
+    m_usedNormals.reset();
+  }
   // Texture points and normals, which OBJ holds apart from the vertices.
   bool carriesVertexAttributes() const override { return m_held.texture || m_held.normals; }
   VertexExtras attributesHeld() const override { return m_held; }
   void holdCoordinatesToFloats(std::string_view holder) override { m_floatsHeldBy = holder; }
 
   void readPolygons(const PolygonTaker& take) override {
+    std::vector<std::uint64_t> corners;
+    if (m_triples) {
+      // Each corner the vertex its triple became.
+      forEachCorner(
+          [&](const CornerTriples::Triple& triple) {
+            const std::uint64_t place = m_triples->placeOf(triple);
+            if (place == CornerTriples::none) {
+              throw InputChanged();
+            }
+            corners.push_back(place);
+          },
+          [&] {
+            take(corners);
+            corners.clear();
+          });
+      return;
+    }
     m_source.rewind();
     WordReader input(m_source, '#');
     std::uint64_t seen = 0;
-    std::vector<std::uint64_t> corners;
     std::string_view word;
     while (input.nextLine()) {
       if (!input.nextWord(word)) {
@@ -105,6 +191,136 @@ class ObjInput final : public MeshInput {
   }
 
  private:
+  // A corner's vertex, texture and normal parts; a part it lacks is empty.
+  static std::array<std::string_view, 3> partsOf(std::string_view word) {
+    std::array<std::string_view, 3> parts{word, {}, {}};
+    const std::size_t first = word.find('/');
+    if (first == std::string_view::npos) {
+      return parts;
+    }
+    parts[0] = word.substr(0, first);
+    const std::size_t second = word.find('/', first + 1);
+    parts[1] =
+        word.substr(first + 1, second == std::string_view::npos ? second : second - first - 1);
+    if (second != std::string_view::npos) {
+      parts[2] = word.substr(second + 1);
+    }
+    return parts;
+  }
+
+  // Every corner of every face as the triple it names of what is carried, each part judged,
+  // in one read; `faceDone` after each face's last.
+  template <typename Take, typename FaceDone = void (*)()>
+  void forEachCorner(
+      Take&& take, FaceDone&& faceDone = [] {}) {
+    m_source.rewind();
+    WordReader input(m_source, '#');
+    std::array<std::uint64_t, 3> seen{};  // v, vt and vn lines so far
+    std::string_view word;
+    while (input.nextLine()) {
+      if (!input.nextWord(word)) {
+        continue;
+      }
+      if (word == "v" || word == "vt" || word == "vn") {
+        ++seen[word.size() == 1 ? 0 : word[1] == 't' ? 1 : 2];
+        continue;
+      }
+      if (word != "f") {
+        continue;
+      }
+      bool any = false;
+      while (input.nextWord(word)) {
+        any = true;
+        const std::array<std::string_view, 3> parts = partsOf(word);
+        CornerTriples::Triple triple;
+        triple.vertex = corner(input, word, seen[0]);
+        if (m_kept.texture) {
+          triple.texture = part(input, word, parts[1], seen[1], m_texturePoints, "texture point");
+        }
+        if (m_kept.normals) {
+          triple.normal = part(input, word, parts[2], seen[2], m_normals, "normal");
+        }
+        take(triple);
+      }
+      if (!any) {
+        input.failHere("expected a corner after 'f'");
+      }
+      faceDone();
+    }
+  }
+
+  // A corner's texture point or normal, counted as its vertex is; every corner names one
+  // where any does.
+  static std::uint64_t part(const WordReader& input, std::string_view word, std::string_view text,
+                            std::uint64_t seen, std::uint64_t total, const char* what) {
+    if (text.empty()) {
+      input.failAtWord("face corner '" + std::string(word) + "' names no " + what +
+                       ", though other corners do");
+    }
+    const bool back = text.front() == '-';
+    if (back) {
+      text.remove_prefix(1);
+    }
+    std::uint64_t index = 0;
+    const NumberVerdict verdict = readWhole(text, index);
+    if (verdict == NumberVerdict::notANumber || (verdict == NumberVerdict::ok && index == 0)) {
+      input.failAtWord(std::string("expected a ") + what +
+                       " number, a whole number from 1, found '" + std::string(word) + "'");
+    }
+    const std::uint64_t limit = back ? seen : total;
+    if (verdict != NumberVerdict::ok || index > limit) {
+      input.failAtWord("face corner '" + std::string(word) + "' names no " + what + " (" +
+                       (back ? std::to_string(seen) + " come before it"
+                             : "the file has " + std::to_string(total)) +
+                       ")");
+    }
+    return back ? seen - index : index - 1;
+  }
+
+  // The "vt" and "vn" values the corners name, each judged as a 32-bit float; the others are
+  // read past.
+  void readUsedValues() {
+    m_usedTextures->settle();
+    m_usedNormals->settle();
+    m_source.rewind();
+    WordReader input(m_source, '#');
+    std::uint64_t texture = 0;
+    std::uint64_t normal = 0;
+    std::string_view word;
+    while (input.nextLine()) {
+      if (!input.nextWord(word)) {
+        continue;
+      }
+      if (word == "vt") {
+        if (m_kept.texture && m_usedTextures->used(texture)) {
+          readFloats(input, m_usedTextures->at(texture), 2, "'vt'");
+        }
+        ++texture;
+      } else if (word == "vn") {
+        if (m_kept.normals && m_usedNormals->used(normal)) {
+          readFloats(input, m_usedNormals->at(normal), 3, "'vn'");
+        }
+        ++normal;
+      }
+    }
+    if (texture != m_texturePoints || normal != m_normals) {
+      throw InputChanged();
+    }
+  }
+
+  static void readFloats(WordReader& input, float* out, std::size_t count, const char* after) {
+    std::string_view word;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!input.nextWord(word)) {
+        input.failHere("expected " + std::string(count == 2 ? "two" : "three") + " numbers after " +
+                       after);
+      }
+      if (const NumberVerdict verdict = readDecimal(word, out[i]); verdict != NumberVerdict::ok) {
+        input.failAtWord(numberFault(verdict, word, "a 32-bit float"));
+      }
+    }
+  }
+
   // A corner "i", "i/t", "i//n" or "i/t/n": i a whole number from 1, or from -1 counting back
   // from the last vertex read so far.
   std::uint64_t corner(const WordReader& input, std::string_view word, std::uint64_t seen) const {
@@ -132,7 +348,15 @@ class ObjInput final : public MeshInput {
 
   RereadableSource& m_source;
   std::uint64_t m_vertices = 0;
+  std::uint64_t m_texturePoints = 0;  // "vt" lines
+  std::uint64_t m_normals = 0;        // "vn" lines
   VertexExtras m_held;
+  VertexExtras m_named;  // by a face's corner
+  VertexExtras m_kept;
+  // While a conversion carries them: the corners, and the values they name.
+  std::optional<CornerTriples> m_triples;
+  std::optional<UsedValues> m_usedTextures;
+  std::optional<UsedValues> m_usedNormals;
   std::optional<std::string_view> m_floatsHeldBy;
 };
 

@@ -47,9 +47,9 @@ std::string helpText() {
       "wld convert writes the mesh of FILE, a world file or a " +
       formats::formatNames(Listed::read, ".") + " file, as OUT, in the format OUT's " +
       "extension names: " + written +
-      ", or .wld (the world file). Between two formats other than the world file a "
-      "PLY's texture points and normals are carried where OUT's format holds them, and a "
-      "warning says what is left behind.";
+      ", or .wld (the world file). Between two formats other than the world file the "
+      "texture points and normals of FILE's vertices (or an OBJ's corners) are carried where "
+      "OUT's format holds them, and a warning says what is left behind.";
   return R"(Usage: wld check [--json] [--open] [--from=FORMAT] FILE
        wld convert [--normals] [--binary] [--triangles] [--up=y|z]
                    [--from=FORMAT] [--to=FORMAT] FILE OUT

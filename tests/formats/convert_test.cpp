@@ -468,7 +468,8 @@ std::string plyTriangle(const std::vector<std::string>& extras,
   return ply + "3 0 1 2\n";
 }
 
-std::string carried(const std::string& ply, Format to, std::string* warning = nullptr) {
+std::string carried(const std::string& ply, Format to, std::string* warning = nullptr,
+                    Format from = Format::ply) {
   MemorySource source(ply);
   SinkRecord record;
   RecordingSink sink(record);
@@ -478,7 +479,7 @@ std::string carried(const std::string& ply, Format to, std::string* warning = nu
       *warning = said;
     }
   };
-  convert(source, Format::ply, to, sink, options);
+  convert(source, from, to, sink, options);
   return record.bytes;
 }
 
@@ -556,6 +557,91 @@ TEST(ConvertCarried, APlysTexturePointsAndNormalsGoWhereTheOutputTakesThem) {
                   [](const MeshSyntaxError& error) { return describeMeshError("F", error); }),
               c.message);
     EXPECT_NO_THROW(backToWorld(ply, Format::ply));
+  }
+}
+
+// An OBJ carried into a format of one texture point and normal a vertex: a vertex for each
+// distinct (v, vt, vn) its faces' corners name, in that order, so where each corner names the
+// same three the vertices keep their order; a vertex no corner names has none, and is left out.
+// Only the values the corners name are judged, and every corner must name what another does.
+TEST(ConvertCarried, AnObjsDistinctCornersAreTheVertices) {
+  // A PLY's vertex lines, after its header.
+  const auto body = [](const std::string& ply) {
+    return ply.substr(ply.find("end_header\n") + 11);
+  };
+  const struct {
+    const char* name;
+    std::string obj;
+    std::string vertices;  // the PLY's vertex and face lines
+  } cases[] = {
+      {"each corner its vertex's own",
+       "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nvn 0 0 1\nvn 0 0 1\nvn 0 0.6 0.8\n"
+       "f 1/1/1 2/2/2 3/3/3\n",
+       "0 0 0 0 0 1 0 0 0 0\n1 0 0 0 0 1 1 0 1 0\n0 1 0 0 0.6 0.8 0 1 0 1\n3 0 1 2\n"},
+      // The faces share vertices 2 and 3, each with a texture point of its own in each face:
+      // each is two vertices, in the order of their texture points.
+      {"a seam, and relative numbers",
+       "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nvt 0.5 0.5\n"
+       "f 1/1 2/2 3/3\nf -3/-1 -1/3 -2/1\n",
+       "0 0 0 0 0 0 0\n1 0 0 1 0 1 0\n1 0 0 0.5 0.5 0.5 0.5\n0 1 0 0 0 0 0\n0 1 0 0 1 0 1\n"
+       "1 1 0 0 1 0 1\n3 0 1 4\n3 2 5 3\n"},
+      {"a vertex no corner names, and a value no corner names",
+       "v 9 9 9\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvn 1e39 0 0\nvn 0 0 1\nf 2//2 3//2 4//2\n",
+       "0 0 0 0 0 1\n1 0 0 0 0 1\n0 1 0 0 0 1\n3 0 1 2\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(body(carried(c.obj, Format::ply, nullptr, Format::obj)), c.vertices);
+  }
+  {
+    // Five reads, each told: the counts, the corners, the values they name, the vertices and
+    // the faces; no more than the conversion is sized for.
+    MemorySource source(cases[0].obj);
+    SinkRecord record;
+    RecordingSink sink(record);
+    ConvertOptions options;
+    std::uint64_t reads = 0;
+    options.progress = [&](const ConvertProgress& at) {
+      // The count is told before the mesh says what carrying it takes.
+      if (!at.lines && at.pass > 1) {
+        EXPECT_EQ(at.passes, 5u);
+        reads = std::max(reads, at.pass);
+      }
+    };
+    convert(source, Format::obj, Format::ply, sink, options);
+    EXPECT_EQ(reads, 5u);
+    // Each read of a mesh starts with a rewind.
+    EXPECT_LE(source.rewinds(), passesOf(Format::obj, Format::ply, {}, false));
+  }
+  const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvn 0 0 1\n";
+  const struct {
+    const char* name;
+    std::string obj;
+    std::string message;
+  } refused[] = {
+      {"a corner without its texture point", triangle + "f 1/1/1 2/2/1 3//1\n",
+       "F:7:15: face corner '3//1' names no texture point, though other corners do"},
+      {"a corner without its normal", triangle + "f 1/1/1 2/2/1 3/1\n",
+       "F:7:15: face corner '3/1' names no normal, though other corners do"},
+      {"a texture point beyond the file's", triangle + "f 1/1/1 2/3/1 3/2/1\n",
+       "F:7:9: face corner '2/3/1' names no texture point (the file has 2)"},
+      {"a normal before the first", triangle + "f 1/1/-2 2/2/1 3/1/1\n",
+       "F:7:3: face corner '1/1/-2' names no normal (1 come before it)"},
+      {"a texture point of no number", triangle + "f 1/x/1 2/2/1 3/1/1\n",
+       "F:7:3: expected a texture point number, a whole number from 1, found '1/x/1'"},
+      {"a texture point beyond a float", "v 0 0 0\nvt 0 1e39\nvn 0 0 1\nf 1/1/1\n",
+       "F:2:6: expected a number within the range of a 32-bit float, found '1e39'"},
+      {"a texture point of one number", "v 0 0 0\nvt 0\nvn 0 0 1\nf 1/1/1\n",
+       "F:2:5: expected two numbers after 'vt'"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(testing::messageOf<MeshSyntaxError>(
+                  [&] { carried(c.obj, Format::glb, nullptr, Format::obj); },
+                  [](const MeshSyntaxError& error) { return describeMeshError("F", error); }),
+              c.message);
+    // Into an output that holds none, they are read past.
+    EXPECT_NO_THROW(carried(c.obj, Format::stl, nullptr, Format::obj));
   }
 }
 

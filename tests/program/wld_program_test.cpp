@@ -1330,14 +1330,14 @@ TEST(WldProgram, CopiesOfAPointAreOneWhereTheOutputDropsWhatSetThemApart) {
   }
 }
 
-// Between two formats other than the world file, the texture points and normals of a PLY's or
-// glTF's vertices go wherever the output takes them: the glTF, the PLY of the other encoding and
-// the OBJ of normals alone are the very files orbiform writes with those options, a textured
-// OBJ holds each face's corners with the same positions, texture points and normals; from glTF,
-// which holds floats and triangles, each face is orbiform's own of --triangles, its corners the
-// nearest floats. The OBJ is sound by position, the glTF valid. What the output cannot hold, and
-// what the file does not give a vertex at a time, is named in a warning, the output then the
-// world file's.
+// Between two formats other than the world file, the texture points and normals of a PLY's,
+// glTF's or OBJ's vertices go wherever the output takes them: the glTF, the PLY of the other
+// encoding and the OBJ of normals alone are the very files orbiform writes with those options,
+// from a PLY and from an OBJ (a vertex for each distinct corner); a textured OBJ holds each
+// face's corners with the same positions, texture points and normals; from glTF, which holds
+// floats and triangles, each face is orbiform's own of --triangles, its corners the nearest
+// floats. The OBJ is sound by position, the glTF valid. What the output cannot hold is named in
+// a warning, the output then the world file's.
 TEST(WldProgram, TexturePointsAndNormalsAreCarriedWhereTheOutputHoldsThem) {
   ScratchFolder dir;
   const std::string answers = "10\n12\n6\n2\n";
@@ -1385,12 +1385,17 @@ TEST(WldProgram, TexturePointsAndNormalsAreCarriedWhereTheOutputHoldsThem) {
       {"--normals", "glb", "gltf", "", Same::direct, ""},
       {"--uv --normals", "glb", "stl", "", Same::world,
        "its texture coordinates and normals are not carried: STL holds neither" + never},
-      {"--uv --normals", "obj", "glb", "", Same::world,
-       "its texture coordinates and normals are not carried: the file does not give each vertex "
-       "its own" +
-           never},
-      {"--normals", "obj", "ply", "", Same::world,
-       "its normals are not carried: the file does not give each vertex its own" + never},
+      // An OBJ's vertex for each distinct corner, in the order of its vertices, then texture
+      // points, then normals: the order of orbiform's own PLY and glTF.
+      {"--uv --normals", "obj", "glb", "", Same::direct, ""},
+      {"--uv --normals", "obj", "ply", "--binary ", Same::direct, ""},
+      {"--uv", "obj", "gltf", "", Same::direct, ""},
+      {"--uv", "obj", "ply", "--up=y ", Same::direct, ""},
+      {"--normals", "obj", "ply", "", Same::direct, ""},
+      {"--normals", "obj", "glb", "--triangles ", Same::direct, ""},
+      {"--uv --normals", "obj", "obj", "", Same::faces, ""},
+      {"--uv", "obj", "stl", "", Same::world,
+       "its texture coordinates are not carried: STL holds none" + never},
       {"", "ply", "obj", "", Same::world, ""},
   };
   std::string glbs;
