@@ -134,8 +134,17 @@ std::uint64_t generateVertexLines(const SphereSettings& settings, const Meridian
 // corner one more: as many as `count` says, which it sets to how many it took; returns whether
 // it takes another.
 template <typename Sink>
-concept BandLinesSink = requires(Sink& sink, std::span<const Index, 4> first, std::uint64_t& count) {
+concept BandLinesSink = requires(Sink& sink, std::span<const Index, 4> first,
+                                 std::uint64_t& count) {
   { sink.takeBandLines(first, count) } -> std::same_as<bool>;
+};
+
+// Likewise for a band's cells split into triangles: `count` cells, the first cell's
+// quadrilateral `firstQuad`, each cell's two triangles (triangleOfBand's halves 0 and 1).
+template <typename Sink>
+concept BandTrianglesSink = requires(Sink& sink, std::span<const Index, 4> firstQuad,
+                                     std::uint64_t& count) {
+  { sink.takeBandTriangles(firstQuad, count) } -> std::same_as<bool>;
 };
 
 // Hands polygons first ... end - 1 to sink.takePolygonLine, which returns whether it takes
@@ -157,6 +166,27 @@ std::uint64_t generatePolygonLines(const SphereSettings& settings, std::uint64_t
   for (std::uint64_t polygon = first; polygon < end; ++polygon) {
     std::size_t size = 4;
     const bool band = place.section == LayoutSection::band && quadrilaterals;
+    if constexpr (BandTrianglesSink<Sink>) {
+      const Index cell = place.step / 2;
+      if (place.section == LayoutSection::band && !quadrilaterals && place.step % 2 == 0 &&
+          cell != 0 && cell + 1 < n && end - polygon >= 2) {
+        // The band's cells up to its last, as one stretch of whole cells.
+        const std::uint64_t left =
+            std::min((end - polygon) / 2, static_cast<std::uint64_t>(n - 1 - cell));
+        std::array<Index, 4> upper{};
+        layout.corners(place.section, place.ring, place.step, corners);
+        layout.corners(place.section, place.ring, place.step + 1, upper);
+        const std::array<Index, 4> quad{upper[0], corners[0], corners[1], corners[2]};
+        std::uint64_t taken = left;
+        const bool more = sink.takeBandTriangles(quad, taken);
+        if (!more || taken < left) {
+          return polygon + 2 * taken - first;
+        }
+        place.step += 2 * taken;
+        polygon += 2 * taken - 1;
+        continue;
+      }
+    }
     if constexpr (BandLinesSink<Sink>) {
       if (band && countsUp && place.step != 0 && place.step + 1 != n) {
         // The band's polygons up to its last, as one stretch.

@@ -26,6 +26,15 @@ concept BandLinesWriter = requires(Writer& writer, std::span<const Index, 4> fir
   writer.writeBandPolygonLines(first, count);
 };
 
+// A writer that takes a stretch of a band's cells split into triangles at once, each cell the
+// one before with every corner one more: the lines it writes are those of its
+// writePolygonLine for each cell's two triangles, triangleOfBand's halves 0 and 1.
+template <typename Writer>
+concept BandTrianglesWriter = requires(Writer& writer, std::span<const Index, 4> firstQuad,
+                                       Index cells) {
+  writer.writeBandTriangleLines(firstQuad, cells);
+};
+
 // The corners of one polygon, by index arithmetic alone. No value on the way exceeds the
 // largest corner returned, so nothing overflows while the vertex indices fit in an Index. They
 // always do where a pass gets to: every corner is at most twice the number of polygons written
@@ -96,6 +105,27 @@ void generatePolygons(const SphereSettings& settings, Writer& writer) {
   };
   for (Index ring = 0; ring < layout.lines(); ++ring) {
     const LayoutSection section = layout.bandSection(ring);
+    if constexpr (BandTrianglesWriter<Writer>) {
+      if (section == LayoutSection::band && settings.triangles && n > 2) {
+        // The first cell's triangles, the cells between as a stretch, the last cell's.
+        std::array<Index, 4> upper{};
+        for (Index step = 0; step < 2; ++step) {
+          layout.corners(section, ring, step, corners);
+          writer.writePolygonLine(ShapeLayout::kindOf(3, corners[0]),
+                                  std::span<const Index>(corners.data(), 3));
+        }
+        layout.corners(section, ring, 2, corners);
+        layout.corners(section, ring, 3, upper);
+        const std::array<Index, 4> quad{upper[0], corners[0], corners[1], corners[2]};
+        writer.writeBandTriangleLines(quad, n - 2);
+        for (Index step = 2 * n - 2; step < 2 * n; ++step) {
+          layout.corners(section, ring, step, corners);
+          writer.writePolygonLine(ShapeLayout::kindOf(3, corners[0]),
+                                  std::span<const Index>(corners.data(), 3));
+        }
+        continue;
+      }
+    }
     if (section != LayoutSection::band || settings.triangles) {
       writeSection(section, ring, layout.bandPolygons(ring));
       continue;

@@ -81,6 +81,17 @@ class BufferLines {
     count = made.lines;
     return room() >= WorldFileLines::maxPolygonLineLength;
   }
+  bool takeBandTriangles(std::span<const Index, 4> firstQuad, std::uint64_t& cells) {
+    if (room() < 2 * WorldFileLines::maxPolygonLineLength) {
+      // No room for a cell: the next takes a triangle at a time.
+      cells = 0;
+      return true;
+    }
+    const WorldFileLines::Made made = m_lines.bandTriangleLines(m_out, m_end, firstQuad, cells);
+    m_out = made.end;
+    cells = made.lines;
+    return room() >= WorldFileLines::maxPolygonLineLength;
+  }
   char* end() const { return m_out; }
 
  private:
@@ -107,6 +118,10 @@ class WriterLines {
   }
   bool takeBandLines(std::span<const Index, 4> first, std::uint64_t& count) {
     m_writer.writeBandPolygonLines(first, count);
+    return true;
+  }
+  bool takeBandTriangles(std::span<const Index, 4> firstQuad, std::uint64_t& cells) {
+    m_writer.writeBandTriangleLines(firstQuad, cells);
     return true;
   }
 

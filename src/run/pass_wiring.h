@@ -110,6 +110,35 @@ class LineTurns {
       }
     }
   }
+  // A stretch of a band's cells split into triangles, as writeBandPolygonLines: pieces of whole
+  // cells that end where a turn comes, a cell with a turn between its triangles one by one.
+  void writeBandTriangleLines(std::span<const Index, 4> firstQuad, Index cells) {
+    std::array<Index, 4> quad{firstQuad[0], firstQuad[1], firstQuad[2], firstQuad[3]};
+    while (cells != 0) {
+      std::uint32_t piece = 0;
+      if constexpr (BandTrianglesWriter<Writer>) {
+        piece = cells < m_untilTurn / 2 ? static_cast<std::uint32_t>(cells) : m_untilTurn / 2;
+      }
+      if (piece == 0) {
+        for (int half = 0; half < 2; ++half) {
+          const std::array<Index, 3> triangle = triangleOfBand(quad, half);
+          writePolygonLine(ShapeLayout::kindOf(3, triangle[0]), triangle);
+        }
+        piece = 1;
+      } else {
+        if constexpr (BandTrianglesWriter<Writer>) {
+          m_writer.writeBandTriangleLines(quad, piece);
+        }
+        m_polygons += 2 * std::uint64_t{piece};
+        countLines(2 * std::uint64_t{piece});
+        throwIfInterrupted();
+      }
+      cells -= piece;
+      for (Index& corner : quad) {
+        corner += piece;
+      }
+    }
+  }
   // Lines that reach the writer another way (made ahead by LineChunks), counted as if written
   // here; a stretch of polygons gets one turn however many turns' worth it holds.
   void countVertexLine() {

@@ -232,13 +232,13 @@ WorldFileLines::Made WorldFileLines::bandLines(char* out, const char* limit,
   while (made < count && roomLeft()) {
     PolygonLine& line = m_polygonLines[m_recentLine];
     if (line.kind == PolygonKind::band && line.cornerCount == 4) {
-      made += countUpBandLines(line, out, limit, count - made);
+      made += countUpLines<1, 4>({&line}, out, limit, count - made);
     }
     if (made == count || !roomLeft()) {
       break;
     }
-    // A corner gains a digit or carries far, or is too long or wide for the words: this
-    // line as polygonLine makes it.
+    // A corner gains a digit or carries far, or is too wide for the words: this line as
+    // polygonLine makes it.
     for (std::size_t i = 0; i < 4; ++i) {
       corners[i] = first[i] + made;
     }
@@ -248,72 +248,140 @@ WorldFileLines::Made WorldFileLines::bandLines(char* out, const char* limit,
   return {made, out};
 }
 
-std::uint64_t WorldFileLines::countUpBandLines(PolygonLine& line, char*& out, const char* limit,
-                                               std::uint64_t count) {
-  // Every corner's last digit at the top of its word wherever each corner has five digits or
-  // more: no shifts to count them up.
-  const bool topDigits = line.shifts == std::array<unsigned, maxPolygonCorners>{};
-  if (line.length <= 64) {
-    return topDigits ? countUpBandRun<64, true>(line, out, limit, count)
-                     : countUpBandRun<64, false>(line, out, limit, count);
+WorldFileLines::Made WorldFileLines::bandTriangleLines(char* out, const char* limit,
+                                                       std::span<const Index, 4> firstQuad,
+                                                       std::uint64_t cells) {
+  const auto roomLeft = [&] {
+    return static_cast<std::size_t>(limit - out) >= 2 * maxPolygonLineLength;
+  };
+  std::array<Index, 4> quad{firstQuad[0], firstQuad[1], firstQuad[2], firstQuad[3]};
+  // A cell's two triangles as polygonLine makes them, each counted up from its own kept line.
+  const auto cellLines = [&] {
+    const std::array<Index, 3> lower{quad[1], quad[2], quad[3]};
+    const std::array<Index, 3> upper{quad[0], quad[1], quad[3]};
+    out = polygonLine(out, PolygonKind::northCap, lower);
+    out = polygonLine(out, PolygonKind::northCap, upper);
+  };
+  cellLines();
+  std::uint64_t made = 1;
+  while (made < cells && roomLeft()) {
+    // The cell's second triangle is the recent line, its first the other.
+    PolygonLine& upper = m_polygonLines[m_recentLine];
+    PolygonLine& lower = m_polygonLines[m_recentLine ^ 1];
+    if (lower.kind == PolygonKind::northCap && lower.cornerCount == 3 &&
+        upper.kind == PolygonKind::northCap && upper.cornerCount == 3 &&
+        lower.corners[0] == static_cast<std::uint64_t>(firstQuad[1] + made - 1) &&
+        upper.corners[0] == static_cast<std::uint64_t>(firstQuad[0] + made - 1)) {
+      made += countUpLines<2, 3>({&lower, &upper}, out, limit, cells - made);
+    }
+    if (made == cells || !roomLeft()) {
+      break;
+    }
+    for (std::size_t i = 0; i < 4; ++i) {
+      quad[i] = firstQuad[i] + made;
+    }
+    cellLines();
+    ++made;
   }
-  return topDigits ? countUpBandRun<128, true>(line, out, limit, count)
-                   : countUpBandRun<128, false>(line, out, limit, count);
+  return {made, out};
 }
 
-template <std::size_t patternBytes, bool topDigits>
-std::uint64_t WorldFileLines::countUpBandRun(PolygonLine& line, char*& out, const char* limit,
-                                             std::uint64_t count) {
+template <std::size_t lineCount, std::size_t cornerCount>
+std::uint64_t WorldFileLines::countUpLines(std::array<PolygonLine*, lineCount> lines, char*& out,
+                                           const char* limit, std::uint64_t count) {
+  // Every corner's last digit at the top of its word wherever each corner has five digits or
+  // more: no shifts to count them up.
+  bool topDigits = true;
+  std::size_t longest = 0;
+  for (const PolygonLine* line : lines) {
+    for (std::size_t i = 0; i < cornerCount; ++i) {
+      topDigits = topDigits && line->shifts[i] == 0;
+    }
+    longest = std::max(longest, line->length);
+  }
+  if (longest <= 64) {
+    return topDigits ? countUpRun<lineCount, cornerCount, 64, true>(lines, out, limit, count)
+                     : countUpRun<lineCount, cornerCount, 64, false>(lines, out, limit, count);
+  }
+  return topDigits ? countUpRun<lineCount, cornerCount, 128, true>(lines, out, limit, count)
+                   : countUpRun<lineCount, cornerCount, 128, false>(lines, out, limit, count);
+}
+
+template <std::size_t lineCount, std::size_t cornerCount, std::size_t patternBytes, bool topDigits>
+std::uint64_t WorldFileLines::countUpRun(std::array<PolygonLine*, lineCount> lines, char*& out,
+                                         const char* limit, std::uint64_t count) {
   static_assert(patternBytes <= std::tuple_size_v<decltype(PolygonLine::text)>);
   static_assert(maxPolygonLineLength >= 128);
-  // Each line is the kept line's text, the same for the whole stretch, then each corner's word
+  // Each line is its kept line's text, the same for the whole stretch, then each corner's word
   // over it, in order: a word's bytes beyond its digits are those of the text or of the next
   // word. The pattern runs past the line into the room left for the next.
-  std::array<char, patternBytes> pattern;
-  std::memcpy(pattern.data(), line.text.data(), patternBytes);
-  const std::array<std::size_t, maxPolygonCorners> windows = line.windows;
-  const std::array<unsigned, maxPolygonCorners> shifts = line.shifts;
-  std::array<std::uint64_t, maxPolygonCorners> words{};
-  for (std::size_t i = 0; i < maxPolygonCorners; ++i) {
-    words[i] = loadWord(line.text.data() + windows[i]);
+  std::array<std::array<char, patternBytes>, lineCount> patterns;
+  std::array<std::array<std::size_t, cornerCount>, lineCount> windows{};
+  std::array<std::array<unsigned, cornerCount>, lineCount> shifts{};
+  std::array<std::uint64_t, lineCount * cornerCount> words{};
+  std::array<std::size_t, lineCount> lengths{};
+  std::size_t groupLength = 0;
+  for (std::size_t l = 0; l < lineCount; ++l) {
+    const PolygonLine& line = *lines[l];
+    std::memcpy(patterns[l].data(), line.text.data(), patternBytes);
+    for (std::size_t i = 0; i < cornerCount; ++i) {
+      windows[l][i] = line.windows[i];
+      shifts[l][i] = line.shifts[i];
+      words[l * cornerCount + i] = loadWord(line.text.data() + line.windows[i]);
+    }
+    lengths[l] = line.length;
+    groupLength += line.length;
   }
-  const std::size_t length = line.length;
   // Kept here, not through the caller's reference, which every store could otherwise change.
   char* at = out;
   constexpr std::uint64_t topByte = std::uint64_t{1} << 56;
   std::uint64_t made = 0;
-  while (made < count && static_cast<std::size_t>(limit - at) >= maxPolygonLineLength) {
-    std::array<std::uint64_t, maxPolygonCorners> next = words;
+  while (made < count && static_cast<std::size_t>(limit - at) >= lineCount * maxPolygonLineLength) {
+    std::array<std::uint64_t, lineCount* cornerCount> next = words;
+    bool counted = true;
     if constexpr (topDigits) {
-      // Mostly no corner ends in 9: one test for the four.
-      const std::uint64_t least =
-          std::min({next[0] ^ nines, next[1] ^ nines, next[2] ^ nines, next[3] ^ nines});
+      // Mostly no corner ends in 9: one test for them all.
+      std::uint64_t least = ~std::uint64_t{0};
+      for (const std::uint64_t word : next) {
+        least = std::min(least, word ^ nines);
+      }
       if (least >= topByte) {
         for (std::uint64_t& word : next) {
           word += topByte;
         }
-      } else if (!(countUpWord(next[0], 0) && countUpWord(next[1], 0) && countUpWord(next[2], 0) &&
-                   countUpWord(next[3], 0))) {
-        break;
+      } else {
+        for (std::uint64_t& word : next) {
+          counted = counted && countUpWord(word, 0);
+        }
       }
-    } else if (!(countUpWord(next[0], shifts[0]) && countUpWord(next[1], shifts[1]) &&
-                 countUpWord(next[2], shifts[2]) && countUpWord(next[3], shifts[3]))) {
+    } else {
+      for (std::size_t w = 0; w < next.size(); ++w) {
+        counted = counted && countUpWord(next[w], shifts[w / cornerCount][w % cornerCount]);
+      }
+    }
+    if (!counted) {
       break;
     }
     words = next;
-    std::memcpy(at, pattern.data(), patternBytes);
-    for (std::size_t i = 0; i < maxPolygonCorners; ++i) {
-      storeWord(at + windows[i], words[i]);
+    for (std::size_t l = 0; l < lineCount; ++l) {
+      std::memcpy(at, patterns[l].data(), patternBytes);
+      for (std::size_t i = 0; i < cornerCount; ++i) {
+        storeWord(at + windows[l][i], words[l * cornerCount + i]);
+      }
+      at += lengths[l];
     }
-    at += length;
     ++made;
   }
   out = at;
   if (made > 0) {
-    // The last line made is the kept one.
-    std::memcpy(line.text.data(), out - length, length);
-    for (std::uint64_t& corner : line.corners) {
-      corner += made;
+    // The last lines made are the kept ones.
+    const char* last = out - groupLength;
+    for (std::size_t l = 0; l < lineCount; ++l) {
+      std::memcpy(lines[l]->text.data(), last, lengths[l]);
+      last += lengths[l];
+      for (std::size_t i = 0; i < cornerCount; ++i) {
+        lines[l]->corners[i] += made;
+      }
     }
   }
   return made;

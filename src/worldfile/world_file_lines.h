@@ -77,6 +77,13 @@ class WorldFileLines {
   // polygon line is left before `limit` after a line, the first line at least.
   Made bandLines(char* out, const char* limit, std::span<const Index, 4> first,
                  std::uint64_t count);
+  // The triangles of `cells` band cells (at least one), the first cell's quadrilateral
+  // `firstQuad`, each next cell one more at every corner: each cell's two triangles, (b, c, d)
+  // then (a, b, d), as polygonLine makes them, for as long as room for two of the longest
+  // polygon lines is left before `limit` after a cell, the first cell at least. Made counts
+  // the cells.
+  Made bandTriangleLines(char* out, const char* limit, std::span<const Index, 4> firstQuad,
+                         std::uint64_t cells);
 
  private:
   struct PolygonLine;
@@ -93,14 +100,17 @@ class WorldFileLines {
                                     std::span<const Index> corners, char* out);
   // A kept polygon line to out.
   static void copyPolygonLine(const PolygonLine& line, char* out);
-  // Band lines counted up from the kept band line, word by word; how many, up to `count`.
-  // Stops early where a corner gains a digit or carries beyond its last eight.
-  static std::uint64_t countUpBandLines(PolygonLine& line, char*& out, const char* limit,
-                                        std::uint64_t count);
-  // countUpBandLines for a line of at most patternBytes, topDigits where no word is shifted.
-  template <std::size_t patternBytes, bool topDigits>
-  static std::uint64_t countUpBandRun(PolygonLine& line, char*& out, const char* limit,
-                                      std::uint64_t count);
+  // Groups of lines, each line counted up from its kept line (the group's lineCount lines in
+  // turn), word by word; how many groups, up to `count`. Stops early where a corner gains a
+  // digit or carries beyond its last eight.
+  template <std::size_t lineCount, std::size_t cornerCount>
+  static std::uint64_t countUpLines(std::array<PolygonLine*, lineCount> lines, char*& out,
+                                    const char* limit, std::uint64_t count);
+  // countUpLines for lines of at most patternBytes, topDigits where no word is shifted.
+  template <std::size_t lineCount, std::size_t cornerCount, std::size_t patternBytes,
+            bool topDigits>
+  static std::uint64_t countUpRun(std::array<PolygonLine*, lineCount> lines, char*& out,
+                                  const char* limit, std::uint64_t count);
   // countUpPolygonLine's counting, for a line of `count` corners already copied to out.
   template <std::size_t count>
   static CountUp countUpCorners(PolygonLine& line, std::span<const Index> corners, char* out);

@@ -70,6 +70,23 @@ void WorldFileWriter::writeBandPolygonLines(std::span<const Index, 4> first, Ind
   }
 }
 
+void WorldFileWriter::writeBandTriangleLines(std::span<const Index, 4> firstQuad, Index cells) {
+  std::array<Index, 4> quad{firstQuad[0], firstQuad[1], firstQuad[2], firstQuad[3]};
+  while (cells != 0) {
+    reserve(2 * WorldFileLines::maxPolygonLineLength);
+    char* const out = m_buffer.get() + m_used;
+    const std::uint64_t asked =
+        static_cast<std::uint64_t>(std::min<Index>(cells, m_capacity / 8 + 1));
+    const WorldFileLines::Made made =
+        m_lines.bandTriangleLines(out, m_buffer.get() + m_capacity, quad, asked);
+    m_used += static_cast<std::size_t>(made.end - out);
+    cells -= made.lines;
+    for (Index& corner : quad) {
+      corner += made.lines;
+    }
+  }
+}
+
 void WorldFileWriter::writeShortPolygonLine(std::span<const Index> corners) {
   reserve(WorldFileLines::maxPolygonLineLength);
   char* const out = m_buffer.get() + m_used;

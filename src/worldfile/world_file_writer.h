@@ -51,6 +51,9 @@ class WorldFileWriter {
   // The band lines of `count` polygons, the first of corners `first`, each next one more at
   // every corner: the lines writePolygonLine writes for them.
   void writeBandPolygonLines(std::span<const Index, 4> first, Index count);
+  // The triangles of `cells` band cells, the first cell's quadrilateral `firstQuad`, each next
+  // one more at every corner: each cell's two triangles as writePolygonLine writes them.
+  void writeBandTriangleLines(std::span<const Index, 4> firstQuad, Index cells);
   // "2, 5 , 6 ,0,": a polygon of fewer than three corners, which other formats may hold.
   void writeShortPolygonLine(std::span<const Index> corners);
   // " 26 , 123 ,-13 ," as make(out, offset, lines) writes it at out and returns its end: out

@@ -295,24 +295,31 @@ std::uint64_t firstPolygonCarryingTo(const SphereSettings& settings, Index power
 // A chunk whose first polygon is the one whose corner carries into a digit more, one whose
 // last polygon is, and one with the carry inside it: the file is the single thread's. To
 // 1000 in a short line; to 10000, where a band's corners first fill the words they are
-// counted up in; to 100000 within them; with odd and even counts of latitude.
+// counted up in; to 100000 within them; with odd and even counts of latitude; in triangles,
+// whose chunks may end between a cell's two.
 TEST(LineChunks, ACornerCarryingToMoreDigitsAtAChunksEdge) {
   const struct {
     float longitude;
     float latitude;
     Index power;
-  } carries[] = {{100, 12, 1000}, {100, 13, 1000}, {300, 40, 10000}, {1000, 103, 100000}};
-  for (const auto& [longitude, latitude, power] : carries) {
-    const SphereSettings settings = sphereSettings(127.0f, longitude, latitude, 1.0f);
+    bool triangles = false;
+  } carries[] = {{100, 12, 1000},     {100, 13, 1000},        {300, 40, 10000},
+                 {1000, 103, 100000}, {300, 41, 10000, true}, {1000, 102, 100000, true}};
+  for (const auto& [longitude, latitude, power, triangles] : carries) {
+    SphereSettings settings = sphereSettings(127.0f, longitude, latitude, 1.0f);
+    settings.triangles = triangles;
     const std::uint64_t carry = firstPolygonCarryingTo(settings, power);
     const Answers answers{"", text(longitude), text(latitude), "1"};
-    const auto alone = run(answers, 0, {});
+    const auto alone = run(answers, 0, {}, Output::file, testing::SinkRecord::never,
+                           testing::SinkRecord::never, {}, triangles);
     ASSERT_EQ(alone->outcome, RunOutcome::saved);
     for (const std::uint64_t lines : {carry, carry + 1, carry - 1}) {
       SCOPED_TRACE(::testing::Message()
                    << longitude << " x " << latitude << ", chunks of " << lines);
       for (const Output output : {Output::file, Output::inPlace}) {
-        const auto ahead = run(answers, 2, {LineChunkShape::defaultBytes, lines}, output);
+        const auto ahead =
+            run(answers, 2, {LineChunkShape::defaultBytes, lines}, output,
+                testing::SinkRecord::never, testing::SinkRecord::never, {}, triangles);
         ASSERT_EQ(ahead->outcome, RunOutcome::saved);
         EXPECT_TRUE(ahead->file.bytes == alone->file.bytes);
       }

@@ -96,6 +96,18 @@ TEST(PassWiring, BandStretchesEndWhereTurnsCome) {
         requestInterrupt(SIGINT);
       }
     }
+    void writeBandTriangleLines(std::span<const Index, 4> firstQuad, Index cells) {
+      pieces.push_back(2 * cells);
+      std::array<Index, 4> quad{firstQuad[0], firstQuad[1], firstQuad[2], firstQuad[3]};
+      for (Index cell = 0; cell < cells; ++cell) {
+        for (const int half : {0, 1}) {
+          writePolygonLine(PolygonKind::northCap, triangleOfBand(quad, half));
+        }
+        for (Index& corner : quad) {
+          ++corner;
+        }
+      }
+    }
     void writeBandPolygonLines(std::span<const Index, 4> first, Index count) {
       pieces.push_back(count);
       std::array<Index, 4> corners{first[0], first[1], first[2], first[3]};
@@ -126,6 +138,26 @@ TEST(PassWiring, BandStretchesEndWhereTurnsCome) {
   // A band's 248 polygons between its first and last, or as many as are left to the turn.
   EXPECT_EQ(stretches.pieces.front(), 248u);
   EXPECT_LT(*std::min_element(stretches.pieces.begin(), stretches.pieces.end()), 248u);
+
+  // Triangles, two lines a cell: 4096 falls inside a cell of band 7, whose triangles then come
+  // one by one around the turn.
+  SphereSettings triangles = settings;
+  triangles.triangles = true;
+  testing::RecordingMeshWriter trianglesOneByOne;
+  CountingObserver trianglesOneByOneTurns;
+  LineTurns plainTriangles(trianglesOneByOne, &trianglesOneByOneTurns);
+  generatePolygons(triangles, plainTriangles);
+  StretchWriter triangleStretches;
+  CountingObserver triangleTurns;
+  LineTurns triangleWriter(triangleStretches, &triangleTurns);
+  generatePolygons(triangles, triangleWriter);
+  EXPECT_EQ(triangleTurns.turns, trianglesOneByOneTurns.turns);
+  ASSERT_EQ(triangleStretches.polygons.size(), trianglesOneByOne.polygons.size());
+  for (std::size_t p = 0; p < trianglesOneByOne.polygons.size(); ++p) {
+    ASSERT_EQ(triangleStretches.polygons[p].corners, trianglesOneByOne.polygons[p].corners)
+        << "polygon " << p;
+  }
+  EXPECT_EQ(triangleStretches.pieces.front(), 2 * 248u);
 
   const InterruptHandlers handlers;
   StretchWriter interrupted;

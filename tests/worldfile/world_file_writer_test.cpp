@@ -282,6 +282,50 @@ TEST(WorldFileWriter, ABandStretchIsItsPolygonsLines) {
   }
 }
 
+// The same stretches of cells split into triangles: each cell's two triangles, each counted up
+// from the same half of the cell before, are the lines of its triangles one by one.
+TEST(WorldFileWriter, ABandStretchOfTrianglesIsItsTrianglesLines) {
+  constexpr Index twoTo63 = Index{1} << 63;
+  const struct {
+    const char* what;
+    std::array<Index, 4> firstQuad;
+    Index cells;
+  } stretches[] = {
+      {"one cell", {11, 12, 22, 21}, 1},
+      {"short corners into two and three digits", {7, 8, 97, 96}, 120},
+      {"five digits and more, each into a digit more", {99990, 99993, 999996, 9999999}, 30},
+      {"a carry across eight nines", {199999990, 1099999995, 99999999990, 12345678}, 30},
+      {"sixteen digits", {1234567899999990, 9999999999999995, 1000000000000000, 5}, 20},
+      {"across 2^63", {twoTo63 - 5, twoTo63 - 3, twoTo63 + 1, 100000}, 12},
+      {"a stretch of thousands", {1000001, 1000002, 1002002, 1002001}, 5000},
+  };
+  for (const std::size_t bufferSize : {WorldFileWriter::defaultBufferSize, std::size_t{1}}) {
+    for (const auto& [what, firstQuad, cells] : stretches) {
+      SCOPED_TRACE(::testing::Message() << what << ", buffer " << bufferSize);
+      SinkRecord record;
+      WorldFileWriter writer(std::make_unique<RecordingSink>(record), bufferSize);
+      writeBand(writer, firstQuad[0], firstQuad[1], firstQuad[2], firstQuad[3]);
+      std::string expected = plainPolygonLine(PolygonKind::band, firstQuad);
+      writer.writeBandTriangleLines(firstQuad, cells);
+      std::array<Index, 4> quad = firstQuad;
+      for (Index cell = 0; cell <= cells; ++cell) {
+        for (const int half : {0, 1}) {
+          const std::array<Index, 3> triangle = triangleOfBand(quad, half);
+          expected += plainPolygonLine(PolygonKind::northCap, triangle);
+          if (cell == cells) {
+            writer.writePolygonLine(PolygonKind::northCap, triangle);
+          }
+        }
+        for (Index& corner : quad) {
+          ++corner;
+        }
+      }
+      writer.close();
+      EXPECT_TRUE(record.bytes == expected);
+    }
+  }
+}
+
 // The whole polygon pass through the writer, stretches and all, is its polygons' plain lines:
 // odd and even counts, three meridians (a stretch of one), a band of meridians whose corners
 // gain a digit inside it, triangles (no stretches), a sector, a zone and a closed shape; with
@@ -310,7 +354,10 @@ TEST(WorldFileWriter, EveryPolygonPassIsItsPolygonsLines) {
       {"corners into five digits inside a band", 333, 40},
       {"corners into six digits inside a band", 1001, 101},
       {"triangles", 333, 31, true},
+      {"triangles, odd counts, corners into six digits", 1001, 103, true},
+      {"triangles of three meridians", 3, 5, true},
       {"sector", 300, 40, false, shapeOf(-90, 90, -100, 120, false)},
+      {"sector of triangles", 300, 41, true, shapeOf(-90, 90, -100, 120, false)},
       {"zone without poles", 280, 45, false, shapeOf(-50, 70, -180, 180, false)},
       {"closed dome", 350, 40, false, shapeOf(0, 90, -180, 180, true)},
   };
