@@ -155,7 +155,13 @@ bool readPlainPolygonLine(std::string_view line, std::uint64_t mostCorners,
   // The corner count, the corners, the closing 0.
   std::uint64_t count = 0;
   std::uint32_t column = 0;
-  if (!cursor.readIndexField(count, column) || count == 0 || count > mostCorners) {
+  if (line.size() > 2 && line[0] > '0' && line[0] <= '9' && line[1] == ',') {
+    count = static_cast<std::uint64_t>(line[0] - '0');  // the written form
+    cursor.advance(2);
+  } else if (!cursor.readIndexField(count, column)) {
+    return false;
+  }
+  if (count == 0 || count > mostCorners) {
     return false;
   }
   for (std::uint64_t corner = 0; corner < count; ++corner) {
