@@ -620,8 +620,9 @@ std::string leftOutWarning(bool attributes, const VertexExtras& held, const Vert
     return {};
   }
   if (outputHoldsNone) {
-    return "its " + naming(texture, normals) + " are not carried: " + std::string(row.shown) +
-           " holds " + (texture && normals ? "neither" : "none") + never;
+    const std::string holder = isWorldFile(to) ? "a world file" : std::string(row.shown);
+    return "its " + naming(texture, normals) + " are not carried: " + holder + " holds " +
+           (texture && normals ? "neither" : "none") + never;
   }
   // The output takes them, but the file does not give them a vertex at a time.
   const bool looseTexture = texture && !byVertex.texture;
@@ -682,13 +683,19 @@ void convert(RereadableSource& input, Format from, Format to, ByteSink& out,
     writeFromWorld(input, to, out, options, nullptr);
   } else if (isWorldFile(to)) {
     const std::unique_ptr<MeshWriter> writer = makeWorldWriter(out);
+    std::string warning;
     // A world file tells no texture point or normal apart: a point is one vertex.
     readMeshIntoWorld(
         input, from, *writer, options,
-        [](const MeshInput& mesh) {
+        [&](const MeshInput& mesh) {
+          warning = leftOutWarning(mesh.carriesVertexAttributes(), mesh.attributesHeld(),
+                                   mesh.extrasByVertex(), {}, to);
           return MeshReadRules{mesh.repeatsPointsForAttributes(), {}};
         },
         nullptr);
+    if (!warning.empty() && options.warn) {
+      options.warn(warning);
+    }
   } else {
     convertThroughWorldFile(input, from, to, out, options);
     return;

@@ -1464,6 +1464,75 @@ TEST(WldProgram, TexturePointsAndNormalsAreCarriedWhereTheOutputHoldsThem) {
   EXPECT_EQ(report.output, valid);
 }
 
+// Every format orbiform writes with --uv, --normals or both, into every format: where the
+// output holds them, the texture points and normals are the input's as the output reads them
+// and nothing is said: from OBJ and PLY (the world file's digits) and between glTF files, the
+// very file orbiform writes of those options; from glTF into OBJ or PLY, each face orbiform's
+// own of --triangles as glTF holds it (floats, v counted from the top). Where it holds none, a
+// warning names what is left out, and the output is the one the input's world file makes.
+TEST(WldProgram, EachFormatsTexturePointsAndNormalsGoIntoEachFormat) {
+  ScratchFolder dir;
+  const std::string answers = "10\n12\n6\n2\n";
+  const struct {
+    const char* options;
+    const char* named;  // in the warning
+    const char* holds;  // "none" or "neither"
+  } sets[] = {{"--uv", "texture coordinates", "none"},
+              {"--normals", "normals", "none"},
+              {"--uv --normals", "texture coordinates and normals", "neither"}};
+  const std::string inputs[] = {"obj", "ply", "glb", "gltf"};
+  const std::string outputs[] = {"obj", "ply", "glb", "gltf", "stl", "wld"};
+  const auto faces = [&](const std::string& name, bool obj) {
+    const std::string bytes = readFile(dir.path() / name);
+    return obj ? objFaces(bytes) : plyFaces(bytes, "s", "t");
+  };
+  ASSERT_EQ(runOrbiform(dir, "--output=orbiform.wld", answers), 0);
+  for (const auto& set : sets) {
+    const std::string made = set.options;
+    for (const std::string& to : outputs) {
+      if (to != "wld" && to != "stl") {
+        ASSERT_EQ(runOrbiform(dir, made + " --output=direct." + to, answers), 0);
+        ASSERT_EQ(runOrbiform(dir, made + " --triangles --output=split." + to, answers), 0);
+      }
+    }
+    for (const std::string& from : inputs) {
+      const std::string in = "in." + from;
+      ASSERT_EQ(runOrbiform(dir, made + " --output=" + in, answers), 0);
+      ASSERT_EQ(run(dir, "wld convert " + in + " own.wld").status, 0);
+      const bool floats = from == "glb" || from == "gltf";
+      for (const std::string& to : outputs) {
+        SCOPED_TRACE(made + ": " + from + " to " + to);
+        const std::string out = "out." + to;
+        const WldRun converted = run(dir, "wld convert " + in + " " + out);
+        ASSERT_EQ(converted.status, 0) << converted.errors;
+        if (to == "stl" || to == "wld") {
+          EXPECT_EQ(converted.errors,
+                    "wld: " + in + ": its " + set.named +
+                        " are not carried: " + (to == "stl" ? "STL" : "a world file") + " holds " +
+                        set.holds + " (materials and images are never carried)\n");
+          if (to == "stl") {
+            ASSERT_EQ(run(dir, "wld convert own.wld own.stl").status, 0);
+            EXPECT_TRUE(readFile(dir.path() / out) == readFile(dir.path() / "own.stl"));
+          } else if (!floats) {
+            EXPECT_TRUE(readFile(dir.path() / out) == readFile(dir.path() / "orbiform.wld"));
+          }
+          continue;
+        }
+        EXPECT_EQ(converted.errors, "");
+        if (floats && (to == "obj" || to == "ply")) {
+          EXPECT_TRUE(asGltfHoldsThem(faces(out, to == "obj")) ==
+                      asGltfHoldsThem(faces("split." + to, to == "obj")));
+        } else if (to == "obj") {
+          // One vertex a corner's texture point: orbiform's own OBJ holds each point once.
+          EXPECT_TRUE(faces(out, true) == faces("direct.obj", true));
+        } else {
+          EXPECT_TRUE(readFile(dir.path() / out) == readFile(dir.path() / ("direct." + to)));
+        }
+      }
+    }
+  }
+}
+
 // A mesh its format cannot hold is refused before the passes, with its size; an earlier file
 // stays as it was.
 TEST(DirectMesh, AFormatsLimitsAreJudgedBeforeThePasses) {
