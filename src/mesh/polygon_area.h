@@ -120,8 +120,13 @@ struct WholeCorner {
   std::int32_t z = 0;
 };
 
+// Below this in size a whole coordinate is one of a WholeCorner; below the small bound, of a
+// small one.
+inline constexpr std::int32_t wholeCornerBound = std::int32_t{1} << 24;
+inline constexpr std::int32_t smallCornerBound = std::int32_t{1} << 18;
+
 inline std::optional<WholeCorner> wholeCornerOf(const Vertex& p) {
-  constexpr double bound = 0x1p24;
+  constexpr double bound = wholeCornerBound;
   const auto whole = [](double v) {
     return std::abs(v) < bound && static_cast<double>(static_cast<std::int32_t>(v)) == v;
   };
@@ -136,7 +141,7 @@ inline std::optional<WholeCorner> wholeCornerOf(const Vertex& p) {
 // the normal is zero: any other normal is at least 1 long, beyond 10^-12 of a square offset
 // below 3 x 2^38.
 inline bool smallWholeCorner(const WholeCorner& p) {
-  constexpr std::int32_t bound = std::int32_t{1} << 18;
+  constexpr std::int32_t bound = smallCornerBound;
   const auto small = [](std::int32_t v) { return v < bound && v > -bound; };
   return small(p.x) && small(p.y) && small(p.z);
 }

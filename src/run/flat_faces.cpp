@@ -218,13 +218,21 @@ class FlatFaceCount {
         ring.corners.resize(static_cast<std::size_t>(points));
         m_ringValues.resize(static_cast<std::size_t>(points));
         m_lookup.ringValuesOf(static_cast<double>(place.ring), m_ringValues);
-        ring.allSmall = true;
+        // The ring's z is the same at every point: its form is worked out once.
+        const Coordinate z = coordinateOf(stored(m_ringValues[0]).z);
+        Form least = z.form;
         for (std::uint64_t meridian = 0; meridian < ring.points; ++meridian) {
           Kept& kept = ring.corners[static_cast<std::size_t>(meridian)];
           kept.vertex = ring.start + meridian;
-          keep(kept, m_ringValues[static_cast<std::size_t>(meridian)]);
-          ring.allSmall = ring.allSmall && kept.form == Form::small;
+          kept.position = stored(m_ringValues[static_cast<std::size_t>(meridian)]);
+          const Coordinate x = coordinateOf(kept.position.x);
+          const Coordinate y = coordinateOf(kept.position.y);
+          kept.form = std::min({x.form, y.form, z.form});
+          kept.corner =
+              kept.form == Form::none ? WholeCorner{} : WholeCorner{x.whole, y.whole, z.whole};
+          least = std::min(least, kept.form);
         }
+        ring.allSmall = least == Form::small;
         return ring.corners[static_cast<std::size_t>(vertex - ring.start)];
       }
     }
@@ -237,12 +245,27 @@ class FlatFaceCount {
   }
 
   // The position as the row stores it.
-  void keep(Kept& kept, const Vertex& value) const {
-    if (m_floats) {
-      kept.position = widened(floatsOf(value));
-    } else {
-      kept.position = value;
+  Vertex stored(const Vertex& value) const { return m_floats ? widened(floatsOf(value)) : value; }
+
+  // One coordinate's form, as wholeCornerOf and smallWholeCorner judge it.
+  struct Coordinate {
+    std::int32_t whole;
+    Form form;
+  };
+  static Coordinate coordinateOf(double value) {
+    const double size = std::abs(value);
+    if (!(size < wholeCornerBound)) {
+      return {0, Form::none};
     }
+    const auto whole = static_cast<std::int32_t>(value);
+    if (static_cast<double>(whole) != value) {
+      return {0, Form::none};
+    }
+    return {whole, size < smallCornerBound ? Form::small : Form::whole};
+  }
+
+  void keep(Kept& kept, const Vertex& value) const {
+    kept.position = stored(value);
     const std::optional<WholeCorner> corner = wholeCornerOf(kept.position);
     kept.corner = corner.value_or(WholeCorner{});
     kept.form = !corner ? Form::none : smallWholeCorner(kept.corner) ? Form::small : Form::whole;

@@ -172,13 +172,24 @@ Vertex SphereLookup::ringValueOf(double ring, std::uint64_t meridian) const {
 }
 
 void SphereLookup::ringValuesOf(double ring, std::span<Vertex> out) const {
+  if (out.empty()) {
+    return;
+  }
   const RingShape shape = shapeOf(ring);
-  for (std::size_t meridian = 0; meridian < out.size(); ++meridian) {
-    double sinePhi;
-    double cosinePhi;
+  const bool whole = m_geometry.wholeNumbers;
+  const Placement& placement = m_geometry.placement;
+  double sinePhi;
+  double cosinePhi;
+  m_angles.of(0, sinePhi, cosinePhi);
+  out[0] = ringPoint(shape, sinePhi, cosinePhi, whole, placement);
+  // The ring's z is its first point's; x and y as ringPoint makes them.
+  const double z = out[0].z;
+  for (std::size_t meridian = 1; meridian < out.size(); ++meridian) {
     m_angles.of(meridian, sinePhi, cosinePhi);
-    out[meridian] =
-        ringPoint(shape, sinePhi, cosinePhi, m_geometry.wholeNumbers, m_geometry.placement);
+    const Vertex placed =
+        placement.apply({sinePhi * shape.radius, cosinePhi * shape.radius, shape.height});
+    out[meridian] = {whole ? wholePart(placed.x) : placed.x, whole ? wholePart(placed.y) : placed.y,
+                     z};
   }
 }
 
