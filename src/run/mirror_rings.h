@@ -213,6 +213,13 @@ class MirroredWorldLines {
   void writePolygonLine(PolygonKind kind, std::span<const Index> corners) {
     m_writer.writePolygonLine(kind, corners);
   }
+  // A band's stretches of polygons, as the writer takes them at once.
+  void writeBandPolygonLines(std::span<const Index, 4> first, Index count) {
+    m_writer.writeBandPolygonLines(first, count);
+  }
+  void writeBandTriangleLines(std::span<const Index, 4> firstQuad, Index cells) {
+    m_writer.writeBandTriangleLines(firstQuad, cells);
+  }
 
  private:
   MirroredWorldLines(const SphereSettings& settings, WorldFileWriter& writer,

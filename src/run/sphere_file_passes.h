@@ -55,7 +55,9 @@ class WorldFileTarget {
   }
   WorldFileWriter& lines() { return m_writer; }
   // write(lines) with the lines written in order on this thread: the mirror's texts taken
-  // where they serve.
+  // where they serve. Either takes a band's polygons as stretches, counted up as words.
+  static_assert(BandLinesWriter<MirroredWorldLines> && BandTrianglesWriter<MirroredWorldLines> &&
+                BandLinesWriter<WorldFileWriter> && BandTrianglesWriter<WorldFileWriter>);
   template <typename Write>
   auto inOrder(Write&& write) {
     if (std::unique_ptr<MirroredWorldLines> mirrored =
