@@ -39,8 +39,8 @@ class RingPlaces {
   // written (chunkWritten).
   enum class Order { inOrder, chunks };
 
-  // None where nothing would be taken: whole numbers, settings that cannot be ranged, fewer
-  // than three rings, or a file that cannot be read back.
+  // None where nothing would be taken: whole numbers, settings that cannot be ranged, or a
+  // file that cannot be read back.
   static std::unique_ptr<RingPlaces> of(const SphereSettings& settings,
                                         const WorldFileWriter& writer, Order order);
 

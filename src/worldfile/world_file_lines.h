@@ -44,9 +44,10 @@ class WorldFileLines {
     if (mirrorZ != m_mirrorZ) [[unlikely]] {
       keepMirrorZ(mirrorZ);
     }
-    // "X,Y," then the mirror's z and ",\r\n".
+    // "X,Y," then the mirror's z and ",\r\n"; X and Y no longer than list forms, so that the
+    // line fits the room of the longest.
     const std::size_t tail = m_mirrorZLength + 3;
-    if (mirror.size() <= tail ||
+    if (mirror.size() <= tail || mirror.size() - tail > 2 * (maxListNumberLength + 1) ||
         !sameText(mirror.data() + (mirror.size() - tail), m_mirrorZText.data(), m_mirrorZLength) ||
         mirror[mirror.size() - 3] != ',' || mirror[mirror.size() - 2] != '\r') {
       return nullptr;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -191,6 +192,21 @@ TEST(MirrorRings, TheTextsTakenAreTheFilesOwn) {
     });
     EXPECT_TRUE(testing::sameBytes(write(settings, making.workers, making.shape, true, zs).bytes,
                                    afresh.bytes));
+    // Runs of twenty lines read back as one: a line that ends in the ring's z may be longer
+    // than any vertex line, and is never taken whole into the room of one (what such bytes
+    // hold is not told apart from texts; each vertex still makes one line).
+    const auto joined = [](std::string& bytes) {
+      std::size_t ends = 0;
+      for (char& c : bytes) {
+        if (c == '\n' && ++ends % 20 != 0) {
+          c = ' ';
+        }
+      }
+    };
+    const std::string joinedBytes =
+        write(settings, making.workers, making.shape, true, joined).bytes;
+    EXPECT_EQ(std::count(joinedBytes.begin(), joinedBytes.end(), '\n'),
+              std::count(afresh.bytes.begin(), afresh.bytes.end(), '\n'));
     const auto nothing = [](std::string& bytes) { bytes.clear(); };
     EXPECT_TRUE(testing::sameBytes(
         write(settings, making.workers, making.shape, true, nothing).bytes, afresh.bytes));
