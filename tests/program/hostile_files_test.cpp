@@ -485,5 +485,34 @@ TEST(HostileFiles, AGlbsJsonTakesMemoryInProportionToWhatIsUsed) {
   }
 }
 
+// An OBJ carried into glTF holds its distinct corners and the values they name, not every corner
+// or every value: a triangle named by its three corners 1.5 million times, and 2 million texture
+// points that no corner names, take a few MiB.
+TEST(HostileFiles, AnObjsCarriedCornersTakeMemoryInProportionToTheDistinctOnes) {
+  ScratchFolder dir;
+  {
+    std::string obj = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nvn 0 0 1\n";
+    const std::string unused = "vt 0.5 0.5\n";
+    const std::string face = "f 1/1/1 2/2/1 3/3/1\n";
+    obj.reserve(obj.size() + 2'000'000 * unused.size() + 1'500'000 * face.size());
+    for (int i = 0; i < 2'000'000; ++i) {
+      obj += unused;
+    }
+    for (int i = 0; i < 1'500'000; ++i) {
+      obj += face;
+    }
+    writeFile(dir.path() / "many.obj", obj);
+  }
+  testing::ProgramOptions options;
+  options.program = WLD_BINARY;
+  options.arguments = {"convert", "many.obj", "many.glb"};
+  const testing::ProgramRun ran = testing::runProgramIn(dir.path(), options);
+  EXPECT_EQ(ran.exitStatus, 0);
+  EXPECT_EQ(ran.errors, "");
+#if !defined(__SANITIZE_ADDRESS__)
+  EXPECT_LE(ran.peakKiB, 16 << 10);
+#endif
+}
+
 }  // namespace
 }  // namespace orbiform
