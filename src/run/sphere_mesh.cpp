@@ -109,46 +109,15 @@ RingShape SphereLookup::shapeOf(double ring) const {
   return kept.shape;
 }
 
-std::optional<std::uint64_t> SphereLookup::surfaceVertexOf(std::uint64_t vertex) const {
-  if (m_texturing == Texturing::asVertices) {
-    vertex = static_cast<std::uint64_t>(m_grid.positionOf(vertex));
-  }
-  if (m_copies && !m_normalsApart && vertex >= m_surface) {
-    vertex = static_cast<std::uint64_t>(m_copies->copyOf(vertex - m_surface).original);
-  }
-  if (vertex >= m_surface) {
-    return std::nullopt;
-  }
-  return vertex;
-}
-
 std::array<float, 3> SphereLookup::position(std::uint64_t vertex) const {
-  const std::optional<std::uint64_t> surface = surfaceVertexOf(vertex);
-  if (!surface) {
-    return floatsOf(valueOf(vertex));
+  if (m_positions.empty()) {
+    m_positions.resize(keptPositions);
   }
-  for (const KeptRing& ring : m_rings) {
-    if (*surface - ring.start < ring.points) {
-      return ring.positions[static_cast<std::size_t>(*surface - ring.start)];
-    }
+  KeptPosition& kept = m_positions[static_cast<std::size_t>(vertex) & (keptPositions - 1)];
+  if (kept.vertex != vertex) {
+    kept = {vertex, floatsOf(valueOf(vertex))};
   }
-  const ShapeLayout::Place place = m_layout.placeOf(*surface);
-  const auto points =
-      static_cast<std::uint64_t>(m_layout.poleRing(place.ring) ? 1 : m_layout.ringPoints());
-  if (points > maxKeptMeridians + 1) {
-    return floatsOf(valueOf(vertex));
-  }
-  KeptRing& ring = m_rings[m_nextRing];
-  m_nextRing = 1 - m_nextRing;
-  const auto ringNumber = static_cast<double>(place.ring);
-  ring.start = static_cast<std::uint64_t>(m_layout.ringStart(place.ring));
-  ring.points = points;
-  ring.positions.resize(static_cast<std::size_t>(points));
-  for (std::uint64_t meridian = 0; meridian < points; ++meridian) {
-    ring.positions[static_cast<std::size_t>(meridian)] =
-        floatsOf(ringValueOf(ringNumber, meridian));
-  }
-  return ring.positions[static_cast<std::size_t>(*surface - ring.start)];
+  return kept.position;
 }
 
 Vertex SphereLookup::valueOf(std::uint64_t vertex) const {

@@ -84,19 +84,16 @@ class SphereLookup final : public formats::VertexLookup {
   };
   mutable std::array<KeptShape, 2> m_kept{};
   mutable std::size_t m_nextKept = 0;
-  // The surface vertex a vertex of the file stands at, or none for an axis point.
-  std::optional<std::uint64_t> surfaceVertexOf(std::uint64_t vertex) const;
-
-  // The positions of the two rings last asked for, each whole: a polygon's corners lie on two
-  // rings, and a file's records of the vertices come ring by ring. A ring of more points than
-  // the meridians kept is not held; its positions are worked out anew each time.
-  struct KeptRing {
-    std::uint64_t start = ~std::uint64_t{0};  // its first vertex; none yet
-    std::uint64_t points = 0;
-    std::vector<std::array<float, 3>> positions;
+  // The positions last worked out, by number: a polygon's corners lie on two rings, and each
+  // is asked for by up to four polygons. Two rings of up to 16,384 points each are held, as
+  // many as the meridians whose angles are kept (half a MiB, made at the first position asked
+  // for); beyond that some are worked out again.
+  struct KeptPosition {
+    std::uint64_t vertex = ~std::uint64_t{0};
+    std::array<float, 3> position{};
   };
-  mutable std::array<KeptRing, 2> m_rings{};
-  mutable std::size_t m_nextRing = 0;
+  static constexpr std::size_t keptPositions = 2 * maxKeptMeridians;
+  mutable std::vector<KeptPosition> m_positions;
 };
 
 // A value as a position of 32-bit floats holds it (a zero without its sign).
