@@ -129,7 +129,9 @@ class MirrorLines {
     double sinePhi;
     double cosinePhi;
     m_angles.of(m_meridian, sinePhi, cosinePhi);
-    const Vertex mirror = ringPoint(m_mirrorShape, sinePhi, cosinePhi, false, m_geometry.placement);
+    // ringPoint's, of texts that are not whole, here where the pass inlines it.
+    const Vertex mirror = m_geometry.placement.apply(
+        {sinePhi * m_mirrorShape.radius, cosinePhi * m_mirrorShape.radius, m_mirrorShape.height});
     // The texts are the mirror's only for the same bits.
     if (std::bit_cast<std::uint64_t>(mirror.x) != std::bit_cast<std::uint64_t>(vertex.x) ||
         std::bit_cast<std::uint64_t>(mirror.y) != std::bit_cast<std::uint64_t>(vertex.y)) {
