@@ -43,42 +43,30 @@ class Base64Data {
  public:
   explicit Base64Data(OutputBuffer& out) : m_out(out) {}
 
+  // Small pieces (a record, a triangle) are gathered and encoded a room at a time.
   void append(const void* data, std::size_t size) {
     const auto* at = static_cast<const unsigned char*>(data);
-    while (size > 0 && m_held > 0) {
-      m_carry[m_held++] = *at++;
-      --size;
-      if (m_held == 3) {
-        char* out = m_out.reserve(4);
-        encode(m_carry.data(), out);
-        m_out.commit(out + 4);
-        m_held = 0;
-      }
-    }
-    constexpr std::size_t triplesAtOnce = 1024;
-    while (size >= 3) {
-      const std::size_t triples = std::min(size / 3, triplesAtOnce);
-      char* out = m_out.reserve(4 * triples);
-      for (std::size_t i = 0; i < triples; ++i, at += 3, out += 4) {
-        encode(at, out);
-      }
-      m_out.commit(out);
-      size -= 3 * triples;
-    }
     while (size > 0) {
-      m_carry[m_held++] = *at++;
-      --size;
+      const std::size_t part = std::min(size, m_room.size() - m_held);
+      std::memcpy(m_room.data() + m_held, at, part);
+      m_held += part;
+      at += part;
+      size -= part;
+      if (m_held == m_room.size()) {
+        encodeGroups();
+      }
     }
   }
   // The last digits with their padding.
   void finish() {
+    encodeGroups();
     if (m_held == 0) {
       return;
     }
     const std::array<unsigned char, 3> last{
-        m_carry[0], m_held > 1 ? m_carry[1] : static_cast<unsigned char>(0), 0};
+        m_room[0], m_held > 1 ? m_room[1] : static_cast<unsigned char>(0), 0};
     char* out = m_out.reserve(4);
-    encode(last.data(), out);
+    encodeGroup(last.data(), out);
     out[3] = '=';
     if (m_held == 1) {
       out[2] = '=';
@@ -88,10 +76,20 @@ class Base64Data {
   }
 
  private:
-  static void encode(const unsigned char* in, char* out) { encodeGroup(in, out); }
+  // Every whole group held; the one or two bytes left over stay, at the room's start.
+  void encodeGroups() {
+    const std::size_t groups = m_held / 3;
+    char* out = m_out.reserve(4 * groups);
+    for (std::size_t group = 0; group < groups; ++group, out += 4) {
+      encodeGroup(m_room.data() + 3 * group, out);
+    }
+    m_out.commit(out);
+    std::memmove(m_room.data(), m_room.data() + 3 * groups, m_held - 3 * groups);
+    m_held -= 3 * groups;
+  }
 
   OutputBuffer& m_out;
-  std::array<unsigned char, 3> m_carry{};
+  std::array<unsigned char, 3 * 1024> m_room{};
   std::size_t m_held = 0;
 };
 
