@@ -9,6 +9,7 @@
 #include "mesh/polygon_kind.h"
 #include "mesh/vertex.h"
 #include "system/byte_sink.h"
+#include "worldfile/world_file_lines.h"
 #include "worldfile/world_file_writer.h"
 
 namespace {
@@ -27,8 +28,7 @@ orbiform::WorldFileWriter makeWriter() {
 }
 
 // A ring of output type 1 (whole) or type 2 (fractions) vertices of radius 127.
-void vertexLine(benchmark::State& state) {
-  const bool whole = state.range(0) == 1;
+std::array<Vertex, 64> ringOf(bool whole) {
   std::array<Vertex, 64> ring{};
   for (std::size_t i = 0; i < ring.size(); ++i) {
     const double angle = static_cast<double>(i) * 0.0981747704;
@@ -38,6 +38,11 @@ void vertexLine(benchmark::State& state) {
                  __builtin_floor(ring[i].z)};
     }
   }
+  return ring;
+}
+
+void vertexLine(benchmark::State& state) {
+  const std::array<Vertex, 64> ring = ringOf(state.range(0) == 1);
   auto writer = makeWriter();
   std::size_t at = 0;
   for (auto _ : state) {
@@ -45,6 +50,35 @@ void vertexLine(benchmark::State& state) {
   }
 }
 BENCHMARK(vertexLine)->Arg(1)->Arg(2);
+
+// The same type 2 ring north of the equator, its x and y texts taken from its mirror's lines
+// as they are read back: against vertexLine/2, what a mirrored line saves.
+void mirroredVertexLine(benchmark::State& state) {
+  const std::array<Vertex, 64> ring = ringOf(false);
+  orbiform::WorldFileLines lines;
+  std::array<std::array<char, orbiform::WorldFileLines::maxVertexLineLength>, 64> mirrors{};
+  std::array<std::size_t, 64> lengths{};
+  for (std::size_t i = 0; i < ring.size(); ++i) {
+    const Vertex mirror{ring[i].x, ring[i].y, -ring[i].z};
+    lengths[i] =
+        static_cast<std::size_t>(lines.vertexLine(mirrors[i].data(), mirror) - mirrors[i].data());
+  }
+  std::array<char, orbiform::WorldFileLines::maxVertexLineLength> out{};
+  if (lines.mirroredVertexLine(out.data(), ring[0], {mirrors[0].data(), lengths[0]}, -ring[0].z) ==
+      nullptr) {
+    state.SkipWithError("the mirror's line was not taken");
+    return;
+  }
+  std::size_t at = 0;
+  for (auto _ : state) {
+    const std::size_t i = at++ & 63;
+    char* const end =
+        lines.mirroredVertexLine(out.data(), ring[i], {mirrors[i].data(), lengths[i]}, -ring[i].z);
+    benchmark::DoNotOptimize(end);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(mirroredVertexLine);
 
 // A band polygon of a mesh with millions of vertices.
 void polygonLine(benchmark::State& state) {
