@@ -32,13 +32,13 @@ void CarriedExtras::expect(std::uint64_t vertices, std::optional<std::uint64_t> 
   }
 }
 
-void CarriedExtras::texture(std::uint64_t vertex, const std::array<float, 2>& point) {
+void CarriedExtras::setTexture(std::uint64_t vertex, const std::array<float, 2>& point) {
   if (m_kept.texture) {
     put(m_textures, vertex, point.data(), 2);
   }
 }
 
-void CarriedExtras::normal(std::uint64_t vertex, const std::array<float, 3>& normal) {
+void CarriedExtras::setNormal(std::uint64_t vertex, const std::array<float, 3>& normal) {
   if (m_kept.normals) {
     put(m_normals, vertex, normal.data(), 3);
   }

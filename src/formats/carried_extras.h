@@ -30,8 +30,8 @@ class CarriedExtras final : public ExtrasSink {
            (!m_kept.normals || m_normals.size() == vertices * 3);
   }
 
-  void texture(std::uint64_t vertex, const std::array<float, 2>& point) override;
-  void normal(std::uint64_t vertex, const std::array<float, 3>& normal) override;
+  void setTexture(std::uint64_t vertex, const std::array<float, 2>& point) override;
+  void setNormal(std::uint64_t vertex, const std::array<float, 3>& normal) override;
 
   // u, and v with 1 at the top of the image.
   std::array<float, 2> texture(std::uint64_t vertex) const {

@@ -5,7 +5,8 @@
 // glTF is Y up: (x, y, z) becomes (x, -z, y), the turn the writer's undone, so the faces keep
 // their turn. Nothing is held but the JSON while it is read and where the data lie; the data are
 // read in file order, wherever the JSON names them, so that each read of the file goes forwards
-// only, every range checked against the chunk that holds it first.
+// only, every range checked against the chunk that holds it first. A conversion that carries them
+// takes TEXCOORD_0 and NORMAL in the same sweep as the positions.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -270,13 +271,13 @@ class GlbInput final : public MeshInput {
         }
         case Kind::texture: {
           const std::array<float, 3> uv = finiteFloats(bytes, 2, at, "texture coordinate");
-          extras.texture(vertex, {uv[0], uv[1]});
+          extras.setTexture(vertex, {uv[0], uv[1]});
           break;
         }
         case Kind::normal: {
           const std::array<float, 3> n = finiteFloats(bytes, 3, at, "normal");
           // Turned as the positions are.
-          extras.normal(vertex, {n[0], 0.0f - n[2], n[1]});
+          extras.setNormal(vertex, {n[0], 0.0f - n[2], n[1]});
           break;
         }
       }

@@ -64,8 +64,8 @@ struct VertexExtras {
 class ExtrasSink {
  public:
   virtual ~ExtrasSink() = default;
-  virtual void texture(std::uint64_t vertex, const std::array<float, 2>& point) = 0;
-  virtual void normal(std::uint64_t vertex, const std::array<float, 3>& normal) = 0;
+  virtual void setTexture(std::uint64_t vertex, const std::array<float, 2>& point) = 0;
+  virtual void setNormal(std::uint64_t vertex, const std::array<float, 3>& normal) = 0;
 };
 // Corners counted from 0, counter-clockwise seen from outside, as the file has them.
 using PolygonTaker = std::function<void(std::span<const std::uint64_t>)>;

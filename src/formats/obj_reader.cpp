@@ -128,11 +128,11 @@ class ObjInput final : public MeshInput {
         take(position);
         if (m_kept.texture) {
           const float* point = m_usedTextures->at(triple.texture);
-          extras.texture(next, {point[0], point[1]});
+          extras.setTexture(next, {point[0], point[1]});
         }
         if (m_kept.normals) {
           const float* normal = m_usedNormals->at(triple.normal);
-          extras.normal(next, {normal[0], normal[1], normal[2]});
+          extras.setNormal(next, {normal[0], normal[1], normal[2]});
         }
       }
       ++vertex;
@@ -290,6 +290,10 @@ class ObjInput final : public MeshInput {
     while (input.nextLine()) {
       if (!input.nextWord(word)) {
         continue;
+      }
+      // A file that holds more than it was counted with has changed.
+      if ((word == "vt" && texture == m_texturePoints) || (word == "vn" && normal == m_normals)) {
+        throw InputChanged();
       }
       if (word == "vt") {
         if (m_kept.texture && m_usedTextures->used(texture)) {

@@ -106,10 +106,10 @@ class PlyInput final : public MeshInput {
       if (&element == m_vertexElement) {
         take({xyz[0], xyz[1], xyz[2]});
         if (m_extras.texture) {
-          extras.texture(vertex, m_texture);
+          extras.setTexture(vertex, m_texture);
         }
         if (m_extras.normals) {
-          extras.normal(vertex, m_normal);
+          extras.setNormal(vertex, m_normal);
         }
         ++vertex;
       }

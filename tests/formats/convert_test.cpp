@@ -1141,6 +1141,21 @@ TEST(Convert, AMeshChangedBetweenItsReadsIsRefusedAndNothingCommitted) {
     EXPECT_THROW(convert(source, Format::stl, Format::world, sink, {}), InputChanged);
   }
   EXPECT_FALSE(record.committed);
+  // An OBJ's texture points carried: read for their corners, then for their values.
+  const std::string textured = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nf 1/1 2/2 3/3\n";
+  for (const Rewrite& change : {Rewrite{"a texture point's digit", "vt 1 0\n", "vt 1 1\n"},
+                                Rewrite{"a texture point more", "vt 0 1\n", "vt 0 1\nvt 1 1\n"},
+                                Rewrite{"a corner's texture point", "2/2", "2/3"}}) {
+    SCOPED_TRACE(change.name);
+    MemorySource changing(textured);
+    changing.changeAfterTheFirstRead(rewritten(textured, change));
+    SinkRecord carried;
+    {
+      RecordingSink sink(carried);
+      EXPECT_THROW(convert(changing, Format::obj, Format::glb, sink, {}), InputChanged);
+    }
+    EXPECT_FALSE(carried.committed);
+  }
 }
 
 // A tetrahedron at the corner of the axes whose first point stands twice, the copy (vertex 4)

@@ -417,18 +417,30 @@ TEST(GlbReader, TexturePointsAndNormalsAreGivenAVertexAtATime) {
               c.message);
     EXPECT_EQ(backToWorld(c.glb), triangleWorld);
   }
-  // A primitive without them: the vertices it names have none of their own, so none are
-  // carried, and the warning says why.
-  std::string warning;
-  const std::string twoPrimitives =
-      glb(gltfJson(96, view(0, 36) + "," + view(36, 24),
-                   accessor(0, 5126, 3, "VEC3") + "," + accessor(1, 5126, 3, "VEC2"),
-                   R"({"attributes":{"POSITION":0,"TEXCOORD_0":1}},{"attributes":{"POSITION":0}})"),
-          corners + floats({0, 0, 1, 0, 0, 1}) + std::string(36, '\0'));
-  EXPECT_EQ(carriedToObj(twoPrimitives, &warning), "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nf 1 2 3\n");
-  EXPECT_EQ(warning,
-            "its texture coordinates are not carried: the file does not give each vertex its own "
-            "(materials and images are never carried)");
+  // Where a vertex would have none, or two, none are carried, and the warning says why.
+  const std::string bin = corners + floats({0, 0, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1});
+  const std::string views = view(0, 36) + "," + view(36, 48);
+  const std::string twoTextures = accessor(0, 5126, 3, "VEC3") + "," +
+                                  accessor(1, 5126, 3, "VEC2") + "," +
+                                  accessor(1, 5126, 3, "VEC2", R"(,"byteOffset":24)");
+  const struct {
+    const char* name;
+    std::string primitives;
+  } loose[] = {
+      {"a primitive without them",
+       R"({"attributes":{"POSITION":0,"TEXCOORD_0":1}},{"attributes":{"POSITION":0}})"},
+      {"two of one vertex", R"({"attributes":{"POSITION":0,"TEXCOORD_0":1}},)"
+                            R"({"attributes":{"POSITION":0,"TEXCOORD_0":2}})"},
+  };
+  for (const auto& c : loose) {
+    SCOPED_TRACE(c.name);
+    std::string warning;
+    EXPECT_EQ(carriedToObj(glb(gltfJson(84, views, twoTextures, c.primitives), bin), &warning),
+              "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nf 1 2 3\n");
+    EXPECT_EQ(warning,
+              "its texture coordinates are not carried: the file does not give each vertex its "
+              "own (materials and images are never carried)");
+  }
 }
 
 }  // namespace
