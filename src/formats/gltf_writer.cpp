@@ -408,7 +408,7 @@ class GltfLineMaker final : public MeshLines {
   char* vertexLine(char* out, const MeshVertex&) override { return out; }
   char* texturePointLine(char* out, std::uint64_t record) const override {
     if (record < m_vertices) {
-      std::array<float, 3> point = m_lookup.position(record);
+      std::array<float, 3> point = m_lookup.positionOnce(record);
       orient(point.data(), UpAxis::y);
       return appendRecord(out, point);
     }

@@ -44,6 +44,9 @@ class VertexLookup {
  public:
   virtual ~VertexLookup() = default;
   virtual std::array<float, 3> position(std::uint64_t vertex) const = 0;
+  // The same for a vertex asked for once, in order (a file's records of the vertices): no
+  // lookup keeps it for another ask.
+  virtual std::array<float, 3> positionOnce(std::uint64_t vertex) const { return position(vertex); }
   virtual std::array<float, 3> normal(std::uint64_t vertex) const = 0;
   // A texture point (u, and v with 1 at the top of the image), with WriterOptions::uv: of a
   // vertex, or where the writer holds them apart, of a texture corner.

@@ -34,7 +34,6 @@ class MeshLineMaker final : public ChunkLineMaker {
  public:
   explicit MeshLineMaker(const MeshFileChunks::Shape& shape)
       : m_shape(shape),
-        m_angles(shape.settings),
         m_lookup(shape.settings, shape.texturing),
         m_layout(shape.settings),
         m_grid(shape.settings),
@@ -64,7 +63,7 @@ class MeshLineMaker final : public ChunkLineMaker {
         return {texturedVertexLines(first, end), m_out};
       }
       m_vertex = first;
-      made = generateVertexLines(m_shape.settings, m_angles, first, end, *this);
+      made = generateVertexLines(m_shape.settings, angles(), first, end, *this);
       return {made, m_out};
     }
     m_longest = m_shape.longestPolygonLine;
@@ -177,7 +176,7 @@ class MeshLineMaker final : public ChunkLineMaker {
     } copies{*this,      static_cast<std::uint64_t>(m_grid.firstAt(point)),
              first,      end,
              place.ring, place.meridian};
-    generateVertexLines(m_shape.settings, m_angles, point, lastPoint + 1, copies);
+    generateVertexLines(m_shape.settings, angles(), point, lastPoint + 1, copies);
     return copies.made;
   }
 
@@ -217,7 +216,15 @@ class MeshLineMaker final : public ChunkLineMaker {
   }
 
   const MeshFileChunks::Shape& m_shape;
-  const MeridianAngles m_angles;
+  // Made for the first vertex line: a maker of a binary file's records never needs them.
+  const MeridianAngles& angles() {
+    if (!m_angles) {
+      m_angles.emplace(m_shape.settings);
+    }
+    return *m_angles;
+  }
+
+  std::optional<MeridianAngles> m_angles;
   const SphereLookup m_lookup;
   const ShapeLayout m_layout;
   const TextureGrid m_grid;

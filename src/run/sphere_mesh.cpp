@@ -120,6 +120,10 @@ std::array<float, 3> SphereLookup::position(std::uint64_t vertex) const {
   return kept.position;
 }
 
+std::array<float, 3> SphereLookup::positionOnce(std::uint64_t vertex) const {
+  return floatsOf(valueOf(vertex));
+}
+
 Vertex SphereLookup::valueOf(std::uint64_t vertex) const {
   const Place place = placeOf(vertex);
   if (place.axis) {

@@ -47,6 +47,7 @@ class SphereLookup final : public formats::VertexLookup {
   SphereLookup(const SphereSettings& settings, Texturing texturing,
                ClosingNormals closing = ClosingNormals::shared);
   std::array<float, 3> position(std::uint64_t vertex) const override;
+  std::array<float, 3> positionOnce(std::uint64_t vertex) const override;
   // The vertex's value as the world file holds it, 64-bit.
   Vertex valueOf(std::uint64_t vertex) const;
   // The value of meridian `meridian` of ring `ring` (0 ... latitudeLines; a pole is meridian 0
