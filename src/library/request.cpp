@@ -71,7 +71,10 @@ std::vector<std::string> wordsOf(const Settings& settings, const std::string& pa
   const auto list = [](std::span<const double> values) {
     std::string text;
     for (const double value : values) {
-      text += (text.empty() ? "" : ",") + numberText(value);
+      if (!text.empty()) {
+        text += ',';
+      }
+      text += numberText(value);
     }
     return text;
   };

@@ -64,7 +64,9 @@ void AnswerEditor::eraseLast(std::string& echo) {
     return;
   }
   const auto last = static_cast<unsigned char>(m_line.back());
-  m_line.resize(m_line.size() - lastCharacterBytes(m_line));
+  // Erased by its bytes at the end, never a resize that could also grow the line.
+  m_line.erase(m_line.end() - static_cast<std::ptrdiff_t>(lastCharacterBytes(m_line)),
+               m_line.end());
   const int columns = isControl(last) ? 2 : 1;
   for (int i = 0; i < columns; ++i) {
     echo += "\b \b";
