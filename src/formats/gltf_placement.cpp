@@ -466,17 +466,26 @@ class Placer {
       }
       const PlacedAccessor& positions = m_placed[byNumber[next].first];
       requireKind(at, Kind::object, "accessor");
-      const auto [type, component, countAt, sparse, view, offset] =
-          pick<6>(at, {"type", "componentType", "count", "sparse", "bufferView", "byteOffset"});
+      const auto [type, component, countAt, sparse, view, offset, normalizedAt] = pick<7>(
+          at,
+          {"type", "componentType", "count", "sparse", "bufferView", "byteOffset", "normalized"});
       const bool texture = extra == Extra::texture;
-      if (whole(at, component, "componentType", std::nullopt) != 5126 ||
-          typeOf(at, type) != (texture ? "VEC2" : "VEC3")) {
-        throw fault(at, texture ? "texture coordinates that are not float VEC2, which this reader "
-                                  "carries alone"
+      const std::uint64_t kind = whole(at, component, "componentType", std::nullopt);
+      const bool normalized = normalizedAt && m_json.kind(*normalizedAt) == Kind::boolean &&
+                              m_json.isTrue(*normalizedAt);
+      // Texture points may be unsigned 8- or 16-bit numbers normalized to [0, 1].
+      const std::uint64_t bytes = kind == 5126              ? 4
+                                  : !texture || !normalized ? 0
+                                  : kind == 5121            ? 1
+                                  : kind == 5123            ? 2
+                                                            : 0;
+      if (bytes == 0 || typeOf(at, type) != (texture ? "VEC2" : "VEC3")) {
+        throw fault(at, texture ? "texture coordinates that are not float, or normalized "
+                                  "unsigned 8- or 16-bit, VEC2"
                                 : "normals that are not float VEC3");
       }
       PlacedAccessor& values = placed[next];
-      values.size = texture ? 8 : 12;
+      values.size = (texture ? 2 : 3) * bytes;
       values.count = whole(at, countAt, "count", std::nullopt);
       if (values.count != positions.count) {
         throw fault(at, std::string(texture ? "texture coordinates" : "normals") + " of " +

@@ -169,7 +169,7 @@ class ElementRead {
   bool done() const { return m_element == m_elements.count; }
 
   // Its bytes of the window, which holds the file's bytes from `from` on: each element whole
-  // to give(kind, vertex, bytes, where it starts in the file).
+  // to give(kind, vertex, bytes, their size, where they start in the file).
   template <typename Give>
   void take(std::span<const char> window, std::uint64_t from, Give&& give) {
     const std::uint64_t to = from + window.size();
@@ -184,7 +184,7 @@ class ElementRead {
       std::memcpy(m_bytes + m_held, window.data() + (next - from), part);
       m_held += part;
       if (m_held == m_elements.size) {
-        give(m_kind, m_elements.base + m_element, m_bytes, elementAt);
+        give(m_kind, m_elements.base + m_element, m_bytes, m_elements.size, elementAt);
         m_held = 0;
         ++m_element;
       }
@@ -211,6 +211,21 @@ std::array<float, 3> finiteFloats(const char* bytes, std::size_t count, std::uin
     }
   }
   return values;
+}
+
+// A texture point of 8 bytes (floats, each finite), 4 (unsigned 16-bit numbers) or 2 (8-bit),
+// the whole numbers normalized: n / 65535 or n / 255, as glTF defines them.
+std::array<float, 2> texturePoint(const char* bytes, std::size_t size, std::uint64_t at) {
+  if (size == 8) {
+    const std::array<float, 3> uv = finiteFloats(bytes, 2, at, "texture coordinate");
+    return {uv[0], uv[1]};
+  }
+  if (size == 4) {
+    return {static_cast<float>(load<std::uint16_t>(bytes)) / 65535.0f,
+            static_cast<float>(load<std::uint16_t>(bytes + 2)) / 65535.0f};
+  }
+  return {static_cast<float>(static_cast<unsigned char>(bytes[0])) / 255.0f,
+          static_cast<float>(static_cast<unsigned char>(bytes[1])) / 255.0f};
 }
 
 class GlbInput final : public MeshInput {
@@ -262,18 +277,17 @@ class GlbInput final : public MeshInput {
     std::stable_sort(runs.begin(), runs.end(), [](const ElementRead& a, const ElementRead& b) {
       return a.start() < b.start();
     });
-    const auto give = [&](Kind kind, std::uint64_t vertex, const char* bytes, std::uint64_t at) {
+    const auto give = [&](Kind kind, std::uint64_t vertex, const char* bytes, std::size_t size,
+                          std::uint64_t at) {
       switch (kind) {
         case Kind::position: {
           const std::array<float, 3> xyz = finiteFloats(bytes, 3, at, "coordinate");
           take({xyz[0], 0.0f - xyz[2], xyz[1]});
           break;
         }
-        case Kind::texture: {
-          const std::array<float, 3> uv = finiteFloats(bytes, 2, at, "texture coordinate");
-          extras.setTexture(vertex, {uv[0], uv[1]});
+        case Kind::texture:
+          extras.setTexture(vertex, texturePoint(bytes, size, at));
           break;
-        }
         case Kind::normal: {
           const std::array<float, 3> n = finiteFloats(bytes, 3, at, "normal");
           // Turned as the positions are.

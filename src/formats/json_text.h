@@ -49,6 +49,8 @@ class JsonText {
   // repeats; none for no such member, or a value of another kind.
   std::optional<std::uint64_t> member(std::uint64_t at, std::string_view name) const;
 
+  // Whether the value at `at` is true.
+  bool isTrue(std::uint64_t at) const { return m_text[at] == 't'; }
   // The string at `at`, its escapes resolved.
   std::string string(std::uint64_t at) const;
   // The number at `at` by the house rule: one a double cannot hold (beyond its range, or so

@@ -405,9 +405,9 @@ TEST(GlbReader, TexturePointsAndNormalsAreGivenAVertexAtATime) {
        "F: byte 528: expected a finite normal, found inf"},
       {"fewer texture points than positions", interleaved(0, 2),
        "F: byte 306: texture coordinates of 2 elements for 3 positions"},
-      {"texture points of 16 bits", interleaved(0, 3, 5123),
-       "F: byte 306: texture coordinates that are not float VEC2, which this reader carries "
-       "alone"},
+      {"texture points of 16 bits, not normalized", interleaved(0, 3, 5123),
+       "F: byte 306: texture coordinates that are not float, or normalized unsigned 8- or "
+       "16-bit, VEC2"},
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.name);
@@ -417,6 +417,17 @@ TEST(GlbReader, TexturePointsAndNormalsAreGivenAVertexAtATime) {
               c.message);
     EXPECT_EQ(backToWorld(c.glb), triangleWorld);
   }
+  // Normalized unsigned bytes: n / 255.
+  std::string bytes = corners;
+  for (const int value : {0, 255, 255, 0, 51, 102, 0, 0}) {
+    bytes += static_cast<char>(static_cast<unsigned char>(value));
+  }
+  EXPECT_EQ(carriedToObj(glb(gltfJson(44, view(0, 36) + "," + view(36, 8),
+                                      accessor(0, 5126, 3, "VEC3") + "," +
+                                          accessor(1, 5121, 3, "VEC2", R"(,"normalized":true)"),
+                                      R"({"attributes":{"POSITION":0,"TEXCOORD_0":1}})"),
+                             bytes)),
+            "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 1\nvt 0.2 0.6\nf 1/1 2/2 3/3\n");
   // Where a vertex would have none, or two, none are carried, and the warning says why.
   const std::string bin = corners + floats({0, 0, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1});
   const std::string views = view(0, 36) + "," + view(36, 48);
