@@ -26,15 +26,21 @@ constexpr std::uint32_t jsonChunk = 0x4E4F534A;  // "JSON"
 constexpr std::uint32_t binChunk = 0x004E4942;   // "BIN\0"
 constexpr std::uint64_t mostIndices = 0xffffffffu;
 
+// Every twelve bits as their two base64 digits: a group of three bytes is two of them.
+constexpr std::array<std::array<char, 2>, 4096> digitPairs = [] {
+  constexpr char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::array<std::array<char, 2>, 4096> pairs{};
+  for (std::size_t bits = 0; bits < pairs.size(); ++bits) {
+    pairs[bits] = {digits[bits >> 6], digits[bits & 63]};
+  }
+  return pairs;
+}();
+
 // Three bytes of the data as their four base64 digits.
 void encodeGroup(const unsigned char* in, char* out) {
-  static constexpr char digits[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   const std::uint32_t group = (std::uint32_t{in[0]} << 16) | (std::uint32_t{in[1]} << 8) | in[2];
-  out[0] = digits[(group >> 18) & 63];
-  out[1] = digits[(group >> 12) & 63];
-  out[2] = digits[(group >> 6) & 63];
-  out[3] = digits[group & 63];
+  std::memcpy(out, digitPairs[group >> 12].data(), 2);
+  std::memcpy(out + 2, digitPairs[group & 4095].data(), 2);
 }
 
 // The base64 digits of the data, in the order they come, onto the text: three bytes make four
