@@ -121,7 +121,24 @@ std::array<float, 3> SphereLookup::position(std::uint64_t vertex) const {
 }
 
 std::array<float, 3> SphereLookup::positionOnce(std::uint64_t vertex) const {
-  return floatsOf(valueOf(vertex));
+  if (m_texturing != Texturing::none || vertex >= m_surface) {
+    return floatsOf(valueOf(vertex));
+  }
+  if (vertex != m_once.next) {
+    const ShapeLayout::Place place = m_layout.placeOf(vertex);
+    m_once.ring = static_cast<std::uint64_t>(place.ring);
+    m_once.meridian = static_cast<std::uint64_t>(place.meridian);
+  }
+  const std::array<float, 3> position =
+      floatsOf(ringValueOf(static_cast<double>(m_once.ring), m_once.meridian));
+  // The next vertex: the next meridian, or the first of the next ring; a pole ring has one.
+  if (m_layout.poleRing(static_cast<Index>(m_once.ring)) ||
+      ++m_once.meridian == static_cast<std::uint64_t>(m_layout.ringPoints())) {
+    m_once.meridian = 0;
+    ++m_once.ring;
+  }
+  m_once.next = vertex + 1;
+  return position;
 }
 
 Vertex SphereLookup::valueOf(std::uint64_t vertex) const {

@@ -95,6 +95,14 @@ class SphereLookup final : public formats::VertexLookup {
   };
   static constexpr std::size_t keptPositions = 2 * maxKeptMeridians;
   mutable std::vector<KeptPosition> m_positions;
+  // Where the vertex after the one last asked for once stands, so that a run of them in order
+  // takes no division.
+  struct NextOnce {
+    std::uint64_t next = ~std::uint64_t{0};
+    std::uint64_t ring = 0;
+    std::uint64_t meridian = 0;
+  };
+  mutable NextOnce m_once{};
 };
 
 // A value as a position of 32-bit floats holds it (a zero without its sign).

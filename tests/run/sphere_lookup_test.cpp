@@ -12,7 +12,8 @@
 namespace orbiform {
 namespace {
 
-// A position asked for again, in any order, is the one worked out from its number: rings
+// A position asked for again, in any order, or once, in order or not, is the one worked out
+// from its number: rings
 // narrower and wider than the positions kept, each vertex asked for by its polygons' turns
 // (up and down a ring, across to the next ring, back from the far pole), the vertices of a
 // texture grid (a pole's copies, a ring's repeat at the seam) and a closed sector's axis points.
@@ -58,6 +59,7 @@ TEST(SphereLookup, KeptPositionsAreTheVerticesOwn) {
       for (std::uint64_t turn = 0; turn < 3; ++turn) {
         for (std::uint64_t at = turn; at < vertices; at += stride) {
           ASSERT_EQ(asked.position(at), anew(at)) << at;
+          ASSERT_EQ(asked.positionOnce(at), anew(at)) << at;
           const std::uint64_t back = vertices - 1 - at;
           ASSERT_EQ(asked.position(back), anew(back)) << back;
         }
