@@ -34,10 +34,12 @@ std::size_t polygonLineBound(std::uint64_t vertexLines) {
 
 // A chunk's buffer: what was asked, but room for an opening line and two of the longest lines.
 // No coordinate exceeds the shape's largest extent (the radius, for a sphere at the origin),
-// and a whole one (output type 1) is at most one past it.
-std::size_t worldVertexLineBound(const SphereSettings& settings) {
+// and a whole one (output type 1) is at most one past it. Where every coordinate is whole
+// (`wholeOnly`), its digits are all a number takes: with room for fractions, type 1's chunks
+// would be a quarter full and cost four times the hand-overs.
+std::size_t worldVertexLineBound(const SphereSettings& settings, bool wholeOnly) {
   const std::size_t whole = decimalDigits(largestExtent(settings) * (1.0 + 0x1p-50) + 1.0);
-  const std::size_t number = 1 + std::max(whole, longestFraction) + 1;
+  const std::size_t number = 1 + (wholeOnly ? whole : std::max(whole, longestFraction)) + 1;
   return 3 * (number + 1) + 2;
 }
 
@@ -48,10 +50,12 @@ std::size_t chunkBytesOf(LineChunkShape shape, std::size_t longestLine) {
 LinesPerChunk worldLinesPerChunk(const SphereSettings& settings, std::size_t chunkBytes,
                                  std::uint64_t lines) {
   const std::size_t bytes = chunkBytes - WorldFileLines::maxCountLineLength;
-  return {LineChunks::chunkLines(bytes, WorldFileLines::maxVertexLineLength,
-                                 worldVertexLineBound(settings), lines),
-          LineChunks::chunkLines(bytes, WorldFileLines::maxPolygonLineLength,
-                                 polygonLineBound(vertexLineCount(settings)), lines)};
+  // Output type 1 writes whole numbers alone.
+  return {
+      LineChunks::chunkLines(bytes, WorldFileLines::maxVertexLineLength,
+                             worldVertexLineBound(settings, settings.outputType == 1.0f), lines),
+      LineChunks::chunkLines(bytes, WorldFileLines::maxPolygonLineLength,
+                             polygonLineBound(vertexLineCount(settings)), lines)};
 }
 
 std::uint64_t chunksOf(std::uint64_t lines, std::uint64_t perChunk) {
@@ -225,7 +229,7 @@ class WorldFileChunks final : public ChunkedFile {
 }  // namespace
 
 std::size_t LineChunks::vertexLineBound(const SphereSettings& settings) {
-  return worldVertexLineBound(settings);
+  return worldVertexLineBound(settings, false);
 }
 
 std::uint64_t LineChunks::chunkLines(std::size_t chunkBytes, std::size_t longest, std::size_t bound,

@@ -110,7 +110,8 @@ class alignas(64) LineChunks {
   };
   using LinesPerChunk = orbiform::LinesPerChunk;
 
-  // What a world-file vertex line of these settings takes at most, give or take.
+  // What a world-file vertex line of these settings takes at most, give or take, with room
+  // for a fraction in every number (as other formats write whole values too).
   static std::size_t vertexLineBound(const SphereSettings& settings);
   // The lines a buffer of chunkBytes surely takes, or `lines` where not 0, when each line is
   // at most about `bound` long and a line is started only with room for the longest.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -13,6 +14,7 @@
 
 #include "mesh/line_ranges.h"
 #include "mesh/polygon_faces.h"
+#include "mesh/vertex_rings.h"
 #include "run/run_program.h"
 #include "screen/screen.h"
 #include "support/files.h"
@@ -21,6 +23,7 @@
 #include "support/same_bytes.h"
 #include "support/scripted_console.h"
 #include "system/interrupts.h"
+#include "worldfile/world_file_lines.h"
 
 namespace orbiform {
 namespace {
@@ -116,6 +119,10 @@ TEST(LineChunks, FileTranscriptAndScreenAreTheSingleThreadOnes) {
   const auto polygonLines = [](const SphereSettings& s) { return polygonLineCount(s); };
   const auto vertexPer = [](float n, float l) { return vertexLinesPerChunk(n, l, small); };
   const auto polygonPer = [](float n, float l) { return polygonLinesPerChunk(n, l, small); };
+  // Whole numbers take chunks of more lines.
+  const auto wholeVertexPer = [](float n, float l) {
+    return LineChunks::linesPerChunk(sphereSettings(127.0f, n, l, 1.0f), small).vertices;
+  };
 
   struct Case {
     std::string what;
@@ -144,6 +151,10 @@ TEST(LineChunks, FileTranscriptAndScreenAreTheSingleThreadOnes) {
     const SphereSettings byVertices = settingsLeaving(remainder, vertexLines, vertexPer);
     cases.push_back({"the vertex pass" + where,
                      {"", text(byVertices.longitudeLines), text(byVertices.latitudeLines), "2"}});
+    const SphereSettings byWholeVertices = settingsLeaving(remainder, vertexLines, wholeVertexPer);
+    cases.push_back(
+        {"the vertex pass of whole numbers" + where,
+         {"", text(byWholeVertices.longitudeLines), text(byWholeVertices.latitudeLines), "1"}});
     const SphereSettings byPolygons = settingsLeaving(remainder, polygonLines, polygonPer);
     cases.push_back({"the polygon pass" + where,
                      {"", text(byPolygons.longitudeLines), text(byPolygons.latitudeLines), "1"}});
@@ -336,6 +347,51 @@ TEST(LineChunks, DefaultRunWritesTheGoldenFile) {
 
 // Made from their numbers, the lines of any stretch are the passes' own, bit for bit: every
 // vertex of the vertex pass that is written, every polygon of the polygon pass.
+// A chunk's vertex lines are counted by a bound on their length that follows the digits of
+// the shape's largest coordinate: its lines never spill past the buffer, and output type 1's
+// whole numbers, which have no fraction to make room for, fill it.
+TEST(LineChunks, VertexLinesFillAChunkWithoutSpillingPastIt) {
+  struct Lengths {
+    WorldFileLines lines;
+    std::size_t longest = 0;
+    std::uint64_t bytes = 0;
+    std::uint64_t count = 0;
+    bool takeVertexLine(const Vertex& vertex) {
+      std::array<char, WorldFileLines::maxVertexLineLength> text;
+      const auto length =
+          static_cast<std::size_t>(lines.vertexLine(text.data(), vertex) - text.data());
+      longest = std::max(longest, length);
+      bytes += length;
+      ++count;
+      return true;
+    }
+    bool takePolygonLine(PolygonKind, std::span<const Index>) { return true; }
+  };
+  const struct {
+    float radius;
+    float type;
+    double leastFill;  // of the buffer, by lines of the mean length
+  } cases[] = {
+      {127.0f, 1.0f, 0.75},     // the default radius
+      {99.5f, 1.0f, 0.75},      // coordinates down to -100, a digit more than the radius
+      {999999.5f, 1.0f, 0.75},  // a digit more again
+      {3.4e38f, 1.0f, 0.75},    // 39 digits
+      {127.0f, 2.0f, 0.0},     {1e-30f, 3.0f, 0.0},
+  };
+  constexpr LineChunkShape shape{std::size_t{1} << 16, 0};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "radius " << c.radius << ", type " << c.type);
+    const SphereSettings settings = sphereSettings(c.radius, 40.0f, 7.0f, c.type);
+    Lengths lengths;
+    generateVertexLines(settings, MeridianAngles(settings), 0, vertexLineCount(settings), lengths);
+    const std::uint64_t perChunk = LineChunks::linesPerChunk(settings, shape).vertices;
+    const std::size_t room = shape.bytes - WorldFileLines::maxCountLineLength;
+    EXPECT_LE(perChunk * lengths.longest, room);
+    const double mean = static_cast<double>(lengths.bytes) / static_cast<double>(lengths.count);
+    EXPECT_GE(static_cast<double>(perChunk) * mean, c.leastFill * static_cast<double>(room));
+  }
+}
+
 TEST(LineChunks, AnyStretchOfLinesIsThePassesOwn) {
   struct Recorder {
     std::vector<Vertex> vertices;
