@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <chrono>
 #include <exception>
 #include <new>
@@ -12,6 +13,7 @@
 #include "mesh/polygon_area.h"
 #include "mesh/polygon_geometry.h"
 #include "mesh/shape_layout.h"
+#include "mesh/vertex_rings.h"
 #include "run/sphere_mesh.h"
 #include "system/interrupts.h"
 
@@ -28,11 +30,15 @@ class FlatFaceCount {
   FlatFaceCount(const SphereSettings& settings, const formats::FormatRow& row,
                 const std::atomic<bool>* stop)
       : m_layout(settings),
+        m_geometry(settings),
         m_surface(m_layout.surfaceVertices()),
         m_lookup(settings, Texturing::none),
         m_triangles(row.facesAsTriangles),
         m_floats(row.floatPositions),
-        m_stop(stop) {}
+        m_stop(stop),
+        m_bandCounts(
+            static_cast<std::size_t>(std::min<Index>((m_layout.lines() + 1) / 2, keptBandCounts)),
+            noBandCount) {}
 
   void writeCountLine(const WholeCount&) {}
 
@@ -53,8 +59,17 @@ class FlatFaceCount {
     };
     for (Index ring = 0; ring < m_layout.lines(); ++ring) {
       const LayoutSection section = m_layout.bandSection(ring);
-      if (section == LayoutSection::band && !m_triangles && countSmallBand(ring)) {
-        continue;
+      if (section == LayoutSection::band && !m_triangles) {
+        if (countMirroredBand(ring)) {
+          continue;
+        }
+        const std::uint64_t before = m_flat;
+        if (countSmallBand(ring)) {
+          if (ring < static_cast<Index>(m_bandCounts.size())) {
+            m_bandCounts[static_cast<std::size_t>(ring)] = m_flat - before;
+          }
+          continue;
+        }
       }
       countSection(section, ring, m_layout.bandPolygons(ring));
     }
@@ -159,6 +174,50 @@ class FlatFaceCount {
     writePolygonLine(PolygonKind::band, last);
     return true;
   }
+
+  // A band above the equator whose rings are those of its mirror band below it, counted by
+  // countSmallBand: the same radii to the bit, so the same x and y at every meridian, and
+  // heights reflected about one level, so that each face is its mirror's turned over, without
+  // area exactly where that one has none. The mirror's count is taken, its rings left unmade;
+  // false, having counted nothing, where the band is not such a one (the equator's, a zone or
+  // a centre that breaks the symmetry).
+  bool countMirroredBand(Index ring) {
+    const Index mirror = m_layout.lines() - 1 - ring;
+    if (mirror >= ring || mirror >= static_cast<Index>(m_bandCounts.size()) ||
+        m_bandCounts[static_cast<std::size_t>(mirror)] == noBandCount ||
+        m_layout.bandPolygons(ring) != m_layout.bandPolygons(mirror) || m_layout.poleRing(ring) ||
+        m_layout.poleRing(ring + 1)) {
+      return false;
+    }
+    const auto radiusBits = [&](Index of) {
+      return std::bit_cast<std::uint64_t>(m_geometry.ring(static_cast<double>(of)).radius);
+    };
+    if (radiusBits(ring) != radiusBits(mirror + 1) || radiusBits(ring + 1) != radiusBits(mirror)) {
+      return false;
+    }
+    const auto height = [&](Index of) {
+      return coordinateOf(stored(m_lookup.ringValueOf(static_cast<double>(of), 0)).z);
+    };
+    const Coordinate low = height(ring);
+    const Coordinate high = height(ring + 1);
+    if (low.form != Form::small || high.form != Form::small ||
+        std::int64_t{low.whole} + height(mirror + 1).whole !=
+            std::int64_t{high.whole} + height(mirror).whole) {
+      return false;
+    }
+    if (m_stop == nullptr) {
+      throwIfInterrupted();
+    } else if (m_stop->load(std::memory_order_relaxed)) {
+      throw Stopped{};
+    }
+    m_flat += m_bandCounts[static_cast<std::size_t>(mirror)];
+    return true;
+  }
+
+  // The counts of bands below the equator that countSmallBand counted, for their mirrors: at
+  // most as many as this (half a MiB), the rest counted afresh.
+  static constexpr Index keptBandCounts = Index{1} << 16;
+  static constexpr std::uint64_t noBandCount = ~std::uint64_t{0};
 
   // A corner is shared by up to four polygons, from two bands: the positions of the last
   // vertices worked out are kept by number, as many as two rings of a few thousand meridians.
@@ -272,6 +331,7 @@ class FlatFaceCount {
   }
 
   ShapeLayout m_layout;
+  ShapeGeometry m_geometry;
   Index m_surface;
   SphereLookup m_lookup;
   bool m_triangles;
@@ -283,6 +343,7 @@ class FlatFaceCount {
   std::array<KeptRing, 2> m_rings{};
   std::vector<Vertex> m_ringValues;  // a ring's values before they are kept
   std::size_t m_nextRing = 0;
+  std::vector<std::uint64_t> m_bandCounts;  // by band below the equator, noBandCount: none
 };
 
 }  // namespace

@@ -77,7 +77,9 @@ class EachFaceByItself {
 // The count's short ways (bands judged from kept rings by index, whole corners in integers,
 // small ones by their diagonals alone) find the faces that judging each one finds: rings of
 // two points and of the most kept and one more, radii whose corners pass 2^18 in some rings
-// and not others or are past 2^24, and cuts.
+// and not others or are past 2^24, and cuts; a band above the equator taken from its mirror
+// below it where their rings match, but not the equator's own, nor where a zone, a height's
+// centre or scale breaks the symmetry.
 TEST(FacesWithoutArea, AsEachFaceJudgedByItself) {
   const struct {
     float radius;
@@ -99,6 +101,13 @@ TEST(FacesWithoutArea, AsEachFaceJudgedByItself) {
       {4, 30, 15, {.scale = {1.0, 1.0, 3e6}}},
       {1e9, 30, 15, {}},
       {5, 24, 12, {.centre = {0.5, -100.25, 7.0}}},
+      {3, 30, 30, {}},
+      {3, 30, 31, {}},
+      {127, 60, 31, {}},
+      {7, 40, 20, {.south = -30.0}},
+      {7, 40, 21, {.centre = {0.0, 0.0, 0.5}}},
+      {9, 40, 20, {.scale = {1.0, 1.0, 0.37}}},
+      {6, 40, 20, {.west = -90.0, .east = 45.0}},
   };
   for (const auto& c : cases) {
     SphereSettings settings = testing::sphereSettings(c.radius, c.longitude, c.latitude, 1);
