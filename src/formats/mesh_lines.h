@@ -50,6 +50,15 @@ class MeshLines {
   // stand apart.
   virtual char* polygonLine(char* out, std::span<const std::uint64_t> corners,
                             std::span<const std::uint64_t> textureCorners) const = 0;
+  // The lines of `count` polygons (at least one) without texture corners, the first `first`,
+  // each next one more at every corner, as polygonLine makes each, from `out` (which moves
+  // past them): the first, then more while `room` bytes are left before `limit`. How many; 0
+  // where the maker has no such way, the lines then made one by one.
+  virtual std::uint64_t bandLines(char*& /*out*/, const char* /*limit*/, std::size_t /*room*/,
+                                  std::span<const std::uint64_t, 4> /*first*/,
+                                  std::uint64_t /*count*/) const {
+    return 0;
+  }
 };
 
 // Whole groups of three bytes as their base64 digits, four a group, at `out`.

@@ -122,6 +122,17 @@ class MeshWriter {
                                   std::span<const std::uint64_t> /*normalCorners*/) {
     polygon(corners);
   }
+  // `count` polygons of four corners, the first `first`, each next one more at every corner: the
+  // polygon calls they stand for, which a writer may make at once.
+  virtual void bandPolygons(std::span<const std::uint64_t, 4> first, std::uint64_t count) {
+    std::array<std::uint64_t, 4> corners{first[0], first[1], first[2], first[3]};
+    for (std::uint64_t polygon = 0; polygon < count; ++polygon) {
+      this->polygon(corners);
+      for (std::uint64_t& corner : corners) {
+        ++corner;
+      }
+    }
+  }
   // The whole summary; every byte is in the sink when it returns (which it does not commit).
   virtual void finish(const MeshSummary& summary) = 0;
 };

@@ -79,6 +79,21 @@ class ObjWriter final : public MeshWriter {
     m_buffer.append("\n");
   }
 
+  void bandPolygons(std::span<const std::uint64_t, 4> first, std::uint64_t count) override {
+    appendNormalsBeyond();
+    constexpr std::size_t room = 2 + 4 * ObjLines::cornerRoom;
+    std::array<std::uint64_t, 4> corners{first[0], first[1], first[2], first[3]};
+    while (count != 0) {
+      char* at = m_buffer.reserve(room);
+      const std::uint64_t made = m_lines->bandLines(at, m_buffer.limit(), room, corners, count);
+      m_buffer.commit(at);
+      count -= made;
+      for (std::uint64_t& corner : corners) {
+        corner += made;
+      }
+    }
+  }
+
   void finish(const MeshSummary&) override {
     appendNormalsBeyond();
     appendTexturePoints();
@@ -133,6 +148,11 @@ class ObjLineMaker final : public MeshLines {
                     std::span<const std::uint64_t> textureCorners) const override {
     return textureCorners.empty() ? m_lines.polygonLine(out, corners)
                                   : m_lines.texturedPolygonLine(out, corners, textureCorners);
+  }
+  std::uint64_t bandLines(char*& out, const char* limit, std::size_t room,
+                          std::span<const std::uint64_t, 4> first,
+                          std::uint64_t count) const override {
+    return m_lines.bandLines(out, limit, room, first, count);
   }
 
  private:

@@ -34,6 +34,8 @@ class OutputBuffer {
     return m_buffer.get() + m_used;
   }
   void commit(char* end) { m_used = static_cast<std::size_t>(end - m_buffer.get()); }
+  // The end of the room reserve gives: it may be used up to here.
+  const char* limit() const { return m_buffer.get() + capacity; }
 
   void append(std::string_view text) {
     while (!text.empty()) {

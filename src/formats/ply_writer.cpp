@@ -103,7 +103,7 @@ class PlyWriter final : public MeshWriter {
     constexpr std::size_t cornerRoom = PlyLines::cornerRoom;
     if (corners.size() < OutputBuffer::capacity / cornerRoom - 2) {
       m_buffer.commit(
-          PlyLines::polygonLine(m_buffer.reserve((corners.size() + 1) * cornerRoom + 1), corners));
+          m_lines->polygonLine(m_buffer.reserve((corners.size() + 1) * cornerRoom + 1), corners));
       return;
     }
     // A polygon longer than the buffer goes a corner at a time.
@@ -114,6 +114,24 @@ class PlyWriter final : public MeshWriter {
       m_buffer.commit(std::to_chars(at, at + 21, corner).ptr);
     }
     m_buffer.append("\n");
+  }
+
+  void bandPolygons(std::span<const std::uint64_t, 4> first, std::uint64_t count) override {
+    if (m_options.binary) {
+      MeshWriter::bandPolygons(first, count);
+      return;
+    }
+    constexpr std::size_t room = 5 * PlyLines::cornerRoom + 1;
+    std::array<std::uint64_t, 4> corners{first[0], first[1], first[2], first[3]};
+    while (count != 0) {
+      char* at = m_buffer.reserve(room);
+      const std::uint64_t made = m_lines->bandLines(at, m_buffer.limit(), room, corners, count);
+      m_buffer.commit(at);
+      count -= made;
+      for (std::uint64_t& corner : corners) {
+        corner += made;
+      }
+    }
   }
 
   void finish(const MeshSummary& summary) override {
@@ -168,7 +186,12 @@ class PlyLineMaker final : public MeshLines {
   char* texturePointLine(char* out, std::uint64_t) const override { return out; }
   char* polygonLine(char* out, std::span<const std::uint64_t> corners,
                     std::span<const std::uint64_t>) const override {
-    return PlyLines::polygonLine(out, corners);
+    return m_lines.polygonLine(out, corners);
+  }
+  std::uint64_t bandLines(char*& out, const char* limit, std::size_t room,
+                          std::span<const std::uint64_t, 4> first,
+                          std::uint64_t count) const override {
+    return m_lines.bandLines(out, limit, room, first, count);
   }
 
  private:

@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 
+#include "formats/counted_face_lines.h"
 #include "formats/mesh_writer.h"
 #include "formats/text_numbers.h"
 #include "formats/up_axis.h"
@@ -22,6 +23,30 @@ inline constexpr std::size_t maxIndexText = 20;
 
 inline std::size_t textsLength(const std::array<std::string_view, 3>& texts) {
   return texts[0].size() + texts[1].size() + texts[2].size();
+}
+
+// A stretch of polygons, each the one before with every corner one more, through a maker's
+// polygonLine: its kept line counted up at once for as long as no corner gains a digit.
+template <typename Lines>
+std::uint64_t countedBandLines(const Lines& lines, CountedFaceLines& counted, char*& at,
+                               const char* limit, std::size_t room,
+                               std::span<const std::uint64_t, 4> first, std::uint64_t count) {
+  std::array<std::uint64_t, 4> corners{first[0], first[1], first[2], first[3]};
+  at = lines.polygonLine(at, corners);
+  std::uint64_t made = 1;
+  while (made < count && static_cast<std::size_t>(limit - at) >= room) {
+    made += counted.countedRun(at, limit, room, count - made);
+    if (made == count || static_cast<std::size_t>(limit - at) < room) {
+      break;
+    }
+    // A corner gains a digit: this line made anew.
+    for (std::size_t i = 0; i < 4; ++i) {
+      corners[i] = first[i] + made;
+    }
+    at = lines.polygonLine(at, corners);
+    ++made;
+  }
+  return made;
 }
 
 class ObjLines {
@@ -63,28 +88,78 @@ class ObjLines {
   }
   // "f 1 2 3", with the normals "f 1//1 2//2 3//3".
   char* polygonLine(char* at, std::span<const std::uint64_t> corners) const {
-    *at++ = 'f';
+    if (corners.size() > maxCountedCorners) {
+      return polygonLineAnew(at, corners);
+    }
+    std::array<std::uint64_t, CountedFaceLines::maxNumbers> numbers;
+    std::size_t count = 0;
     for (const std::uint64_t corner : corners) {
-      at = appendCorner(at, corner);
+      numbers[count++] = corner + 1;
+      if (m_options.normals) {
+        numbers[count++] = corner + 1;
+      }
+    }
+    if (char* end = m_counted.countedUp(at, plainForm, {numbers.data(), count})) {
+      return end;
+    }
+    m_counted.open(at, plainForm);
+    *at++ = 'f';
+    for (std::size_t i = 0; i < count; ++i) {
+      *at++ = i % (m_options.normals ? 2 : 1) == 0 ? ' ' : '/';
+      if (i % 2 == 1 && m_options.normals) {
+        *at++ = '/';
+      }
+      at = countedIndex(at, numbers[i]);
     }
     *at++ = '\n';
+    m_counted.close(at);
     return at;
+  }
+  // polygonLine's lines for `count` polygons, the first `first`, each next one more at every
+  // corner: the first, then more while `room` bytes are left before `limit`; how many.
+  std::uint64_t bandLines(char*& at, const char* limit, std::size_t room,
+                          std::span<const std::uint64_t, 4> first, std::uint64_t count) const {
+    return countedBandLines(*this, m_counted, at, limit, room, first, count);
   }
   // "f 1/1 2/2 3/3", with the normals "f 1/1/1 2/2/2 3/3/3".
   char* texturedPolygonLine(char* at, std::span<const std::uint64_t> corners,
                             std::span<const std::uint64_t> textureCorners) const {
-    *at++ = 'f';
-    for (std::size_t i = 0; i < corners.size(); ++i) {
-      *at++ = ' ';
-      at = appendIndex(at, corners[i] + 1);
-      *at++ = '/';
-      at = appendIndex(at, textureCorners[i] + 1);
-      if (m_options.normals) {
-        *at++ = '/';
+    const std::size_t each = m_options.normals ? 3 : 2;
+    if (corners.size() > maxCountedCorners) {
+      *at++ = 'f';
+      for (std::size_t i = 0; i < corners.size(); ++i) {
+        *at++ = ' ';
         at = appendIndex(at, corners[i] + 1);
+        *at++ = '/';
+        at = appendIndex(at, textureCorners[i] + 1);
+        if (m_options.normals) {
+          *at++ = '/';
+          at = appendIndex(at, corners[i] + 1);
+        }
+      }
+      *at++ = '\n';
+      return at;
+    }
+    std::array<std::uint64_t, CountedFaceLines::maxNumbers> numbers;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+      numbers[count++] = corners[i] + 1;
+      numbers[count++] = textureCorners[i] + 1;
+      if (m_options.normals) {
+        numbers[count++] = corners[i] + 1;
       }
     }
+    if (char* end = m_counted.countedUp(at, texturedForm, {numbers.data(), count})) {
+      return end;
+    }
+    m_counted.open(at, texturedForm);
+    *at++ = 'f';
+    for (std::size_t i = 0; i < count; ++i) {
+      *at++ = i % each == 0 ? ' ' : '/';
+      at = countedIndex(at, numbers[i]);
+    }
     *at++ = '\n';
+    m_counted.close(at);
     return at;
   }
   // "f 1//7 2//7 3//7": each corner with a normal of its own.
@@ -116,10 +191,31 @@ class ObjLines {
  private:
   // Each index's room (maxIndexText) covers the eight bytes the digits store.
   static char* appendIndex(char* at, std::uint64_t value) { return appendWholeDigits(at, value); }
+  char* countedIndex(char* at, std::uint64_t value) const {
+    char* const end = appendIndex(at, value);
+    m_counted.number(at, end, value);
+    return end;
+  }
+  char* polygonLineAnew(char* at, std::span<const std::uint64_t> corners) const {
+    *at++ = 'f';
+    for (const std::uint64_t corner : corners) {
+      at = appendCorner(at, corner);
+    }
+    *at++ = '\n';
+    return at;
+  }
+
+  // Faces of up to four corners count up from the last ones.
+  static constexpr std::size_t maxCountedCorners = 4;
+  static_assert(3 * maxCountedCorners <= CountedFaceLines::maxNumbers);
+  static constexpr unsigned plainForm = 1;
+  static constexpr unsigned texturedForm = 2;
 
   WriterOptions m_options;
   const VertexLookup& m_lookup;
   OrientedTexts m_texts;
+  // Only a cache of the text the lines are made of.
+  mutable CountedFaceLines m_counted;
 };
 
 // ASCII PLY's element lines.
@@ -156,21 +252,46 @@ class PlyLines {
     return at;
   }
   // "3 0 1 2": the count of corners, then each counted from 0.
-  static char* polygonLine(char* at, std::span<const std::uint64_t> corners) {
+  char* polygonLine(char* at, std::span<const std::uint64_t> corners) const {
     // Each number's room (maxIndexText) covers the eight bytes the digits store.
+    if (corners.size() > CountedFaceLines::maxNumbers) {
+      at = appendWholeDigits(at, corners.size());
+      for (const std::uint64_t corner : corners) {
+        *at++ = ' ';
+        at = appendWholeDigits(at, corner);
+      }
+      *at++ = '\n';
+      return at;
+    }
+    // The corners' count is the form: lines of one count have the same separators.
+    const auto form = static_cast<unsigned>(corners.size()) + 1;
+    if (char* end = m_counted.countedUp(at, form, corners)) {
+      return end;
+    }
+    m_counted.open(at, form);
     at = appendWholeDigits(at, corners.size());
     for (const std::uint64_t corner : corners) {
       *at++ = ' ';
-      at = appendWholeDigits(at, corner);
+      char* const end = appendWholeDigits(at, corner);
+      m_counted.number(at, end, corner);
+      at = end;
     }
     *at++ = '\n';
+    m_counted.close(at);
     return at;
+  }
+  // polygonLine's lines for a stretch, as ObjLines::bandLines.
+  std::uint64_t bandLines(char*& at, const char* limit, std::size_t room,
+                          std::span<const std::uint64_t, 4> first, std::uint64_t count) const {
+    return countedBandLines(*this, m_counted, at, limit, room, first, count);
   }
 
  private:
   WriterOptions m_options;
   const VertexLookup& m_lookup;
   OrientedTexts m_texts;
+  // Only a cache of the text the lines are made of.
+  mutable CountedFaceLines m_counted;
 };
 
 }  // namespace orbiform::formats

@@ -131,6 +131,35 @@ class MeshLineMaker final : public ChunkLineMaker {
     return hasRoom();
   }
 
+  // A band's polygons from `first`, each next one more at every corner: as many of `count` as
+  // the room takes, at once where the lines have a way, else one by one.
+  bool takeBandLines(std::span<const Index, 4> first, std::uint64_t& count) {
+    if (m_shape.texturing == Texturing::none && !m_base64) {
+      const std::array<std::uint64_t, 4> turned{
+          static_cast<std::uint64_t>(first[3]), static_cast<std::uint64_t>(first[2]),
+          static_cast<std::uint64_t>(first[1]), static_cast<std::uint64_t>(first[0])};
+      const std::uint64_t made = m_lines->bandLines(m_out, m_limit, m_longest, turned, count);
+      if (made != 0) {
+        m_polygon += made;
+        count = made;
+        return hasRoom();
+      }
+    }
+    std::array<Index, 4> corners{first[0], first[1], first[2], first[3]};
+    for (std::uint64_t made = 0; made < count;) {
+      const bool more = takePolygonLine(PolygonKind::band, corners);
+      ++made;
+      if (!more) {
+        count = made;
+        return false;
+      }
+      for (Index& corner : corners) {
+        ++corner;
+      }
+    }
+    return true;
+  }
+
  private:
   bool hasRoom() const { return static_cast<std::size_t>(m_limit - m_out) >= m_longest; }
 

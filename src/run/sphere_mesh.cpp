@@ -470,6 +470,25 @@ void MeshWriterLines::startVertexLinesAt(std::uint64_t passVertex) {
   m_texts.zText = {};
 }
 
+void MeshWriterLines::writeBandPolygonLines(std::span<const Index, 4> first, Index count) {
+  if (m_copies || m_texturing != Texturing::none) {
+    // Each polygon's texture corners or closing copies are its own.
+    std::array<Index, 4> corners{first[0], first[1], first[2], first[3]};
+    for (Index polygon = 0; polygon < count; ++polygon) {
+      writePolygonLine(PolygonKind::band, corners);
+      for (Index& corner : corners) {
+        ++corner;
+      }
+    }
+    return;
+  }
+  // Counter-clockwise seen from outside, each next one still one more at every corner.
+  const std::array<std::uint64_t, 4> turned{
+      static_cast<std::uint64_t>(first[3]), static_cast<std::uint64_t>(first[2]),
+      static_cast<std::uint64_t>(first[1]), static_cast<std::uint64_t>(first[0])};
+  m_writer.bandPolygons(turned, static_cast<std::uint64_t>(count));
+}
+
 void MeshWriterLines::writePolygonLine(PolygonKind, std::span<const Index> corners) {
   // Counter-clockwise seen from outside: the world file's order reversed.
   const auto reversed = [](std::span<const Index> from, std::array<std::uint64_t, 4>& to) {

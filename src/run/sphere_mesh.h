@@ -163,6 +163,9 @@ class MeshWriterLines {
   void writeCountLine(const WholeCount&) {}
   void writeVertexLine(const Vertex& vertex);
   void writePolygonLine(PolygonKind kind, std::span<const Index> corners);
+  // A band's `count` polygons, the first `first`, each next one more at every corner: the
+  // lines writePolygonLine writes for each.
+  void writeBandPolygonLines(std::span<const Index, 4> first, Index count);
 
   // For a stretch of a pass made on its own (mesh/line_ranges.h): the next lines are the
   // pass's vertex line `passVertex`, or its polygon `polygon`.
