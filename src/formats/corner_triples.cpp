@@ -1,13 +1,14 @@
 #include "formats/corner_triples.h"
 
 #include <algorithm>
-#include <bit>
+#include <numeric>
 
 #include "system/interrupts.h"
 
 namespace orbiform::formats {
 
-void CornerTriples::compact() {
+template <typename Index>
+void CornerTriples<Index>::compact() {
   throwIfInterrupted();
   std::sort(m_triples.begin(), m_triples.end());
   m_triples.erase(std::unique(m_triples.begin(), m_triples.end()), m_triples.end());
@@ -15,28 +16,34 @@ void CornerTriples::compact() {
   m_compacted = m_triples.size();
 }
 
-std::uint64_t CornerTriples::placeOf(const Triple& triple) const {
+template <typename Index>
+std::uint64_t CornerTriples<Index>::placeOf(const CornerParts& parts) const {
+  const Triple triple = of(parts);
   const auto at = std::lower_bound(m_triples.begin(), m_triples.end(), triple);
   return at == m_triples.end() || *at != triple
-             ? none
+             ? noPlace
              : static_cast<std::uint64_t>(at - m_triples.begin());
 }
 
-void UsedValues::settle() {
-  m_before.resize(m_marks.size());
-  std::uint64_t used = 0;
-  for (std::size_t i = 0; i < m_marks.size(); ++i) {
-    m_before[i] = used;
-    used += static_cast<std::uint64_t>(std::popcount(m_marks[i]));
+template <typename Index>
+std::vector<Index> CornerTriples<Index>::placesBy(Index Triple::*by) const {
+  throwIfInterrupted();
+  std::vector<Index> places(m_triples.size());
+  std::iota(places.begin(), places.end(), Index{0});
+  const auto before = [&](Index a, Index b) {
+    const Index partA = m_triples[a].*by;
+    const Index partB = m_triples[b].*by;
+    return partA < partB || (partA == partB && a < b);
+  };
+  // Where the texture points or normals are numbered as the vertices are, they are in order
+  // already.
+  if (!std::is_sorted(places.begin(), places.end(), before)) {
+    std::sort(places.begin(), places.end(), before);
   }
-  m_values.assign(static_cast<std::size_t>(used) * m_width, 0.0f);
+  return places;
 }
 
-std::size_t UsedValues::place(std::uint64_t value) const {
-  const std::uint64_t word = m_marks[value / 64];
-  const std::uint64_t below = word & ((std::uint64_t{1} << (value % 64)) - 1);
-  return static_cast<std::size_t>(m_before[value / 64] +
-                                  static_cast<std::uint64_t>(std::popcount(below)));
-}
+template class CornerTriples<std::uint32_t>;
+template class CornerTriples<std::uint64_t>;
 
 }  // namespace orbiform::formats

@@ -7,24 +7,39 @@
 
 namespace orbiform::formats {
 
+// A corner's vertex, texture point and normal, counted from 0; `none` for a part it does not
+// name or that is not carried.
+struct CornerParts {
+  static constexpr std::uint64_t none = ~std::uint64_t{0};
+  std::uint64_t vertex = 0;
+  std::uint64_t texture = none;
+  std::uint64_t normal = none;
+};
+
 // The distinct corners of a mesh whose faces name a vertex, a texture point and a normal apart
 // (OBJ), each to become one vertex, in the order of their vertex, then texture point, then
-// normal: where every corner names the same three, the vertices keep their order.
+// normal: where every corner names the same three, the vertices keep their order. `Index` is
+// 32 bits wide where every number a corner may name, and every place, fits: 12 bytes a corner.
+template <typename Index>
 class CornerTriples {
  public:
-  // A part a corner does not name, or that is not carried.
-  static constexpr std::uint64_t none = ~std::uint64_t{0};
+  static constexpr Index none = ~Index{0};
+  // The place of a triple never added.
+  static constexpr std::uint64_t noPlace = ~std::uint64_t{0};
   struct Triple {
-    std::uint64_t vertex = 0;
-    std::uint64_t texture = none;
-    std::uint64_t normal = none;
+    Index vertex = 0;
+    Index texture = none;
+    Index normal = none;
     auto operator<=>(const Triple&) const = default;
   };
+  static Triple of(const CornerParts& parts) {
+    return {static_cast<Index>(parts.vertex), narrow(parts.texture), narrow(parts.normal)};
+  }
 
   // While the faces are read. Repeats are dropped now and then, so that what is held stays
   // within half as much again as the distinct corners.
-  void add(const Triple& triple) {
-    m_triples.push_back(triple);
+  void add(const CornerParts& parts) {
+    m_triples.push_back(of(parts));
     if (m_triples.size() >= m_compacted + m_compacted / 2 + leastGrowth) {
       compact();
     }
@@ -36,11 +51,17 @@ class CornerTriples {
   const Triple& operator[](std::uint64_t place) const {
     return m_triples[static_cast<std::size_t>(place)];
   }
-  // The place of a triple, once finished; none where it was never added.
-  std::uint64_t placeOf(const Triple& triple) const;
+  // The place of a corner, once finished; noPlace where it was never added.
+  std::uint64_t placeOf(const CornerParts& parts) const;
+  // Every place, in the order of the part `by` names (texture or normal), so that a read of
+  // those values in file order hands each to its places without holding it.
+  std::vector<Index> placesBy(Index Triple::*by) const;
 
  private:
   static constexpr std::size_t leastGrowth = 4096;
+  static Index narrow(std::uint64_t part) {
+    return part == CornerParts::none ? none : static_cast<Index>(part);
+  }
   void compact();
 
   // A deque grows without a copy of what it holds.
@@ -48,26 +69,7 @@ class CornerTriples {
   std::size_t m_compacted = 0;
 };
 
-// Which of a file's numbered values (texture points or normals) are used, and those values
-// alone: 2 bits a value of the file, and `width` floats a value used.
-class UsedValues {
- public:
-  UsedValues(std::uint64_t values, std::size_t width)
-      : m_marks((values + 63) / 64), m_width(width) {}
-  void mark(std::uint64_t value) { m_marks[value / 64] |= std::uint64_t{1} << (value % 64); }
-  bool used(std::uint64_t value) const { return (m_marks[value / 64] >> (value % 64) & 1) != 0; }
-  // After the last mark: room for the values used.
-  void settle();
-  float* at(std::uint64_t value) { return &m_values[place(value) * m_width]; }
-  const float* at(std::uint64_t value) const { return &m_values[place(value) * m_width]; }
-
- private:
-  std::size_t place(std::uint64_t value) const;
-
-  std::vector<std::uint64_t> m_marks;
-  std::vector<std::uint64_t> m_before;  // the values used before each word of marks
-  std::size_t m_width;
-  std::vector<float> m_values;
-};
+extern template class CornerTriples<std::uint32_t>;
+extern template class CornerTriples<std::uint64_t>;
 
 }  // namespace orbiform::formats

@@ -3,9 +3,13 @@
 // skipped. The faces' texture and normal parts are read past, except by a conversion that
 // carries them: then "vt" and "vn" lines give the values, and each distinct corner is a vertex.
 #include <array>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "formats/corner_triples.h"
@@ -55,6 +59,7 @@ class ObjInput final : public MeshInput {
     MeshCounts counts;
     m_texturePoints = 0;
     m_normals = 0;
+    m_corners = 0;
     std::string_view word;
     while (input.nextLine()) {
       if (!input.nextWord(word)) {
@@ -72,6 +77,7 @@ class ObjInput final : public MeshInput {
         std::size_t corners = 0;
         while (input.nextWord(word)) {
           ++corners;
+          ++m_corners;
           const std::array<std::string_view, 3> parts = partsOf(word);
           m_named.texture = m_named.texture || !parts[1].empty();
           m_named.normals = m_named.normals || !parts[2].empty();
@@ -93,53 +99,48 @@ class ObjInput final : public MeshInput {
     if (!m_kept.texture && !m_kept.normals) {
       return counted;
     }
-    m_triples.emplace();
-    forEachCorner([&](const CornerTriples::Triple& triple) { m_triples->add(triple); });
-    m_triples->finish();
-    m_usedTextures.emplace(m_kept.texture ? m_texturePoints : 0, 2);
-    m_usedNormals.emplace(m_kept.normals ? m_normals : 0, 3);
-    for (std::uint64_t i = 0; i < m_triples->size(); ++i) {
-      const CornerTriples::Triple& triple = (*m_triples)[i];
-      if (m_kept.texture) {
-        m_usedTextures->mark(triple.texture);
-      }
-      if (m_kept.normals) {
-        m_usedNormals->mark(triple.normal);
-      }
+    // 32-bit numbers where no line count or place reaches the widest, which stands for none.
+    constexpr std::uint64_t widest = std::numeric_limits<std::uint32_t>::max();
+    if (m_vertices < widest && m_texturePoints < widest && m_normals < widest &&
+        m_corners <= widest) {
+      m_triples.emplace<CornerTriples<std::uint32_t>>();
+    } else {
+      m_triples.emplace<CornerTriples<std::uint64_t>>();
     }
     MeshCounts counts = counted;
-    counts.vertices = m_triples->size();
+    withTriples([&](auto& triples) {
+      std::uint64_t corners = 0;
+      forEachCorner([&](const CornerParts& parts) {
+        // More than were counted: the places might not fit.
+        if (++corners > m_corners) {
+          throw InputChanged();
+        }
+        triples.add(parts);
+      });
+      triples.finish();
+      counts.vertices = triples.size();
+    });
     return counts;
   }
 
   // The texture points and normals the corners name, in one read; then the vertices, each as
   // often as its distinct corners, in a second.
   void readVerticesWithExtras(const VertexTaker& take, ExtrasSink& extras) override {
-    if (!m_triples) {
+    if (!carrying()) {
       readVertices(take);
       return;
     }
-    readUsedValues();
-    std::uint64_t next = 0;
-    std::uint64_t vertex = 0;
-    readVertices([&](const Vertex& position) {
-      for (; next < m_triples->size() && (*m_triples)[next].vertex == vertex; ++next) {
-        const CornerTriples::Triple& triple = (*m_triples)[next];
-        take(position);
-        if (m_kept.texture) {
-          const float* point = m_usedTextures->at(triple.texture);
-          extras.setTexture(next, {point[0], point[1]});
+    withTriples([&](const auto& triples) {
+      readCarriedValues(triples, extras);
+      std::uint64_t next = 0;
+      std::uint64_t vertex = 0;
+      readVertices([&](const Vertex& position) {
+        for (; next < triples.size() && triples[next].vertex == vertex; ++next) {
+          take(position);
         }
-        if (m_kept.normals) {
-          const float* normal = m_usedNormals->at(triple.normal);
-          extras.setNormal(next, {normal[0], normal[1], normal[2]});
-        }
-      }
-      ++vertex;
+        ++vertex;
+      });
     });
-    // Their values are the extras' now.
-    m_usedTextures.reset();
-    m_usedNormals.reset();
   }
   // Texture points and normals, which OBJ holds apart from the vertices.
   bool carriesVertexAttributes() const override { return m_held.texture || m_held.normals; }
@@ -148,20 +149,22 @@ class ObjInput final : public MeshInput {
 
   void readPolygons(const PolygonTaker& take) override {
     std::vector<std::uint64_t> corners;
-    if (m_triples) {
+    if (carrying()) {
       // Each corner the vertex its triple became.
-      forEachCorner(
-          [&](const CornerTriples::Triple& triple) {
-            const std::uint64_t place = m_triples->placeOf(triple);
-            if (place == CornerTriples::none) {
-              throw InputChanged();
-            }
-            corners.push_back(place);
-          },
-          [&] {
-            take(corners);
-            corners.clear();
-          });
+      withTriples([&](const auto& triples) {
+        forEachCorner(
+            [&](const CornerParts& parts) {
+              const std::uint64_t place = triples.placeOf(parts);
+              if (place == triples.noPlace) {
+                throw InputChanged();
+              }
+              corners.push_back(place);
+            },
+            [&] {
+              take(corners);
+              corners.clear();
+            });
+      });
       return;
     }
     m_source.rewind();
@@ -232,7 +235,7 @@ class ObjInput final : public MeshInput {
       while (input.nextWord(word)) {
         any = true;
         const std::array<std::string_view, 3> parts = partsOf(word);
-        CornerTriples::Triple triple;
+        CornerParts triple;
         triple.vertex = corner(input, word, seen[0]);
         if (m_kept.texture) {
           triple.texture = part(input, word, parts[1], seen[1], m_texturePoints, "texture point");
@@ -277,16 +280,40 @@ class ObjInput final : public MeshInput {
     return back ? seen - index : index - 1;
   }
 
-  // The "vt" and "vn" values the corners name, each judged as a 32-bit float; the others are
-  // read past.
-  void readUsedValues() {
-    m_usedTextures->settle();
-    m_usedNormals->settle();
+  bool carrying() const { return !std::holds_alternative<std::monostate>(m_triples); }
+  template <typename Visit>
+  void withTriples(Visit&& visit) {
+    if (auto* narrow = std::get_if<CornerTriples<std::uint32_t>>(&m_triples)) {
+      visit(*narrow);
+    } else {
+      visit(std::get<CornerTriples<std::uint64_t>>(m_triples));
+    }
+  }
+
+  // The "vt" and "vn" values the corners name, each judged as a 32-bit float and handed to
+  // every place that names it as it is read, so that none is held here; the others are read
+  // past.
+  template <typename Triples>
+  void readCarriedValues(const Triples& triples, ExtrasSink& extras) {
+    using Index = std::remove_cv_t<decltype(Triples::none)>;
+    using Triple = typename Triples::Triple;
+    const std::vector<Index> byTexture =
+        m_kept.texture ? triples.placesBy(&Triple::texture) : std::vector<Index>{};
+    const std::vector<Index> byNormal =
+        m_kept.normals ? triples.placesBy(&Triple::normal) : std::vector<Index>{};
+    std::size_t nextTexture = 0;
+    std::size_t nextNormal = 0;
+    // Whether the next place in `places` names `value`.
+    const auto names = [&](const std::vector<Index>& places, std::size_t next, Index Triple::*part,
+                           std::uint64_t value) {
+      return next < places.size() && triples[places[next]].*part == value;
+    };
     m_source.rewind();
     WordReader input(m_source, '#');
     std::uint64_t texture = 0;
     std::uint64_t normal = 0;
     std::string_view word;
+    float values[3];
     while (input.nextLine()) {
       if (!input.nextWord(word)) {
         continue;
@@ -296,13 +323,19 @@ class ObjInput final : public MeshInput {
         throw InputChanged();
       }
       if (word == "vt") {
-        if (m_kept.texture && m_usedTextures->used(texture)) {
-          readFloats(input, m_usedTextures->at(texture), 2, "'vt'");
+        if (names(byTexture, nextTexture, &Triple::texture, texture)) {
+          readFloats(input, values, 2, "'vt'");
+          do {
+            extras.setTexture(byTexture[nextTexture++], {values[0], values[1]});
+          } while (names(byTexture, nextTexture, &Triple::texture, texture));
         }
         ++texture;
       } else if (word == "vn") {
-        if (m_kept.normals && m_usedNormals->used(normal)) {
-          readFloats(input, m_usedNormals->at(normal), 3, "'vn'");
+        if (names(byNormal, nextNormal, &Triple::normal, normal)) {
+          readFloats(input, values, 3, "'vn'");
+          do {
+            extras.setNormal(byNormal[nextNormal++], {values[0], values[1], values[2]});
+          } while (names(byNormal, nextNormal, &Triple::normal, normal));
         }
         ++normal;
       }
@@ -354,13 +387,13 @@ class ObjInput final : public MeshInput {
   std::uint64_t m_vertices = 0;
   std::uint64_t m_texturePoints = 0;  // "vt" lines
   std::uint64_t m_normals = 0;        // "vn" lines
+  std::uint64_t m_corners = 0;        // of the faces
   VertexExtras m_held;
   VertexExtras m_named;  // by a face's corner
   VertexExtras m_kept;
-  // While a conversion carries them: the corners, and the values they name.
-  std::optional<CornerTriples> m_triples;
-  std::optional<UsedValues> m_usedTextures;
-  std::optional<UsedValues> m_usedNormals;
+  // While a conversion carries them: the distinct corners.
+  std::variant<std::monostate, CornerTriples<std::uint32_t>, CornerTriples<std::uint64_t>>
+      m_triples;
   std::optional<std::string_view> m_floatsHeldBy;
 };
 

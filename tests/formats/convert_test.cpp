@@ -585,6 +585,13 @@ TEST(ConvertCarried, AnObjsDistinctCornersAreTheVertices) {
        "f 1/1 2/2 3/3\nf -3/-1 -1/3 -2/1\n",
        "0 0 0 0 0 0 0\n1 0 0 1 0 1 0\n1 0 0 0.5 0.5 0.5 0.5\n0 1 0 0 0 0 0\n0 1 0 0 1 0 1\n"
        "1 1 0 0 1 0 1\n3 0 1 4\n3 2 5 3\n"},
+      // Texture points and normals out of the vertices' order, each named by two corners,
+      // their lines between each other's.
+      {"values shared and out of order",
+       "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nvt 0.25 0.75\nvn 0 0.6 0.8\nvt 0.5 0.125\n"
+       "f 1/2/2 2/1/2 3/1/1\n",
+       "0 0 0 0 0.6 0.8 0.5 0.125 0.5 0.125\n1 0 0 0 0.6 0.8 0.25 0.75 0.25 0.75\n"
+       "0 1 0 0 0 1 0.25 0.75 0.25 0.75\n3 0 1 2\n"},
       {"a vertex no corner names, and a value no corner names",
        "v 9 9 9\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvn 1e39 0 0\nvn 0 0 1\nf 2//2 3//2 4//2\n",
        "0 0 0 0 0 1\n1 0 0 0 0 1\n0 1 0 0 0 1\n3 0 1 2\n"},

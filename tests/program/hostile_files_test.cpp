@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/mesh_fixtures.h"
@@ -485,33 +487,62 @@ TEST(HostileFiles, AGlbsJsonTakesMemoryInProportionToWhatIsUsed) {
   }
 }
 
-// An OBJ carried into glTF holds its distinct corners and the values they name, not every corner
-// or every value: a triangle named by its three corners 1.5 million times, and 2 million texture
-// points that no corner names, take a few MiB.
-TEST(HostileFiles, AnObjsCarriedCornersTakeMemoryInProportionToTheDistinctOnes) {
-  ScratchFolder dir;
-  {
-    std::string obj = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nvn 0 0 1\n";
-    const std::string unused = "vt 0.5 0.5\n";
-    const std::string face = "f 1/1/1 2/2/1 3/3/1\n";
-    obj.reserve(obj.size() + 2'000'000 * unused.size() + 1'500'000 * face.size());
-    for (int i = 0; i < 2'000'000; ++i) {
-      obj += unused;
+// An OBJ carried into glTF holds at most 24 + 8 + 12 bytes a distinct corner, whatever it
+// holds beyond them: a triangle named by its three corners 1.5 million times beside 2 million
+// texture points that no corner names, and a million corners each with a vertex, texture point
+// and normal of its own.
+TEST(HostileFiles, AnObjsCarriedCornersTakeAtMost44BytesEach) {
+  const auto repeated = [](std::string& obj, std::string_view line, int times) {
+    for (int i = 0; i < times; ++i) {
+      obj += line;
     }
-    for (int i = 0; i < 1'500'000; ++i) {
-      obj += face;
-    }
-    writeFile(dir.path() / "many.obj", obj);
-  }
-  testing::ProgramOptions options;
-  options.program = WLD_BINARY;
-  options.arguments = {"convert", "many.obj", "many.glb"};
-  const testing::ProgramRun ran = testing::runProgramIn(dir.path(), options);
-  EXPECT_EQ(ran.exitStatus, 0);
-  EXPECT_EQ(ran.errors, "");
+  };
+  const struct {
+    const char* name;
+    std::uint64_t corners;  // distinct
+    std::function<std::string()> obj;
+  } cases[] = {
+      {"one triangle named over and over", 3,
+       [&] {
+         std::string obj = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nvn 0 0 1\n";
+         repeated(obj, "vt 0.5 0.5\n", 2'000'000);
+         repeated(obj, "f 1/1/1 2/2/1 3/3/1\n", 1'500'000);
+         return obj;
+       }},
+      {"every corner its own", 999'999,
+       [&] {
+         std::string obj;
+         for (int i = 0; i < 999'999; ++i) {
+           obj += "v " + std::to_string(i) + " 0 0\n";
+         }
+         repeated(obj, "vt 0.5 0.25\n", 999'999);
+         repeated(obj, "vn 0 0 1\n", 999'999);
+         for (int i = 1; i < 999'999; i += 3) {
+           std::string face = "f";
+           for (const int corner : {i, i + 1, i + 2}) {
+             const std::string n = std::to_string(corner);
+             face += " " + n + "/" + n + "/" + n;
+           }
+           obj += face + "\n";
+         }
+         return obj;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder dir;
+    writeFile(dir.path() / "many.obj", c.obj());
+    testing::ProgramOptions options;
+    options.program = WLD_BINARY;
+    options.arguments = {"convert", "many.obj", "many.glb"};
+    const testing::ProgramRun ran = testing::runProgramIn(dir.path(), options);
+    EXPECT_EQ(ran.exitStatus, 0);
+    EXPECT_EQ(ran.errors, "");
 #if !defined(__SANITIZE_ADDRESS__)
-  EXPECT_LE(ran.peakKiB, 16 << 10);
+    // Beside the program's own few MiB.
+    EXPECT_LE(ran.peakKiB, static_cast<long>((44 * c.corners + (std::uint64_t{8} << 20)) >> 10));
 #endif
+  }
 }
 
 }  // namespace
