@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -52,6 +53,17 @@ inline std::string_view readableCoordinate(std::string_view text,
   }
   std::size_t at = text.front() == '-' || text.front() == '+' ? 1 : 0;
   const std::size_t signLength = at;
+  // Seventeen whole digits begin with sixteen digits after the sign: most texts have a point
+  // or an exponent among them, found a word at a time.
+  const auto allDigits = [](const char* from) {
+    std::uint64_t word;
+    std::memcpy(&word, from, 8);
+    constexpr std::uint64_t ones = 0x0101'0101'0101'0101;
+    return (((word - '0' * ones) | (word + (0x7F - '9') * ones)) & (0x80 * ones)) == 0;
+  };
+  if (!allDigits(text.data() + at) || !allDigits(text.data() + at + 8)) {
+    return text;
+  }
   while (at < text.size() && text[at] == '0') {
     ++at;
   }
