@@ -103,24 +103,31 @@ std::uint64_t generateVertexLines(const SphereSettings& settings, const Meridian
     ring = static_cast<std::uint64_t>(place.ring);
     meridian = static_cast<std::uint64_t>(place.meridian);
   }
+  const bool whole = geometry.wholeNumbers;
+  const Placement& placement = geometry.placement;
   RingShape shape = geometry.ring(static_cast<double>(ring));
+  // A ring's z is the same at every meridian (the placement works axis by axis): worked out
+  // once a ring, as ringPoint works it out.
+  double z = ringPoint(shape, 0.0, 0.0, whole, placement).z;
   for (std::uint64_t line = first; line < end; ++line) {
     Vertex vertex;
     if (line >= surface) {
       // The axis points: the south one first, where there is one.
       const bool south = line == surface && layout.southAxisPoint();
-      vertex = axisPoint(geometry.ring(south ? 0.0 : lastRing), geometry.wholeNumbers,
-                         geometry.placement);
+      vertex = axisPoint(geometry.ring(south ? 0.0 : lastRing), whole, placement);
     } else {
       double sinePhi;
       double cosinePhi;
       angles.of(meridian, sinePhi, cosinePhi);
-      vertex = ringPoint(shape, sinePhi, cosinePhi, geometry.wholeNumbers, geometry.placement);
+      const Vertex placed =
+          placement.apply({sinePhi * shape.radius, cosinePhi * shape.radius, 0.0});
+      vertex = {whole ? wholePart(placed.x) : placed.x, whole ? wholePart(placed.y) : placed.y, z};
       // The next line: the next meridian, or the first of the next ring; a pole ring has one.
       if (layout.poleRing(ring) || ++meridian == ringPoints) {
         meridian = 0;
         ++ring;
         shape = geometry.ring(static_cast<double>(ring));
+        z = ringPoint(shape, 0.0, 0.0, whole, placement).z;
       }
     }
     if (!sink.takeVertexLine(vertex)) {
