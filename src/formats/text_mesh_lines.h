@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -74,7 +75,7 @@ class ObjLines {
     std::array<float, 3> normal = m_lookup.normal(vertex);
     orient(normal.data(), m_options.up);
     at = appendText(at, "vn");
-    at = appendFloats(at, normal.data(), 3);
+    at = m_normalTexts.append(at, normal.data());
     *at++ = '\n';
     return at;
   }
@@ -82,7 +83,7 @@ class ObjLines {
   char* texturePointLine(char* at, std::uint64_t point) const {
     const std::array<float, 2> texture = m_lookup.texture(point);
     at = appendText(at, "vt");
-    at = appendFloats(at, texture.data(), 2);
+    at = m_textureTexts.append(at, texture.data());
     *at++ = '\n';
     return at;
   }
@@ -214,8 +215,10 @@ class ObjLines {
   WriterOptions m_options;
   const VertexLookup& m_lookup;
   OrientedTexts m_texts;
-  // Only a cache of the text the lines are made of.
+  // Only caches of the text the lines are made of.
   mutable CountedFaceLines m_counted;
+  mutable KeptFloatTexts<3> m_normalTexts;
+  mutable KeptFloatTexts<2> m_textureTexts;
 };
 
 // ASCII PLY's element lines.
@@ -240,13 +243,16 @@ class PlyLines {
     if (m_options.normals) {
       std::array<float, 3> normal = m_lookup.normal(vertex);
       orient(normal.data(), m_options.up);
-      at = appendFloats(at, normal.data(), 3);
+      at = m_normalTexts.append(at, normal.data());
     }
     if (m_options.uv) {
       // Under s t, then under texture_u texture_v.
       const std::array<float, 2> texture = m_lookup.texture(vertex);
-      at = appendFloats(at, texture.data(), 2);
-      at = appendFloats(at, texture.data(), 2);
+      char* const first = at;
+      at = m_textureTexts.append(at, texture.data());
+      const auto length = static_cast<std::size_t>(at - first);
+      std::memcpy(at, first, length);
+      at += length;
     }
     *at++ = '\n';
     return at;
@@ -290,8 +296,10 @@ class PlyLines {
   WriterOptions m_options;
   const VertexLookup& m_lookup;
   OrientedTexts m_texts;
-  // Only a cache of the text the lines are made of.
+  // Only caches of the text the lines are made of.
   mutable CountedFaceLines m_counted;
+  mutable KeptFloatTexts<3> m_normalTexts;
+  mutable KeptFloatTexts<2> m_textureTexts;
 };
 
 }  // namespace orbiform::formats

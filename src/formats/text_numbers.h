@@ -96,4 +96,38 @@ inline char* appendFloats(char* out, const float* values, std::size_t count) {
   return out;
 }
 
+// appendFloats for `count` values at a time, each place's last text kept: along a ring a
+// normal's z and a texture point's v stay, and a value the same to the bit as the one before
+// it in its place takes its text again rather than being converted anew.
+template <std::size_t count>
+class KeptFloatTexts {
+ public:
+  char* append(char* out, const float* values) {
+    for (std::size_t i = 0; i < count; ++i) {
+      std::uint32_t bits;
+      std::memcpy(&bits, &values[i], sizeof bits);
+      Kept& kept = m_kept[i];
+      if (kept.length == 0 || bits != kept.bits) {
+        kept.length = static_cast<std::size_t>(
+            std::to_chars(kept.text.data(), kept.text.data() + maxFloatText, values[i]).ptr -
+            kept.text.data());
+        kept.bits = bits;
+      }
+      *out++ = ' ';
+      // The whole room: each value has maxFloatText after its blank.
+      std::memcpy(out, kept.text.data(), maxFloatText);
+      out += kept.length;
+    }
+    return out;
+  }
+
+ private:
+  struct Kept {
+    std::uint32_t bits = 0;
+    std::size_t length = 0;  // none kept
+    std::array<char, maxFloatText> text{};
+  };
+  std::array<Kept, count> m_kept{};
+};
+
 }  // namespace orbiform::formats
