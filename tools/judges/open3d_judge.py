@@ -30,6 +30,9 @@ def judge(request):
     normals = numpy.asarray(mesh.vertex_normals).tolist() if mesh.has_vertex_normals() else None
     out = mesh_facts.facts(points, len(triangles), uvs, uv_points, normals,
                            request["centre"], request["up"])
+    # Its watertight test looks for faces that cross, which takes minutes on a large mesh.
+    if 0 < len(triangles) <= 20000:
+        out["watertight"] = bool(mesh.is_watertight())
     out["said"] = messages[-3:]
     return out
 

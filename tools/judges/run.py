@@ -373,6 +373,12 @@ def verdict(judge, form, reading, w, check, uv, normals):
             problems.append("a normal of length off by %g" % reading["normalLength"])
         if reading.get("normalsInward"):
             problems.append("%d normals point inwards" % reading["normalsInward"])
+    # Open3D's watertight judgement against wld check's: a closed surface without faults.
+    closed_surface = check.get("status") == "sound" and not check.get("openShape")
+    if judge == "open3d" and "watertight" in reading and reading["watertight"] != closed_surface \
+            and not collapsed(check):
+        problems.append("watertight %s, wld check %s%s" % (
+            reading["watertight"], check.get("status"), " (open)" if check.get("openShape") else ""))
     if judge == "admesh" and not check.get("openShape"):
         faults = {k: reading.get(k) for k in ("Degenerate facets", "Edges fixed", "Facets removed",
                                                "Facets added", "Facets reversed", "Backwards edges",
@@ -591,9 +597,17 @@ def known_cause(judge, form, w, reading, problems, check, case):
     if kind == 1 and collapsed(check) and only(problems, "vertices", "faces", "normal",
                                                "it said", "bounds"):
         return "known: type 1's whole numbers put corners on one point"
-    if judge == "open3d" and form in ("obj", "glb", "gltf") and radius < 1e-4 and only(
-            problems, "vertices", "bounds"):
+    # Its OBJ and STL reader (assimp's) gives a point a vertex for each texture point, normal
+    # or facet normal it has.
+    repeats = w["records"] != w["positions"] or form == "stl" or (
+        form == "obj" and w.get("distinctCorners", 0) > w["records"])
+    if judge == "open3d" and only(problems, "watertight False") and repeats:
+        return "known: Open3D judges watertight by index, and the file repeats a point"
+    if judge == "open3d" and form in ("obj", "glb", "gltf") and radius <= 1e-3 and only(
+            problems, "vertices", "bounds", "watertight False"):
         return "known: Open3D (through assimp) joins nearby vertices of a tiny mesh"
+    if judge == "open3d" and radius < 1e-4 and only(problems, "watertight False"):
+        return "known: Open3D's fixed tolerances find faces crossing at a tiny radius"
     if judge == "blender" and radius >= 1e20 and only(problems, "a normal of length",
                                                       "normals point inwards"):
         return "limit: Blender's single-precision custom normals at a radius of 1e20"
@@ -656,6 +670,14 @@ def main():
     # The largest first, so that they do not end the run alone.
     cases.sort(key=lambda c: -(c.get("n") or c["source"]["n"]))
     judges = Judges(args)
+
+    def end(signum, frame):
+        # The judges stand in sessions of their own: a signal to this run does not reach them.
+        judges.stop()
+        os._exit(128 + signum)
+
+    for signum in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        signal.signal(signum, end)
     seen_bytes, seen_lock = {}, threading.Lock()
     results = []
     started = time.monotonic()
