@@ -40,30 +40,20 @@ inline constexpr std::size_t exponentGrowth = 5;
 // Room for the exponent form of any 64-bit value: "-d.d{16}e+ddd".
 inline constexpr std::size_t maxExponentText = 24;
 
-// A coordinate as common readers read it right. Long digit strings are misread (cut to a
-// float's digits or dropped), so a text of 1e16 or more in magnitude without an exponent
-// becomes the shortest digits that read back as the same 64-bit value, in exponent form as
-// to_chars writes small values ("1.5e+20"), written into `room`; any other text stays as it
-// is, the world file's digits.
-inline std::string_view readableCoordinate(std::string_view text,
-                                           std::array<char, maxExponentText>& room) {
-  // Below 17 characters no text holds 17 whole digits.
-  if (text.size() < 17) {
-    return text;
-  }
+// Whether the eight characters from `from` are all digits.
+inline bool eightDigits(const char* from) {
+  std::uint64_t word;
+  std::memcpy(&word, from, 8);
+  constexpr std::uint64_t ones = 0x0101'0101'0101'0101;
+  return (((word - '0' * ones) | (word + (0x7F - '9') * ones)) & (0x80 * ones)) == 0;
+}
+
+// readableCoordinate past its first tests: a text of at least 17 characters whose first
+// sixteen after the sign are digits.
+[[gnu::noinline]] inline std::string_view longCoordinate(std::string_view text,
+                                                         std::array<char, maxExponentText>& room) {
   std::size_t at = text.front() == '-' || text.front() == '+' ? 1 : 0;
   const std::size_t signLength = at;
-  // Seventeen whole digits begin with sixteen digits after the sign: most texts have a point
-  // or an exponent among them, found a word at a time.
-  const auto allDigits = [](const char* from) {
-    std::uint64_t word;
-    std::memcpy(&word, from, 8);
-    constexpr std::uint64_t ones = 0x0101'0101'0101'0101;
-    return (((word - '0' * ones) | (word + (0x7F - '9') * ones)) & (0x80 * ones)) == 0;
-  };
-  if (!allDigits(text.data() + at) || !allDigits(text.data() + at + 8)) {
-    return text;
-  }
   while (at < text.size() && text[at] == '0') {
     ++at;
   }
@@ -85,6 +75,25 @@ inline std::string_view readableCoordinate(std::string_view text,
   const auto written =
       std::to_chars(room.data(), room.data() + room.size(), value, std::chars_format::scientific);
   return {room.data(), static_cast<std::size_t>(written.ptr - room.data())};
+}
+
+// A coordinate as common readers read it right. Long digit strings are misread (cut to a
+// float's digits or dropped), so a text of 1e16 or more in magnitude without an exponent
+// becomes the shortest digits that read back as the same 64-bit value, in exponent form as
+// to_chars writes small values ("1.5e+20"), written into `room`; any other text stays as it
+// is, the world file's digits.
+inline std::string_view readableCoordinate(std::string_view text,
+                                           std::array<char, maxExponentText>& room) {
+  // Below 17 characters no text holds 17 whole digits; and seventeen whole digits begin with
+  // sixteen digits after the sign: most texts have a point or an exponent among them.
+  if (text.size() < 17) {
+    return text;
+  }
+  const char* const digits = text.data() + (text.front() == '-' || text.front() == '+' ? 1 : 0);
+  if (!eightDigits(digits) || !eightDigits(digits + 8)) {
+    return text;
+  }
+  return longCoordinate(text, room);
 }
 
 // Each value after a blank, as the shortest text that reads back as the same float.
