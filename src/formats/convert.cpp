@@ -658,6 +658,7 @@ void convertThroughWorldFile(RereadableSource& input, Format from, Format to, By
                      mesh.texturesFromTop());
         writing.uv = carried.kept().texture;
         writing.normals = options.normals || carried.kept().normals;
+        writing.normalsCarried = carried.kept().normals;
         // Copies of a point that the output no longer tells apart are one vertex; a value the
         // output cannot hold is refused at its place in the input.
         return MeshReadRules{mesh.repeatsPointsForAttributes() && !carried.keepsAny(),

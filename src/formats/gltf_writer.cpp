@@ -494,7 +494,7 @@ std::unique_ptr<MeshLines> makeGltfLines(const WriterOptions& options, const Ver
 WriterNeeds glbNeeds(const WriterOptions& options) {
   WriterNeeds needs;
   needs.wholeSummary = WriterNeeds::WholeSummary::atFinish;
-  if (options.normals) {
+  if (options.normals && !options.normalsCarried) {
     needs.held = WriterNeeds::Held::positionsAndNormals;
   }
   needs.bounds = true;

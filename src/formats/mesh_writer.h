@@ -19,6 +19,8 @@ struct WriterOptions {
   bool normals = false;   // per-vertex normals
   bool binary = false;    // binary PLY (little-endian, coordinates as doubles)
   UpAxis up = UpAxis::z;  // glTF is always Y up
+  // With normals, the lookup gives the normals a converted mesh carried: none is worked out.
+  bool normalsCarried = false;
   // Texture coordinates from the lookup: one pair a vertex (PLY, glTF), or apart from the
   // vertices with corners of their own (OBJ). Only a driver that has them sets it.
   bool uv = false;

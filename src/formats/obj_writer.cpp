@@ -170,7 +170,9 @@ WriterNeeds objNeeds(const WriterOptions& options) {
   WriterNeeds needs;
   needs.vertexParts = WriterNeeds::VertexParts::texts;
   if (options.normals) {
-    needs.held = WriterNeeds::Held::positionsAndNormals;
+    if (!options.normalsCarried) {
+      needs.held = WriterNeeds::Held::positionsAndNormals;
+    }
     needs.floatsHeldBy = "in which --normals works";
   }
   needs.texturesApart = options.uv;

@@ -209,7 +209,9 @@ WriterNeeds plyNeeds(const WriterOptions& options) {
   needs.wholeSummary =
       options.binary ? WriterNeeds::WholeSummary::first : WriterNeeds::WholeSummary::atFinish;
   if (options.normals) {
-    needs.held = WriterNeeds::Held::positionsAndNormals;
+    if (!options.normalsCarried) {
+      needs.held = WriterNeeds::Held::positionsAndNormals;
+    }
     needs.floatsHeldBy = "in which --normals works";
   }
   return needs;

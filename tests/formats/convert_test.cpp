@@ -19,6 +19,7 @@
 #include "formats/input_changed.h"
 #include "formats/mesh_reader.h"
 #include "formats/mesh_summary.h"
+#include "formats/record_loop.h"
 #include "formats/shortest_text.h"
 #include "support/error_message.h"
 #include "support/memory_source.h"
@@ -557,6 +558,102 @@ TEST(ConvertCarried, APlysTexturePointsAndNormalsGoWhereTheOutputTakesThem) {
                   [](const MeshSyntaxError& error) { return describeMeshError("F", error); }),
               c.message);
     EXPECT_NO_THROW(backToWorld(ply, Format::ply));
+  }
+}
+
+// Normals carried into every output that takes them are the input's, with none worked out
+// beside them: the world file is read once where the output allows it, twice only where the
+// output's header needs the whole mesh first (binary PLY) or cannot be written over (a pipe).
+// With --normals on an input without them they are still worked out, in two reads.
+TEST(ConvertCarried, CarriedNormalsAreTheInputsAndNeedNoReadOfTheirOwn) {
+  // A triangle and enough points no face uses for each read of the world file to tell its
+  // progress once.
+  const auto triangleAmongPoints = [](const std::string& normals) {
+    const std::size_t points = progressEvery;
+    std::string ply = "ply\nformat ascii 1.0\nelement vertex " + std::to_string(3 + points) +
+                      "\nproperty float x\nproperty float y\nproperty float z\n";
+    if (!normals.empty()) {
+      ply += "property float nx\nproperty float ny\nproperty float nz\n";
+    }
+    ply += "element face 1\nproperty list uchar int vertex_indices\nend_header\n";
+    const char* const own[] = {" 0 0 1", " 0 0 1", " 0 0.6 0.8"};
+    const char* const positions[] = {"0 0 0", "1 0 0", "0 1 0"};
+    for (std::size_t i = 0; i < 3; ++i) {
+      ply += std::string(positions[i]) + (normals.empty() ? "" : own[i]) + "\n";
+    }
+    for (std::size_t i = 0; i < points; ++i) {
+      ply += "2 2 2" + normals + "\n";
+    }
+    return ply + "3 0 1 2\n";
+  };
+  const std::string withNormals = triangleAmongPoints(" 1 0 0");
+  const std::string without = triangleAmongPoints("");
+  // The face's own normal for each of its vertices, which no carried normal here is.
+  const std::string workedOut = "vn 0 0 1\nvn 0 0 1\nvn 0 0 1\n";
+  const std::string carriedNormals = "vn 0 0 1\nvn 0 0 1\nvn 0 0.6 0.8\n";
+  // The output's normals as an OBJ carries them from it, and the reads of the world file set
+  // aside (the progress told in lines).
+  const auto write = [](const std::string& mesh, Format to, bool binary, bool normals,
+                        bool rewritable, std::uint64_t* worldReads) {
+    MemorySource source(mesh);
+    SinkRecord record;
+    record.rewritable = rewritable;
+    RecordingSink sink(record);
+    ConvertOptions options;
+    options.binary = binary;
+    options.normals = normals;
+    options.progress = [&](const ConvertProgress& at) {
+      if (at.lines) {
+        *worldReads = std::max(*worldReads, at.passes);
+      }
+    };
+    convert(source, Format::ply, to, sink, options);
+    EXPECT_TRUE(record.committed);
+    return record.bytes;
+  };
+  // The face's vertices' normals, the first three.
+  const auto normalLines = [](const std::string& mesh, Format from) {
+    std::string lines;
+    std::size_t at = 0;
+    const std::string obj = carried(mesh, Format::obj, nullptr, from);
+    for (int i = 0; i < 3 && (at = obj.find("vn ", at)) != std::string::npos; ++i) {
+      const std::size_t end = obj.find('\n', at) + 1;
+      lines += obj.substr(at, end - at);
+      at = end;
+    }
+    return lines;
+  };
+  const struct {
+    const char* name;
+    Format to;
+    bool binary;
+    std::uint64_t intoFile;  // the world file's reads into a file being made
+    std::uint64_t intoPipe;
+  } cases[] = {
+      {"glb", Format::glb, false, 1, 2},       {"glTF", Format::gltf, false, 1, 2},
+      {"ASCII PLY", Format::ply, false, 1, 2}, {"binary PLY", Format::ply, true, 2, 2},
+      {"OBJ", Format::obj, false, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool asked : {false, true}) {
+      SCOPED_TRACE(asked ? "with --normals" : "without --normals");
+      std::uint64_t fileReads = 0;
+      std::uint64_t pipeReads = 0;
+      const std::string intoFile = write(withNormals, c.to, c.binary, asked, true, &fileReads);
+      const std::string intoPipe = write(withNormals, c.to, c.binary, asked, false, &pipeReads);
+      EXPECT_TRUE(intoFile == intoPipe);
+      EXPECT_EQ(fileReads, c.intoFile);
+      EXPECT_EQ(pipeReads, c.intoPipe);
+      EXPECT_EQ(normalLines(intoFile, c.to), carriedNormals);
+    }
+    std::uint64_t fileReads = 0;
+    std::uint64_t pipeReads = 0;
+    const std::string intoFile = write(without, c.to, c.binary, true, true, &fileReads);
+    EXPECT_TRUE(intoFile == write(without, c.to, c.binary, true, false, &pipeReads));
+    EXPECT_EQ(fileReads, 2u);
+    EXPECT_EQ(pipeReads, 2u);
+    EXPECT_EQ(normalLines(intoFile, c.to), workedOut);
   }
 }
 

@@ -120,9 +120,30 @@ TEST(ReadingFor, EachFormatsWriterReadsAsItsNeedsSay) {
   normals.normals = true;
   WriterOptions binary;
   binary.binary = true;
+  // Normals a converted mesh carried: none worked out, so none wait for the whole mesh.
+  WriterOptions carried;
+  carried.normals = true;
+  carried.normalsCarried = true;
+  WriterOptions binaryCarried = carried;
+  binaryCarried.binary = true;
   const Case cases[] = {
       {"OBJ into a pipe", Format::obj, {}, false, {1, Lines::texts}},
       {"OBJ with normals", Format::obj, normals, true, {2, Lines::whole, Lines::texts}},
+      {"OBJ with carried normals", Format::obj, carried, false, {1, Lines::whole}},
+      {"ASCII PLY with normals", Format::ply, normals, true, {2, Lines::whole, Lines::texts}},
+      {"ASCII PLY with carried normals", Format::ply, carried, true, {1, Lines::whole}},
+      {"binary PLY with carried normals",
+       Format::ply,
+       binaryCarried,
+       true,
+       {2, Lines::whole, Lines::whole}},
+      {"glTF with normals", Format::glb, normals, true, {2, Lines::whole, Lines::counted}},
+      {"glTF with carried normals", Format::glb, carried, true, {1, Lines::whole}},
+      {"glTF with carried normals into a pipe",
+       Format::glb,
+       carried,
+       false,
+       {2, Lines::whole, Lines::whole}},
       {"ASCII PLY into a file", Format::ply, {}, true, {1, Lines::texts}},
       {"ASCII PLY into a pipe", Format::ply, {}, false, {2, Lines::counted, Lines::texts}},
       {"binary PLY into a file", Format::ply, binary, true, {2, Lines::counted, Lines::whole}},
