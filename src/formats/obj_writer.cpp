@@ -82,16 +82,7 @@ class ObjWriter final : public MeshWriter {
   void bandPolygons(std::span<const std::uint64_t, 4> first, std::uint64_t count) override {
     appendNormalsBeyond();
     constexpr std::size_t room = 2 + 4 * ObjLines::cornerRoom;
-    std::array<std::uint64_t, 4> corners{first[0], first[1], first[2], first[3]};
-    while (count != 0) {
-      char* at = m_buffer.reserve(room);
-      const std::uint64_t made = m_lines->bandLines(at, m_buffer.limit(), room, corners, count);
-      m_buffer.commit(at);
-      count -= made;
-      for (std::uint64_t& corner : corners) {
-        corner += made;
-      }
-    }
+    writeBandLines(m_buffer, *m_lines, room, first, count);
   }
 
   void finish(const MeshSummary&) override {

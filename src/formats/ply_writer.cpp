@@ -122,16 +122,7 @@ class PlyWriter final : public MeshWriter {
       return;
     }
     constexpr std::size_t room = 5 * PlyLines::cornerRoom + 1;
-    std::array<std::uint64_t, 4> corners{first[0], first[1], first[2], first[3]};
-    while (count != 0) {
-      char* at = m_buffer.reserve(room);
-      const std::uint64_t made = m_lines->bandLines(at, m_buffer.limit(), room, corners, count);
-      m_buffer.commit(at);
-      count -= made;
-      for (std::uint64_t& corner : corners) {
-        corner += made;
-      }
-    }
+    writeBandLines(m_buffer, *m_lines, room, first, count);
   }
 
   void finish(const MeshSummary& summary) override {

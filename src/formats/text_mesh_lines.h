@@ -9,6 +9,7 @@
 
 #include "formats/counted_face_lines.h"
 #include "formats/mesh_writer.h"
+#include "formats/output_buffer.h"
 #include "formats/text_numbers.h"
 #include "formats/up_axis.h"
 #include "worldfile/number_text.h"
@@ -301,5 +302,22 @@ class PlyLines {
   mutable KeptFloatTexts<3> m_normalTexts;
   mutable KeptFloatTexts<2> m_textureTexts;
 };
+
+// A band's `count` polygon lines from `first` (a Lines' bandLines) into `buffer`, a stretch at a
+// time, each given at least `room` bytes.
+template <class Lines>
+void writeBandLines(OutputBuffer& buffer, const Lines& lines, std::size_t room,
+                    std::span<const std::uint64_t, 4> first, std::uint64_t count) {
+  std::array<std::uint64_t, 4> corners{first[0], first[1], first[2], first[3]};
+  while (count != 0) {
+    char* at = buffer.reserve(room);
+    const std::uint64_t made = lines.bandLines(at, buffer.limit(), room, corners, count);
+    buffer.commit(at);
+    count -= made;
+    for (std::uint64_t& corner : corners) {
+      corner += made;
+    }
+  }
+}
 
 }  // namespace orbiform::formats

@@ -14,6 +14,7 @@
 #include "mesh/polygon_faces.h"
 #include "mesh/vertex_rings.h"
 #include "run/sphere_mesh.h"
+#include "support/shape_fixtures.h"
 
 namespace orbiform {
 namespace {
@@ -76,13 +77,7 @@ Vec vec(const std::array<float, 3>& v) {
 }
 
 ShapeSettings shapeOf(double south, double north, double west, double east) {
-  ShapeSettings shape;
-  shape.south = south;
-  shape.north = north;
-  shape.west = west;
-  shape.east = east;
-  shape.closed = true;
-  return shape;
+  return testing::shapeOf(south, north, west, east, true);
 }
 
 // PLY and glTF hold a normal a vertex: the closing faces are on copies of their vertices. OBJ

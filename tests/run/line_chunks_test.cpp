@@ -22,6 +22,7 @@
 #include "support/recording_sinks.h"
 #include "support/same_bytes.h"
 #include "support/scripted_console.h"
+#include "support/shape_fixtures.h"
 #include "system/interrupts.h"
 #include "worldfile/world_file_lines.h"
 
@@ -188,15 +189,7 @@ TEST(LineChunks, FileTranscriptAndScreenAreTheSingleThreadOnes) {
 // Every shape made ahead is the single thread's too: its vertices, axis points and closing
 // faces fall across chunks in every way; the line bounds follow the shape's largest coordinate.
 TEST(LineChunks, EveryShapeIsTheSingleThreadOne) {
-  const auto shapeOf = [](double south, double north, double west, double east, bool closed) {
-    ShapeSettings shape;
-    shape.south = south;
-    shape.north = north;
-    shape.west = west;
-    shape.east = east;
-    shape.closed = closed;
-    return shape;
-  };
+  using testing::shapeOf;
   ShapeSettings farAway = shapeOf(-90, 90, -180, 180, false);
   farAway.scale = {1e30, 1, 1};
   farAway.centre = {-3e38, 0, 0};

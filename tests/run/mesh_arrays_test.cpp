@@ -11,6 +11,7 @@
 #include "mesh/polygon_faces.h"
 #include "mesh/vertex_rings.h"
 #include "run/sphere_mesh.h"
+#include "support/shape_fixtures.h"
 
 namespace orbiform {
 namespace {
@@ -149,13 +150,7 @@ struct Case {
 };
 
 ShapeSettings shape(double south, double north, double west, double east, bool closed) {
-  ShapeSettings out;
-  out.south = south;
-  out.north = north;
-  out.west = west;
-  out.east = east;
-  out.closed = closed;
-  return out;
+  return testing::shapeOf(south, north, west, east, closed);
 }
 
 // Every stretch's edge is a place the passes carry state over: inside a ring, at a pole's

@@ -14,6 +14,7 @@
 #include "support/recording_sinks.h"
 #include "support/same_bytes.h"
 #include "support/scripted_console.h"
+#include "support/shape_fixtures.h"
 
 namespace orbiform {
 namespace {
@@ -192,15 +193,7 @@ TEST(MeshChunks, GltfImageFollowsTheDataMadeAhead) {
 // without poles, their texture grids, placed, closed.
 TEST(MeshChunks, EveryShapeMadeAheadIsTheSingleThreadOne) {
   using formats::UpAxis;
-  const auto shapeOf = [](double south, double north, double west, double east, bool closed) {
-    ShapeSettings shape;
-    shape.south = south;
-    shape.north = north;
-    shape.west = west;
-    shape.east = east;
-    shape.closed = closed;
-    return shape;
-  };
+  using testing::shapeOf;
   ShapeSettings ellipsoid = shapeOf(-90, 90, -180, 180, false);
   ellipsoid.scale = {2, 0.5, 3};
   ellipsoid.centre = {-12.5, 40, 1e6};
@@ -239,14 +232,7 @@ TEST(MeshChunks, EveryShapeMadeAheadIsTheSingleThreadOne) {
 // only once its last copy is made: a stretch of the file's first lines ends exactly the
 // points whose copies the writer's own numbering puts within it, for every stretch.
 TEST(MeshChunks, ATexturedPointIsShownWithItsLastCopy) {
-  const auto shapeOf = [](double south, double north, double west, double east) {
-    ShapeSettings shape;
-    shape.south = south;
-    shape.north = north;
-    shape.west = west;
-    shape.east = east;
-    return shape;
-  };
+  using testing::shapeOf;
   const struct {
     std::string what;
     ShapeSettings shape;

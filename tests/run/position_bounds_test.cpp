@@ -8,6 +8,7 @@
 
 #include "mesh/line_ranges.h"
 #include "run/sphere_mesh.h"
+#include "support/shape_fixtures.h"
 #include "support/world_file_bytes.h"
 
 namespace orbiform {
@@ -38,14 +39,7 @@ std::array<std::uint32_t, 6> bitsOf(const std::array<float, 3>& low,
   return bits;
 }
 
-ShapeSettings shapeOf(double south, double north, double west, double east) {
-  ShapeSettings shape;
-  shape.south = south;
-  shape.north = north;
-  shape.west = west;
-  shape.east = east;
-  return shape;
-}
+using testing::shapeOf;
 
 // The bounds worked out from the rings and meridians are the pass's, bit for bit, for every
 // type, odd and even counts and every shape: zones that reach a pole or neither, sectors

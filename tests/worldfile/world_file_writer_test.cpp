@@ -18,6 +18,7 @@
 #include "support/error_message.h"
 #include "support/recording_sinks.h"
 #include "support/scratch_folder.h"
+#include "support/shape_fixtures.h"
 #include "system/file_error.h"
 #include "system/output_file.h"
 #include "worldfile/number_text.h"
@@ -331,15 +332,7 @@ TEST(WorldFileWriter, ABandStretchOfTrianglesIsItsTrianglesLines) {
 // gain a digit inside it, triangles (no stretches), a sector, a zone and a closed shape; with
 // a buffer that flushes inside stretches.
 TEST(WorldFileWriter, EveryPolygonPassIsItsPolygonsLines) {
-  const auto shapeOf = [](double south, double north, double west, double east, bool closed) {
-    ShapeSettings shape;
-    shape.south = south;
-    shape.north = north;
-    shape.west = west;
-    shape.east = east;
-    shape.closed = closed;
-    return shape;
-  };
+  using testing::shapeOf;
   struct Sphere {
     const char* what;
     float longitude;
