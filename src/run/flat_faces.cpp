@@ -59,13 +59,15 @@ class FlatFaceCount {
     };
     for (Index ring = 0; ring < m_layout.lines(); ++ring) {
       const LayoutSection section = m_layout.bandSection(ring);
-      if (section == LayoutSection::band && !m_triangles) {
-        if (countMirroredBand(ring)) {
+      if (section == LayoutSection::band) {
+        // A mirror's quad is turned over, so its fan splits it along the other diagonal: a
+        // row of triangles has each band counted afresh.
+        if (!m_triangles && countMirroredBand(ring)) {
           continue;
         }
         const std::uint64_t before = m_flat;
         if (countSmallBand(ring)) {
-          if (ring < static_cast<Index>(m_bandCounts.size())) {
+          if (!m_triangles && ring < static_cast<Index>(m_bandCounts.size())) {
             m_bandCounts[static_cast<std::size_t>(ring)] = m_flat - before;
           }
           continue;
@@ -127,11 +129,11 @@ class FlatFaceCount {
  private:
   // A band's polygons are its first one's corners counted up, but for the last, which may
   // wrap: where the corners counted up stay within the kept rings and every point of both is
-  // whole and small, each quad is judged by the product of its diagonals. False, having
-  // judged nothing, where it cannot be.
+  // whole and small, each quad (or each triangle of its fan) is judged in small integers.
+  // False, having judged nothing, where it cannot be.
   bool countSmallBand(Index ring) {
     const Index n = m_layout.meridians();
-    if (n < 2) {
+    if (n < 2 || m_layout.triangles()) {
       return false;
     }
     std::array<Index, 4> first{};
@@ -167,7 +169,7 @@ class FlatFaceCount {
       const WholeCorner& c = starts[2][step].corner;
       const WholeCorner& d = starts[3][step].corner;
       const std::array<WholeCorner, 4> quad{a, b, c, d};
-      m_flat += hasNoSmallWholeArea(quad) ? 1U : 0U;
+      judge(quad, 4, [](std::span<const WholeCorner> face) { return hasNoSmallWholeArea(face); });
     }
     std::array<Index, 4> last{};
     m_layout.corners(LayoutSection::band, ring, n - 1, last);

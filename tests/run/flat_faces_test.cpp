@@ -79,7 +79,7 @@ class EachFaceByItself {
 // two points and of the most kept and one more, radii whose corners pass 2^18 in some rings
 // and not others or are past 2^24, and cuts; a band above the equator taken from its mirror
 // below it where their rings match, but not the equator's own, nor where a zone, a height's
-// centre or scale breaks the symmetry.
+// centre or scale breaks the symmetry; in rows of triangles and with bands of triangles too.
 TEST(FacesWithoutArea, AsEachFaceJudgedByItself) {
   const struct {
     float radius;
@@ -110,14 +110,17 @@ TEST(FacesWithoutArea, AsEachFaceJudgedByItself) {
       {6, 40, 20, {.west = -90.0, .east = 45.0}},
   };
   for (const auto& c : cases) {
-    SphereSettings settings = testing::sphereSettings(c.radius, c.longitude, c.latitude, 1);
-    settings.shape = c.shape;
-    for (const formats::FormatRow& row : formats::formatTable()) {
-      SCOPED_TRACE(::testing::Message()
-                   << c.radius << " " << c.longitude << "x" << c.latitude << " " << row.name);
-      EachFaceByItself each(settings, row);
-      generatePolygons(settings, each);
-      EXPECT_EQ(facesWithoutArea(settings, row), each.flat);
+    for (const bool triangles : {false, true}) {
+      SphereSettings settings = testing::sphereSettings(c.radius, c.longitude, c.latitude, 1);
+      settings.shape = c.shape;
+      settings.triangles = triangles;
+      for (const formats::FormatRow& row : formats::formatTable()) {
+        SCOPED_TRACE(::testing::Message() << c.radius << " " << c.longitude << "x" << c.latitude
+                                          << (triangles ? " triangles " : " ") << row.name);
+        EachFaceByItself each(settings, row);
+        generatePolygons(settings, each);
+        EXPECT_EQ(facesWithoutArea(settings, row), each.flat);
+      }
     }
   }
 }
