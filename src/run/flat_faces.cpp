@@ -281,13 +281,23 @@ class FlatFaceCount {
         m_lookup.ringValuesOf(static_cast<double>(place.ring), m_ringValues);
         // The ring's z is the same at every point: its form is worked out once.
         const Coordinate z = coordinateOf(stored(m_ringValues[0]).z);
+        // A whole value below 2^24 is its own float: where all three are, the row stores the
+        // point as it is made.
+        const bool wholeZ = coordinateOf(m_ringValues[0].z).form != Form::none;
         Form least = z.form;
         for (std::uint64_t meridian = 0; meridian < ring.points; ++meridian) {
           Kept& kept = ring.corners[static_cast<std::size_t>(meridian)];
           kept.vertex = ring.start + meridian;
-          kept.position = stored(m_ringValues[static_cast<std::size_t>(meridian)]);
-          const Coordinate x = coordinateOf(kept.position.x);
-          const Coordinate y = coordinateOf(kept.position.y);
+          const Vertex& value = m_ringValues[static_cast<std::size_t>(meridian)];
+          Coordinate x = coordinateOf(value.x);
+          Coordinate y = coordinateOf(value.y);
+          if (!m_floats || (wholeZ && x.form != Form::none && y.form != Form::none)) {
+            kept.position = value;
+          } else {
+            kept.position = stored(value);
+            x = coordinateOf(kept.position.x);
+            y = coordinateOf(kept.position.y);
+          }
           kept.form = std::min({x.form, y.form, z.form});
           kept.corner =
               kept.form == Form::none ? WholeCorner{} : WholeCorner{x.whole, y.whole, z.whole};
