@@ -235,6 +235,16 @@ class MeshLineMaker final : public ChunkLineMaker {
     }
     const auto size = static_cast<std::size_t>(end - m_line.data());
     assert(size <= formats::MeshLines::longestDataLine && size >= m_skip);
+    if (m_held == 0 && m_skip == 0) {
+      // Nothing carried: the line's whole groups are encoded where they stand (a record or
+      // a triangle is twelve bytes, four groups), only what is left over carried.
+      const std::size_t groups = size / 3;
+      const auto* line = reinterpret_cast<const unsigned char*>(m_line.data());
+      m_out = formats::appendBase64Groups(line, groups, m_out);
+      m_held = size - 3 * groups;
+      std::memcpy(m_carry.data(), line + 3 * groups, m_held);
+      return;
+    }
     std::memcpy(m_carry.data() + m_held, m_line.data() + m_skip, size - m_skip);
     m_held += size - m_skip;
     m_skip = 0;
