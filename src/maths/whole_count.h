@@ -11,6 +11,21 @@ namespace orbiform {
 __extension__ typedef unsigned __int128 Index;
 __extension__ typedef __int128 SignedIndex;
 
+// a / b and a % b; in 64 bits where both fit, as every count of a mesh that can be written
+// does, since the 128-bit division is a library call.
+struct IndexDivision {
+  Index quotient;
+  Index remainder;
+};
+inline IndexDivision divideIndex(Index a, Index b) {
+  if ((a >> 64) == 0 && (b >> 64) == 0) {
+    const auto a64 = static_cast<std::uint64_t>(a);
+    const auto b64 = static_cast<std::uint64_t>(b);
+    return {a64 / b64, a64 % b64};
+  }
+  return {a / b, a % b};
+}
+
 // An exact whole number of up to 256 bits: the counts of the file, which for settings near
 // the 32-bit float limit (about 3.4e38 each) exceed every built-in integer.
 class WholeCount {

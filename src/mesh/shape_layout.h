@@ -255,8 +255,9 @@ inline ShapeLayout::PolygonPlace ShapeLayout::polygonAt(Index number) const {
     }
     const Index bandRings = m_lines - static_cast<Index>(poles());
     const Index bandLines = m_triangles ? 2 * m_n : m_n;
-    if (left / bandLines < bandRings) {
-      return {LayoutSection::band, ring + left / bandLines, left % bandLines};
+    const IndexDivision inBands = divideIndex(left, bandLines);
+    if (inBands.quotient < bandRings) {
+      return {LayoutSection::band, ring + inBands.quotient, inBands.remainder};
     }
     left -= bandRings * bandLines;
     if (m_north) {

@@ -162,12 +162,12 @@ class TextureGrid {
     if (south == 1 && textured < m_n) {
       return {poleCellU(textured), 0.0};
     }
-    const Index inRings = textured - south * m_n;
-    const Index ring = south + inRings / (m_n + 1);
+    const IndexDivision inRings = divideIndex(textured - south * m_n, m_n + 1);
+    const Index ring = south + inRings.quotient;
     if (ring == m_lines && m_layout.northPole()) {
-      return {poleCellU(inRings % (m_n + 1)), 1.0};
+      return {poleCellU(inRings.remainder), 1.0};
     }
-    return {u(inRings % (m_n + 1)), v(ring)};
+    return {u(inRings.remainder), v(ring)};
   }
 
   // u of column k (0 ... n); v of ring r, north up.
