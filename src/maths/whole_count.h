@@ -26,6 +26,12 @@ inline IndexDivision divideIndex(Index a, Index b) {
   return {a / b, a % b};
 }
 
+// The nearest double, as static_cast gives it; from 64 bits where it fits, for the same reason.
+inline double doubleOf(Index value) {
+  return (value >> 64) == 0 ? static_cast<double>(static_cast<std::uint64_t>(value))
+                            : static_cast<double>(value);
+}
+
 // An exact whole number of up to 256 bits: the counts of the file, which for settings near
 // the 32-bit float limit (about 3.4e38 each) exceed every built-in integer.
 class WholeCount {

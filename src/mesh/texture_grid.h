@@ -34,7 +34,7 @@ inline WholeCount texturedVertexCount(Index n, Index lines) {
 
 // u of column k (0 ... n) of a ring.
 inline double columnU(Index k, Index n) {
-  return k == n ? 1.0 : 1.0 - static_cast<double>(k + 1) / static_cast<double>(n);
+  return k == n ? 1.0 : 1.0 - doubleOf(k + 1) / doubleOf(n);
 }
 
 // The ring's columns that cell `step` joins, in the direction of the pass: its first meridian,
@@ -49,13 +49,13 @@ constexpr CellColumns cellColumns(Index step, Index n) {
 
 // u of a pole's textured vertex for cell `step`: the middle of the cell.
 inline double poleU(Index step, Index n) {
-  return columnU(cellColumns(step, n).first, n) - 0.5 / static_cast<double>(n);
+  return columnU(cellColumns(step, n).first, n) - 0.5 / doubleOf(n);
 }
 
 // v of ring r (0 the south pole ... L the north pole), 1 at the north pole as OBJ and PLY
 // have it; glTF's writer turns it into image rows, 0 at the north pole.
 inline double northUpV(Index ring, Index lines) {
-  return static_cast<double>(ring) / static_cast<double>(lines);
+  return doubleOf(ring) / doubleOf(lines);
 }
 
 // The textured vertex of column k of ring r (1 ... L - 1), and of a pole's cell.
@@ -175,14 +175,14 @@ class TextureGrid {
     if (m_layout.wholeTurn()) {
       return columnU(k, m_n);
     }
-    const double share = static_cast<double>(k) / static_cast<double>(m_n);
+    const double share = doubleOf(k) / doubleOf(m_n);
     return std::clamp(((180.0 + m_shape.east) - share * m_shape.sectorWidth()) / 360.0, 0.0, 1.0);
   }
   double v(Index ring) const {
     if (m_shape.wholeZone()) {
       return northUpV(ring, m_lines);
     }
-    const double share = static_cast<double>(ring) / static_cast<double>(m_lines);
+    const double share = doubleOf(ring) / doubleOf(m_lines);
     return std::clamp(((m_shape.south + 90.0) + share * (m_shape.north - m_shape.south)) / 180.0,
                       0.0, 1.0);
   }
