@@ -46,6 +46,24 @@ const Case cases[] = {
     {"wld check, the report written", WLD_BINARY, {"check", "in.wld"}, "report", nullptr},
 };
 
+// The run held by the stall shim at `stallAt`: once it is held there (`heldThere`), the signal
+// is sent and taken while the call is held, and only then does the program go on.
+void signalWhileHeld(ProgramOptions& options, const ScratchFolder& stall, const char* stallAt,
+                     int signalNumber, bool& heldThere) {
+  options.environment = {{"LD_PRELOAD", testing::preloading(STALL_SHIM)},
+                         {"WLD_STALL_AT", stallAt},
+                         {"WLD_STALL_DIR", stall.path().string()}};
+  options.whileRunning = [&stall, signalNumber, &heldThere](pid_t child) {
+    heldThere = testing::eventually([&] {
+                  return fs::exists(stall.path() / "held") || testing::hasEnded(child);
+                }) &&
+                fs::exists(stall.path() / "held");
+    ::kill(child, signalNumber);
+    testing::waitUntilDelivered(child, signalNumber);
+    testing::writeFile(stall.path() / "go", "");
+  };
+}
+
 class LateInterrupts : public ::testing::TestWithParam<std::tuple<Case, int>> {};
 
 TEST_P(LateInterrupts, EndTheRunBySignalOnceItsEndIsOut) {
@@ -65,20 +83,8 @@ TEST_P(LateInterrupts, EndTheRunBySignalOnceItsEndIsOut) {
   }
 
   ScratchFolder stall;
-  options.environment = {{"LD_PRELOAD", testing::preloading(STALL_SHIM)},
-                         {"WLD_STALL_AT", c.stallAt},
-                         {"WLD_STALL_DIR", stall.path().string()}};
   bool heldThere = false;
-  options.whileRunning = [&](pid_t child) {
-    heldThere = testing::eventually([&] {
-                  return fs::exists(stall.path() / "held") || testing::hasEnded(child);
-                }) &&
-                fs::exists(stall.path() / "held");
-    ::kill(child, signalNumber);
-    // Taken while the call is held, before the program goes on.
-    testing::waitUntilDelivered(child, signalNumber);
-    testing::writeFile(stall.path() / "go", "");
-  };
+  signalWhileHeld(options, stall, c.stallAt, signalNumber, heldThere);
   const ProgramRun late = testing::runProgramIn(work.path(), options);
   ASSERT_TRUE(heldThere);
   EXPECT_EQ(late.signalNumber, signalNumber) << "exit status " << late.exitStatus;
@@ -101,19 +107,8 @@ TEST(LateInterrupts, BeforeTheObjsRenameTheEarlierMaterialIsPutBack) {
   ProgramOptions options;
   options.arguments = {"--text", "--image=map.png", "--output=ball.obj"};
   options.input = "\n\n\n\n";
-  options.environment = {{"LD_PRELOAD", testing::preloading(STALL_SHIM)},
-                         {"WLD_STALL_AT", "landed"},
-                         {"WLD_STALL_DIR", stall.path().string()}};
   bool heldThere = false;
-  options.whileRunning = [&](pid_t child) {
-    heldThere = testing::eventually([&] {
-                  return fs::exists(stall.path() / "held") || testing::hasEnded(child);
-                }) &&
-                fs::exists(stall.path() / "held");
-    ::kill(child, SIGINT);
-    testing::waitUntilDelivered(child, SIGINT);
-    testing::writeFile(stall.path() / "go", "");
-  };
+  signalWhileHeld(options, stall, "landed", SIGINT, heldThere);
   const ProgramRun late = testing::runProgramIn(work.path(), options);
   ASSERT_TRUE(heldThere);
   EXPECT_EQ(late.signalNumber, SIGINT) << "exit status " << late.exitStatus;
