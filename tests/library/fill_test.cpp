@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "library_settings.h"
 #include "orbiform/orbiform.h"
 
 namespace {
@@ -69,13 +70,7 @@ bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
 }
 
-orbiform::Settings settingsOf(double longitude, double latitude, double type) {
-  orbiform::Settings settings;
-  settings.longitude = longitude;
-  settings.latitude = latitude;
-  settings.type = type;
-  return settings;
-}
+using orbiform::testing::settingsOf;
 
 // The meshes large enough to be shared among the threads (where the process has CPUs to
 // share) are the stream's, value for value, in the stream's order.

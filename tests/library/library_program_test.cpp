@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "library_settings.h"
 #include "orbiform/orbiform.h"
 #include "support/mesh_fixtures.h"
 #include "support/program_runner.h"
@@ -30,14 +31,7 @@ struct Case {
   orbiform::Settings settings;
 };
 
-orbiform::Settings settingsOf(double radius, double longitude, double latitude, double type) {
-  orbiform::Settings settings;
-  settings.radius = radius;
-  settings.longitude = longitude;
-  settings.latitude = latitude;
-  settings.type = type;
-  return settings;
-}
+using orbiform::testing::settingsOf;
 
 template <typename Change>
 orbiform::Settings with(orbiform::Settings settings, Change change) {

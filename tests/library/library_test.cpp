@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "formats/format_table.h"
+#include "library_settings.h"
 #include "orbiform/orbiform.h"
 #include "support/files.h"
 #include "support/scratch_folder.h"
@@ -26,13 +27,7 @@ struct Counting final : orbiform::MeshSink {
   void polygon(std::span<const std::uint64_t>) override { ++polygons; }
 };
 
-orbiform::Settings settingsOf(double longitude, double latitude, double type) {
-  orbiform::Settings settings;
-  settings.longitude = longitude;
-  settings.latitude = latitude;
-  settings.type = type;
-  return settings;
-}
+using orbiform::testing::settingsOf;
 
 // Each call's file is the one it writes alone, however many calls run at once.
 TEST(Library, CallsOnSeparateThreadsAreEachTheirOwn) {
